@@ -1,0 +1,14 @@
+// DOS file names on Linux: "\" is the directory separator, and letter case is ignored when a
+// name is looked up, so data sets written for DOS work unchanged.
+#pragma once
+
+#include <cstddef>
+
+/// Maps name to the Linux path to use. An existing file is found as given, else component by
+/// component by the directory entry equal to it when ASCII case is ignored (the first in byte
+/// order when several match); what matches nothing stays as given. False when the result does
+/// not fit.
+bool linux_resolve_name(const char* name, char* path, size_t capacity);
+
+/// True when the directory that holds path exists (or path has none of its own).
+bool linux_parent_exists(const char* path);

@@ -1,0 +1,289 @@
+// The file services on Linux: DOS-style names and error codes over POSIX files, with a
+// read-ahead below the text files' small buffers, as DOS keeps disk buffers of its own.
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <stdio.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "common/platform/linux_file_names.h"
+#include "common/platform/linux_syscalls.h"
+#include "common/platform/platform.h"
+
+namespace {
+
+int posix_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+
+}  // namespace
+
+const LinuxSyscalls LINUX_REAL_SYSCALLS = {
+    posix_open, ::read, ::write, ::close, ::lseek, ::ftruncate, ::fstat, ::rename, ::unlink,
+};
+
+LinuxSyscalls g_linux_syscalls = LINUX_REAL_SYSCALLS;
+
+namespace {
+
+constexpr uint16_t ACCESS_DENIED = 5;
+constexpr uint16_t PATH_NOT_FOUND = 3;
+
+uint16_t posix_error_code(int error)
+{
+    switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR: return PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE: return 4;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return ACCESS_DENIED;
+    case ENOSPC: return 101;
+    case EROFS: return 150;
+    case EIO: return 154;
+    default: return static_cast<uint16_t>(error);
+    }
+}
+
+// A missing file is code 2; a missing directory on its way is code 3.
+uint16_t posix_open_error(int error, const char* path)
+{
+    if (error == ENOENT && !linux_parent_exists(path))
+        return PATH_NOT_FOUND;
+    return posix_error_code(error);
+}
+
+// A file nobody may write, or this user may not write, is read-only, also for root.
+bool posix_read_only(const char* path)
+{
+    struct stat status;
+    if (stat(path, &status) != 0 || S_ISDIR(status.st_mode))
+        return false;
+    return (status.st_mode & 0222) == 0 || access(path, W_OK) != 0;
+}
+
+// --- read-ahead ------------------------------------------------------------------------------
+
+constexpr size_t READ_AHEAD_SIZE = 128 * 1024;
+constexpr int READ_AHEAD_SLOTS = 4;
+
+struct ReadAhead {
+    int m_fd = -1;
+    size_t m_start = 0;
+    size_t m_end = 0;
+    char m_bytes[READ_AHEAD_SIZE];
+};
+
+ReadAhead g_read_ahead[READ_AHEAD_SLOTS];
+
+ReadAhead* read_ahead_of(int fd)
+{
+    for (ReadAhead& slot : g_read_ahead)
+        if (slot.m_fd == fd)
+            return &slot;
+    return nullptr;
+}
+
+ReadAhead* read_ahead_claim(int fd)
+{
+    if (ReadAhead* slot = read_ahead_of(fd))
+        return slot;
+    for (ReadAhead& slot : g_read_ahead) {
+        if (slot.m_fd < 0) {
+            slot.m_fd = fd;
+            slot.m_start = slot.m_end = 0;
+            return &slot;
+        }
+    }
+    return nullptr;
+}
+
+// Gives the file position back to what the caller has consumed and forgets the rest.
+void read_ahead_drop(int fd, bool reposition)
+{
+    ReadAhead* slot = read_ahead_of(fd);
+    if (slot == nullptr)
+        return;
+    size_t unread = slot->m_end - slot->m_start;
+    if (reposition && unread > 0)
+        g_linux_syscalls.lseek(fd, -static_cast<off_t>(unread), SEEK_CUR);
+    slot->m_fd = -1;
+    slot->m_start = slot->m_end = 0;
+}
+
+ssize_t posix_read_retrying(int fd, void* buffer, size_t count)
+{
+    for (;;) {
+        ssize_t got = g_linux_syscalls.read(fd, buffer, count);
+        if (got >= 0 || errno != EINTR)
+            return got;
+    }
+}
+
+bool posix_is_regular(int fd)
+{
+    struct stat status;
+    return g_linux_syscalls.fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+uint16_t resolve(const char* name, char (&path)[PATH_MAX])
+{
+    if (!linux_resolve_name(name, path, sizeof path))
+        return PATH_NOT_FOUND;
+    return 0;
+}
+
+}  // namespace
+
+void linux_read_ahead_reset()
+{
+    for (ReadAhead& slot : g_read_ahead) {
+        slot.m_fd = -1;
+        slot.m_start = slot.m_end = 0;
+    }
+}
+
+namespace platform {
+
+uint8_t file_name_limit() { return 255; }
+
+uint16_t file_open(const char* name, Access access, FileHandle* handle)
+{
+    char path[PATH_MAX];
+    if (uint16_t code = resolve(name, path))
+        return code;
+    if (access == Access::read_write && posix_read_only(path))
+        return ACCESS_DENIED;
+    int fd = g_linux_syscalls.open(path, access == Access::read_write ? O_RDWR : O_RDONLY, 0);
+    if (fd < 0)
+        return posix_open_error(errno, path);
+    struct stat status;
+    if (g_linux_syscalls.fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+        g_linux_syscalls.close(fd);
+        return ACCESS_DENIED;
+    }
+    read_ahead_drop(fd, false);
+    *handle = static_cast<FileHandle>(fd);
+    return 0;
+}
+
+uint16_t file_create(const char* name, FileHandle* handle)
+{
+    char path[PATH_MAX];
+    if (uint16_t code = resolve(name, path))
+        return code;
+    if (posix_read_only(path))
+        return ACCESS_DENIED;
+    int fd = g_linux_syscalls.open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (fd < 0)
+        return posix_open_error(errno, path);
+    read_ahead_drop(fd, false);
+    *handle = static_cast<FileHandle>(fd);
+    return 0;
+}
+
+uint16_t file_read(FileHandle handle, void* buffer, uint16_t count, uint16_t* got)
+{
+    *got = 0;
+    ReadAhead* slot = read_ahead_of(handle);
+    if (slot == nullptr && posix_is_regular(handle))
+        slot = read_ahead_claim(handle);
+    if (slot == nullptr) {
+        ssize_t direct = posix_read_retrying(handle, buffer, count);
+        if (direct < 0)
+            return posix_error_code(errno);
+        *got = static_cast<uint16_t>(direct);
+        return 0;
+    }
+    if (slot->m_start == slot->m_end) {
+        ssize_t filled = posix_read_retrying(handle, slot->m_bytes, READ_AHEAD_SIZE);
+        if (filled < 0)
+            return posix_error_code(errno);
+        slot->m_start = 0;
+        slot->m_end = static_cast<size_t>(filled);
+    }
+    size_t available = slot->m_end - slot->m_start;
+    size_t take = available < count ? available : count;
+    memcpy(buffer, slot->m_bytes + slot->m_start, take);
+    slot->m_start += take;
+    *got = static_cast<uint16_t>(take);
+    return 0;
+}
+
+uint16_t file_write(FileHandle handle, const void* buffer, uint16_t count, uint16_t* written)
+{
+    read_ahead_drop(handle, true);
+    *written = 0;
+    const char* bytes = static_cast<const char*>(buffer);
+    while (*written < count) {
+        ssize_t done = g_linux_syscalls.write(handle, bytes + *written, count - *written);
+        if (done < 0) {
+            if (errno == EINTR)
+                continue;
+            // Part of the data went out: the caller sees the short count (a full disk).
+            return *written > 0 ? 0 : posix_error_code(errno);
+        }
+        if (done == 0)
+            break;
+        *written = static_cast<uint16_t>(*written + done);
+    }
+    return 0;
+}
+
+uint16_t file_close(FileHandle handle)
+{
+    read_ahead_drop(handle, false);
+    if (g_linux_syscalls.close(handle) != 0)
+        return posix_error_code(errno);
+    return 0;
+}
+
+uint16_t file_seek(FileHandle handle, int32_t offset, SeekFrom from, uint32_t* position)
+{
+    read_ahead_drop(handle, true);
+    int whence = from == SeekFrom::start ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
+    off_t reached = g_linux_syscalls.lseek(handle, offset, whence);
+    if (reached < 0)
+        return posix_error_code(errno);
+    *position = static_cast<uint32_t>(reached);
+    return 0;
+}
+
+uint16_t file_truncate(FileHandle handle)
+{
+    read_ahead_drop(handle, true);
+    off_t here = g_linux_syscalls.lseek(handle, 0, SEEK_CUR);
+    if (here < 0 || g_linux_syscalls.ftruncate(handle, here) != 0)
+        return posix_error_code(errno);
+    return 0;
+}
+
+bool file_is_device(FileHandle handle) { return isatty(handle) != 0; }
+
+uint16_t file_rename(const char* from, const char* to)
+{
+    char source[PATH_MAX];
+    char target[PATH_MAX];
+    if (uint16_t code = resolve(from, source))
+        return code;
+    if (uint16_t code = resolve(to, target))
+        return code;
+    if (posix_read_only(target))
+        return ACCESS_DENIED;
+    if (g_linux_syscalls.rename(source, target) != 0)
+        return posix_open_error(errno, target);
+    return 0;
+}
+
+uint16_t file_remove(const char* name)
+{
+    char path[PATH_MAX];
+    if (uint16_t code = resolve(name, path))
+        return code;
+    if (g_linux_syscalls.unlink(path) != 0)
+        return posix_open_error(errno, path);
+    return 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,376 @@
+// Text files and the deferred I/O error.
+//
+// Portable code: no operating-system calls here; files are reached through platform.h only.
+#include "common/text_file.h"
+
+#include "common/numbers.h"
+
+TextFile g_standard_input;
+TextFile g_standard_output;
+
+namespace {
+
+uint16_t g_io_error = 0;
+
+constexpr uint8_t CR = 13;
+constexpr uint8_t LF = 10;
+
+// --- reading -----------------------------------------------------------------------------
+
+// Makes at least one unread byte available; false at the physical end of the data. A failing
+// read records its code and counts as the end.
+bool fill(TextFile& file)
+{
+    if (file.m_index < file.m_count)
+        return true;
+    file.m_index = 0;
+    file.m_count = 0;
+    uint16_t got = 0;
+    uint16_t code = platform::file_read(file.m_handle, file.m_buffer, TEXT_BUFFER_SIZE, &got);
+    if (code != 0) {
+        io_error_set(code);
+        return false;
+    }
+    file.m_count = static_cast<uint8_t>(got);
+    return got != 0;
+}
+
+// The next byte without moving, or -1 at the physical end.
+int peek(TextFile& file)
+{
+    if (!fill(file))
+        return -1;
+    return static_cast<uint8_t>(file.m_buffer[file.m_index]);
+}
+
+bool ready_for_input(TextFile& file)
+{
+    if (g_io_error != 0)
+        return false;
+    if (file.m_state != TextFileState::input) {
+        io_error_set(IO_NOT_OPEN_FOR_INPUT);
+        return false;
+    }
+    return true;
+}
+
+// --- writing -----------------------------------------------------------------------------
+
+void flush(TextFile& file)
+{
+    if (file.m_count == 0)
+        return;
+    uint8_t count = file.m_count;
+    // The buffer counts as written out even when the write fails.
+    file.m_count = 0;
+    uint16_t written = 0;
+    uint16_t code = platform::file_write(file.m_handle, file.m_buffer, count, &written);
+    if (code != 0)
+        io_error_set(code);
+    else if (!file.m_device && written < count)
+        io_error_set(IO_DISK_FULL);
+}
+
+bool ready_for_output(TextFile& file)
+{
+    if (g_io_error != 0)
+        return false;
+    if (file.m_state != TextFileState::output) {
+        io_error_set(IO_NOT_OPEN_FOR_OUTPUT);
+        return false;
+    }
+    return true;
+}
+
+void put_bytes(TextFile& file, const char* bytes, uint16_t count)
+{
+    while (count > 0) {
+        uint8_t room = static_cast<uint8_t>(TEXT_BUFFER_SIZE - file.m_count);
+        uint8_t part = count < room ? static_cast<uint8_t>(count) : room;
+        __builtin_memcpy(file.m_buffer + file.m_count, bytes, part);
+        file.m_count = static_cast<uint8_t>(file.m_count + part);
+        bytes += part;
+        count = static_cast<uint16_t>(count - part);
+        if (file.m_count == TEXT_BUFFER_SIZE)
+            flush(file);
+    }
+}
+
+void put_padding(TextFile& file, uint8_t width, uint16_t length)
+{
+    for (uint16_t pad = length; pad < width; ++pad)
+        put_bytes(file, " ", 1);
+}
+
+// A device shows every write at once; a disk file waits for a full buffer or the close.
+void end_write(TextFile& file)
+{
+    if (file.m_device)
+        flush(file);
+}
+
+// --- opening -----------------------------------------------------------------------------
+
+// Platform failures while cutting are ignored: the append goes on at the file's end.
+void cut_end_mark(TextFile& file)
+{
+    uint32_t size = 0;
+    if (platform::file_seek(file.m_handle, 0, platform::SeekFrom::end, &size) != 0)
+        return;
+    uint32_t tail = size < TEXT_BUFFER_SIZE ? size : TEXT_BUFFER_SIZE;
+    uint32_t start = size - tail;
+    uint32_t position = 0;
+    if (platform::file_seek(file.m_handle, static_cast<int32_t>(start), platform::SeekFrom::start, &position) == 0) {
+        uint16_t have = 0;
+        while (have < tail) {
+            uint16_t got = 0;
+            uint16_t code = platform::file_read(file.m_handle, file.m_buffer + have,
+                static_cast<uint16_t>(tail - have), &got);
+            if (code != 0 || got == 0)
+                break;
+            have = static_cast<uint16_t>(have + got);
+        }
+        const void* mark = __builtin_memchr(file.m_buffer, END_MARK, have);
+        if (mark != nullptr) {
+            uint32_t at = start + static_cast<uint32_t>(static_cast<const char*>(mark) - file.m_buffer);
+            if (platform::file_seek(file.m_handle, static_cast<int32_t>(at), platform::SeekFrom::start, &position) == 0)
+                platform::file_truncate(file.m_handle);
+        }
+    }
+    platform::file_seek(file.m_handle, 0, platform::SeekFrom::end, &position);
+}
+
+enum class OpenKind : uint8_t { read, create, append };
+
+void open(TextFile& file, OpenKind kind)
+{
+    if (file.m_state == TextFileState::input || file.m_state == TextFileState::output)
+        text_close(file);
+    if (file.m_state == TextFileState::unassigned) {
+        io_error_set(IO_NOT_ASSIGNED);
+        return;
+    }
+    file.m_count = 0;
+    file.m_index = 0;
+    file.m_standard = file.m_name[0] == '\0';
+    if (file.m_standard) {
+        file.m_handle = kind == OpenKind::read ? platform::STANDARD_INPUT : platform::STANDARD_OUTPUT;
+    } else {
+        uint16_t code = 0;
+        switch (kind) {
+        case OpenKind::read:
+            code = platform::file_open(file.m_name, platform::Access::read_only, &file.m_handle);
+            break;
+        case OpenKind::create:
+            code = platform::file_create(file.m_name, &file.m_handle);
+            break;
+        case OpenKind::append:
+            code = platform::file_open(file.m_name, platform::Access::read_write, &file.m_handle);
+            break;
+        }
+        if (code != 0) {
+            io_error_set(code);
+            file.m_state = TextFileState::closed;
+            return;
+        }
+    }
+    if (kind == OpenKind::read) {
+        file.m_state = TextFileState::input;
+        return;
+    }
+    file.m_device = platform::file_is_device(file.m_handle);
+    if (kind == OpenKind::append && !file.m_device && !file.m_standard)
+        cut_end_mark(file);
+    file.m_state = TextFileState::output;
+}
+
+}  // namespace
+
+// --- the deferred I/O error ----------------------------------------------------------------
+
+uint16_t io_error_take()
+{
+    uint16_t code = g_io_error;
+    g_io_error = 0;
+    return code;
+}
+
+void io_error_set(uint16_t code) { g_io_error = code; }
+
+// --- naming, opening, closing ---------------------------------------------------------------
+
+void text_bind_standard(TextFile& file, platform::FileHandle handle, bool output)
+{
+    file = TextFile {};
+    file.m_standard = true;
+    file.m_handle = handle;
+    file.m_state = output ? TextFileState::output : TextFileState::input;
+    file.m_device = output && platform::file_is_device(handle);
+}
+
+void text_assign(TextFile& file, StringView name)
+{
+    uint16_t limit = platform::file_name_limit();
+    uint16_t length = 0;
+    while (length < name.m_length && length < limit && name.m_data[length] != '\0') {
+        file.m_name[length] = name.m_data[length];
+        ++length;
+    }
+    file.m_name[length] = '\0';
+    file.m_state = TextFileState::closed;
+    file.m_count = 0;
+    file.m_index = 0;
+}
+
+void text_open_read(TextFile& file) { open(file, OpenKind::read); }
+void text_create(TextFile& file) { open(file, OpenKind::create); }
+void text_open_append(TextFile& file) { open(file, OpenKind::append); }
+
+void text_close(TextFile& file)
+{
+    if (file.m_state != TextFileState::input && file.m_state != TextFileState::output) {
+        io_error_set(IO_NOT_OPEN);
+        return;
+    }
+    if (file.m_state == TextFileState::output)
+        flush(file);
+    file.m_state = TextFileState::closed;
+    file.m_count = 0;
+    file.m_index = 0;
+    if (file.m_standard)
+        return;
+    uint16_t code = platform::file_close(file.m_handle);
+    if (code != 0)
+        io_error_set(code);
+}
+
+// --- reading ---------------------------------------------------------------------------------
+
+uint8_t text_read_char(TextFile& file)
+{
+    if (!ready_for_input(file) || !fill(file))
+        return END_MARK;
+    return static_cast<uint8_t>(file.m_buffer[file.m_index++]);
+}
+
+String text_read_string(TextFile& file, uint8_t maximum)
+{
+    String text;
+    if (!ready_for_input(file))
+        return text;
+    while (text.m_length < maximum) {
+        int next = peek(file);
+        if (next < 0 || next == CR || next == END_MARK)
+            break;
+        // Take the whole run up to CR or 26 that the buffer holds at once.
+        const char* start = file.m_buffer + file.m_index;
+        uint8_t available = static_cast<uint8_t>(file.m_count - file.m_index);
+        uint8_t room = static_cast<uint8_t>(maximum - text.m_length);
+        uint8_t run = 0;
+        while (run < available && run < room && start[run] != '\r' && start[run] != END_MARK)
+            ++run;
+        text.append(StringView(start, run));
+        file.m_index = static_cast<uint8_t>(file.m_index + run);
+    }
+    return text;
+}
+
+void text_skip_line(TextFile& file)
+{
+    if (!ready_for_input(file))
+        return;
+    for (;;) {
+        int next = peek(file);
+        if (next < 0 || next == END_MARK)
+            return;
+        ++file.m_index;
+        if (next == CR) {
+            if (peek(file) == LF)
+                ++file.m_index;
+            return;
+        }
+    }
+}
+
+int32_t text_read_number(TextFile& file)
+{
+    if (!ready_for_input(file))
+        return 0;
+    for (;;) {
+        int next = peek(file);
+        if (next < 0 || next == END_MARK || next > ' ')
+            break;
+        ++file.m_index;
+    }
+    char token[NUMBER_TOKEN_LIMIT];
+    uint8_t length = 0;
+    while (length < NUMBER_TOKEN_LIMIT) {
+        int next = peek(file);
+        if (next <= ' ')
+            break;
+        token[length++] = static_cast<char>(next);
+        ++file.m_index;
+    }
+    if (length == 0)
+        return 0;
+    NumberScan scan = scan_number(StringView(token, length));
+    if (!scan.m_ok || scan.m_used != length) {
+        io_error_set(IO_BAD_NUMBER);
+        return 0;
+    }
+    return scan.m_value;
+}
+
+bool text_at_end(TextFile& file)
+{
+    if (!ready_for_input(file))
+        return true;
+    int next = peek(file);
+    return next < 0 || next == END_MARK;
+}
+
+StringView text_buffered(TextFile& file)
+{
+    if (!ready_for_input(file) || !fill(file))
+        return StringView();
+    return StringView(file.m_buffer + file.m_index, static_cast<uint16_t>(file.m_count - file.m_index));
+}
+
+void text_consume(TextFile& file, uint8_t count) { file.m_index = static_cast<uint8_t>(file.m_index + count); }
+
+// --- writing ---------------------------------------------------------------------------------
+
+void text_write_char(TextFile& file, char character, uint8_t width)
+{
+    if (!ready_for_output(file))
+        return;
+    put_padding(file, width, 1);
+    put_bytes(file, &character, 1);
+    end_write(file);
+}
+
+void text_write_string(TextFile& file, StringView text, uint8_t width)
+{
+    if (!ready_for_output(file))
+        return;
+    put_padding(file, width, text.m_length);
+    put_bytes(file, text.m_data, text.m_length);
+    end_write(file);
+}
+
+void text_write_number(TextFile& file, int32_t value, uint8_t width)
+{
+    if (!ready_for_output(file))
+        return;
+    String text = number_to_text(value, width);
+    put_bytes(file, text.data(), text.length());
+    end_write(file);
+}
+
+void text_write_line_end(TextFile& file)
+{
+    if (!ready_for_output(file))
+        return;
+    put_bytes(file, "\r\n", 2);
+    end_write(file);
+}

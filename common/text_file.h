@@ -1,0 +1,86 @@
+// Text files: named files read and written through a 128-byte buffer, lines ending in CR LF,
+// Ctrl-Z (byte 26) as the end mark, and one deferred I/O error per program.
+//
+// A failing operation never stops the program: it records its code as the pending deferred
+// I/O error, and while a code is pending every read, write, line skip and end test does
+// nothing. Only io_error_take() reads and clears it.
+//
+// Portable code: no operating-system calls here.
+#pragma once
+
+#include <cstdint>
+
+#include "common/platform/platform.h"
+#include "common/short_string.h"
+
+/// Deferred I/O error codes the text-file layer records itself (others come from the platform).
+inline constexpr uint16_t IO_DISK_FULL = 101;
+inline constexpr uint16_t IO_NOT_ASSIGNED = 102;
+inline constexpr uint16_t IO_NOT_OPEN = 103;
+inline constexpr uint16_t IO_NOT_OPEN_FOR_INPUT = 104;
+inline constexpr uint16_t IO_NOT_OPEN_FOR_OUTPUT = 105;
+inline constexpr uint16_t IO_BAD_NUMBER = 106;
+
+inline constexpr uint8_t TEXT_BUFFER_SIZE = 128;
+inline constexpr uint8_t NUMBER_TOKEN_LIMIT = 32;
+inline constexpr char END_MARK = 26;
+
+enum class TextFileState : uint8_t { unassigned, closed, input, output };
+
+struct TextFile {
+    TextFileState m_state = TextFileState::unassigned;
+    bool m_device = false;
+    bool m_standard = false;
+    platform::FileHandle m_handle = 0;
+    uint8_t m_count = 0;  // input: valid bytes in the buffer; output: bytes waiting
+    uint8_t m_index = 0;  // input: the next byte to deliver
+    bool m_at_physical_end = false;
+    char m_name[256] = {};  // NUL-terminated; empty for standard input or output
+    char m_buffer[TEXT_BUFFER_SIZE] = {};
+};
+
+extern TextFile g_standard_input;
+extern TextFile g_standard_output;
+
+/// The pending deferred I/O error, then none: the only way to clear it.
+uint16_t io_error_take();
+
+/// Records code as the pending deferred I/O error, replacing an earlier one.
+void io_error_set(uint16_t code);
+
+/// Binds a text file to a standard handle, open for input or output; nothing is opened.
+void text_bind_standard(TextFile& file, platform::FileHandle handle, bool output);
+
+/// Name assignment: closed, buffer empty, the name cut to the platform's limit and at a NUL.
+void text_assign(TextFile& file, StringView name);
+
+void text_open_read(TextFile& file);
+void text_create(TextFile& file);
+/// Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes is cut off
+/// together with everything after it.
+void text_open_append(TextFile& file);
+void text_close(TextFile& file);
+
+/// The next byte, 26 included; 26 at the physical end or with an error pending.
+uint8_t text_read_char(TextFile& file);
+/// The rest of the current line up to CR or 26, at most maximum characters; consumes nothing
+/// of the line end.
+String text_read_string(TextFile& file, uint8_t maximum = 255);
+/// Skips blanks (0..32 but 26), then converts a token of at most 32 bytes above 32; an empty
+/// token gives 0, a bad one 0 and error 106.
+int32_t text_read_number(TextFile& file);
+/// Moves past the next CR and one LF right after it; stops in front of 26.
+void text_skip_line(TextFile& file);
+/// True at the physical end, in front of a 26, and with an error pending.
+bool text_at_end(TextFile& file);
+
+/// The bytes that the next reads will deliver, as far as the buffer holds them; fills the
+/// buffer first when it is used up. Empty at the physical end or with an error pending.
+StringView text_buffered(TextFile& file);
+/// Passes over count bytes of what text_buffered() returned.
+void text_consume(TextFile& file, uint8_t count);
+
+void text_write_char(TextFile& file, char character, uint8_t width = 0);
+void text_write_string(TextFile& file, StringView text, uint8_t width = 0);
+void text_write_number(TextFile& file, int32_t value, uint8_t width = 0);
+void text_write_line_end(TextFile& file);

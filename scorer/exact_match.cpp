@@ -1,0 +1,60 @@
+// The exact-match checker.
+#include "scorer/exact_match.h"
+
+#include "common/numbers.h"
+#include "common/run_time_stop.h"
+#include "scorer/scorer_state.h"
+
+namespace {
+
+// Passes over the longest stretch that the byte-by-byte loop would pass over without ending:
+// equal bytes, each followed in both files by a byte that is no end mark, as far as both
+// buffers reach.
+// The byte-by-byte loop then goes on from there, so the verdict is the loop's own.
+void skip_equal_stretch(TextFile& output, TextFile& answer)
+{
+    for (;;) {
+        StringView left = text_buffered(output);
+        StringView right = text_buffered(answer);
+        uint16_t common = left.m_length < right.m_length ? left.m_length : right.m_length;
+        if (common < 2)
+            return;
+        // The last byte stays unread: the loop's end test looks one byte ahead.
+        uint16_t stretch = static_cast<uint16_t>(common - 1);
+        if (__builtin_memcmp(left.m_data, right.m_data, common) != 0
+            || __builtin_memchr(left.m_data + 1, END_MARK, stretch) != nullptr)
+            return;
+        text_consume(output, static_cast<uint8_t>(stretch));
+        text_consume(answer, static_cast<uint8_t>(stretch));
+    }
+}
+
+}  // namespace
+
+bool files_match(TextFile& output, TextFile& answer)
+{
+    uint8_t from_output = 0;
+    uint8_t from_answer = 0;
+    for (;;) {
+        skip_equal_stretch(output, answer);
+        from_output = text_read_char(output);
+        from_answer = text_read_char(answer);
+        if (from_output != from_answer || text_at_end(output) || text_at_end(answer))
+            break;
+    }
+    return from_output == from_answer && text_at_end(output) && text_at_end(answer);
+}
+
+void exact_match_check(int16_t slot, const String& mark_text)
+{
+    if (!files_match(g_output_file, g_scoreboard_and_answer_file)) {
+        result_line(slot).append('0');
+        return;
+    }
+    Conversion mark = text_to_number(mark_text.view());
+    range_check(mark.m_value, -32768, 32767);
+    int16_t sum = add_checked(slot_total(slot), static_cast<int16_t>(mark.m_value));
+    range_check(sum, 0, 255);
+    slot_total(slot) = static_cast<uint8_t>(sum);
+    result_line(slot).append(mark_text.view());
+}

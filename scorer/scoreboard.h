@@ -1,0 +1,12 @@
+// The scoreboard file "TEMP": three slot totals, then three result lines.
+#pragma once
+
+/// Reads "TEMP" into the slot totals and result lines. A missing file is an empty scoreboard;
+/// a file that cannot be opened or read, or whose totals are no numbers, is a run-time stop
+/// with that code, and a total outside 0..255 is run-time stop 201.
+void scoreboard_load();
+
+/// Writes the slot totals and result lines to a new file beside "TEMP" and renames it over
+/// "TEMP", so that a failed save leaves the old scoreboard as it was. A failure is a run-time
+/// stop with its code, and no new file is left behind.
+void scoreboard_save();

@@ -1,0 +1,95 @@
+// The scoring run.
+#include "scorer/scoring_run.h"
+
+#include "common/environment.h"
+#include "common/numbers.h"
+#include "common/run_time_stop.h"
+#include "common/text_file.h"
+#include "scorer/exact_match.h"
+#include "scorer/profit_check.h"
+#include "scorer/scoreboard.h"
+#include "scorer/scorer_state.h"
+
+namespace {
+
+void stop_if_failed()
+{
+    if (uint16_t code = io_error_take())
+        stop_here(code);
+}
+
+int16_t slot_of_task(const String& task_name)
+{
+    if (task_name.length() < 3)
+        return 0;
+    switch (task_name[2]) {
+    case 'o': return 1;
+    case 's': return 2;
+    case 'g': return 3;
+    default: return 0;
+    }
+}
+
+void append_test_separator(int16_t slot, int16_t test_number)
+{
+    String& line = result_line(slot);
+    if (test_number == 1) {
+        line.clear();
+        return;
+    }
+    // The remainder keeps the sign of the test number: only 11, 21, 31, ... get the blank.
+    if (test_number % 10 == 1)
+        line.append(' ');
+    line.append('+');
+}
+
+}  // namespace
+
+uint8_t scoring_run()
+{
+    scoreboard_load();
+
+    g_task_name = environment_value("task");
+    g_test_text = environment_value("No");
+    g_mark_text = environment_value("mark");
+    g_answer_directory = environment_value("res");
+
+    g_task_slot = slot_of_task(g_task_name);
+
+    String output_name = g_task_name;
+    output_name.append(".res");
+    text_assign(g_output_file, output_name.view());
+    text_open_read(g_output_file);
+
+    int32_t test_number = text_to_number(g_test_text.view()).m_value;
+    range_check(test_number, -32768, 32767);
+    g_test_number = static_cast<int16_t>(test_number);
+
+    append_test_separator(g_task_slot, g_test_number);
+
+    if (io_error_take() != 0) {
+        // No output file: the test scores nothing, and no answer is looked at.
+        result_line(g_task_slot).append('0');
+    } else {
+        String answer_name = g_answer_directory;
+        answer_name.append("\\");
+        answer_name.append(g_task_name.view());
+        answer_name.append(".r");
+        answer_name.append(g_test_text.view());
+        text_assign(g_scoreboard_and_answer_file, answer_name.view());
+        text_open_read(g_scoreboard_and_answer_file);
+        stop_if_failed();
+
+        if (g_task_name == StringView("profit"))
+            profit_check(g_task_slot, g_test_number);
+        else
+            exact_match_check(g_task_slot, g_mark_text);
+        stop_if_failed();
+        text_close(g_output_file);
+        text_close(g_scoreboard_and_answer_file);
+        stop_if_failed();
+    }
+
+    scoreboard_save();
+    return 0;
+}
