@@ -1,0 +1,161 @@
+// Test support: runs a built program in a temporary directory.
+#include "tests/program_runner.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testing_support {
+
+namespace {
+
+void remove_tree(const std::string& path)
+{
+    struct stat status;
+    if (lstat(path.c_str(), &status) != 0)
+        return;
+    if (S_ISDIR(status.st_mode)) {
+        chmod(path.c_str(), 0700);
+        if (DIR* listing = opendir(path.c_str())) {
+            while (dirent* entry = readdir(listing)) {
+                std::string name = entry->d_name;
+                if (name != "." && name != "..")
+                    remove_tree(path + "/" + name);
+            }
+            closedir(listing);
+        }
+        rmdir(path.c_str());
+    } else {
+        unlink(path.c_str());
+    }
+}
+
+void make_parents(const std::string& path)
+{
+    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+        mkdir(path.substr(0, slash).c_str(), 0755);
+}
+
+}  // namespace
+
+TempDirectory::TempDirectory()
+{
+    const char* base = getenv("TMPDIR");
+    std::string pattern = std::string(base && *base ? base : "/tmp") + "/toolkit-test-XXXXXX";
+    std::vector<char> buffer(pattern.begin(), pattern.end());
+    buffer.push_back('\0');
+    if (mkdtemp(buffer.data()) == nullptr)
+        throw std::runtime_error("mkdtemp failed");
+    m_path = buffer.data();
+}
+
+TempDirectory::~TempDirectory() { remove_tree(m_path); }
+
+void TempDirectory::write(const std::string& name, const std::string& bytes) const
+{
+    std::string path = at(name);
+    make_parents(path);
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file << bytes;
+    if (!file)
+        throw std::runtime_error("cannot write " + path);
+}
+
+std::string TempDirectory::read(const std::string& name) const
+{
+    std::ifstream file(at(name), std::ios::binary);
+    std::ostringstream bytes;
+    bytes << file.rdbuf();
+    return bytes.str();
+}
+
+bool TempDirectory::exists(const std::string& name) const
+{
+    struct stat status;
+    return lstat(at(name).c_str(), &status) == 0;
+}
+
+std::vector<std::string> TempDirectory::list() const
+{
+    std::vector<std::string> names;
+    if (DIR* listing = opendir(m_path.c_str())) {
+        while (dirent* entry = readdir(listing)) {
+            std::string name = entry->d_name;
+            if (name != "." && name != "..")
+                names.push_back(name);
+        }
+        closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+RunResult run_program_raw_environment(const std::string& program, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, const std::string& directory)
+{
+    char output_name[] = "/tmp/toolkit-output-XXXXXX";
+    int output = mkstemp(output_name);
+    if (output < 0)
+        throw std::runtime_error("mkstemp failed");
+    unlink(output_name);
+
+    std::vector<std::string> argv_storage;
+    argv_storage.push_back(program);
+    argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argv_storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_storage = environment;
+    std::vector<char*> envp;
+    for (std::string& entry : env_storage)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+
+    pid_t child = fork();
+    if (child < 0)
+        throw std::runtime_error("fork failed");
+    if (child == 0) {
+        int input = open("/dev/null", O_RDONLY);
+        dup2(input, 0);
+        dup2(output, 1);
+        if (chdir(directory.c_str()) != 0)
+            _exit(126);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+    }
+    RunResult result;
+    if (WIFEXITED(status))
+        result.exit_status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    lseek(output, 0, SEEK_SET);
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(output, buffer, sizeof buffer)) > 0;)
+        result.output.append(buffer, static_cast<size_t>(got));
+    close(output);
+    return result;
+}
+
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+    const std::map<std::string, std::string>& environment, const std::string& directory)
+{
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : environment)
+        entries.push_back(name + "=" + value);
+    return run_program_raw_environment(program, arguments, entries, directory);
+}
+
+}  // namespace testing_support

@@ -1,0 +1,51 @@
+// Test support: runs a built program in a fresh temporary directory with a controlled
+// environment and collects its exit status and standard output.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+/// A fresh, empty directory under the system's temporary directory, removed with its contents.
+class TempDirectory {
+public:
+    TempDirectory();
+    ~TempDirectory();
+    TempDirectory(const TempDirectory&) = delete;
+    TempDirectory& operator=(const TempDirectory&) = delete;
+
+    const std::string& path() const { return m_path; }
+    /// The path of name inside the directory.
+    std::string at(const std::string& name) const { return m_path + "/" + name; }
+
+    /// Writes the bytes to name (creating directories on the way).
+    void write(const std::string& name, const std::string& bytes) const;
+    /// The bytes of name; empty when it does not exist (see exists()).
+    std::string read(const std::string& name) const;
+    bool exists(const std::string& name) const;
+    /// The names of the entries, sorted.
+    std::vector<std::string> list() const;
+
+private:
+    std::string m_path;
+};
+
+struct RunResult {
+    int exit_status = -1;     // the exit status, or -1 when the program died of a signal
+    int signal = 0;           // the signal that ended it, if any
+    std::string output;       // everything written to standard output
+};
+
+/// Runs program with arguments in directory, with exactly the environment given (no inherited
+/// variables), standard input empty, standard output captured into a file (a disk file, as a
+/// judging script's redirection would be), standard error inherited.
+RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+    const std::map<std::string, std::string>& environment, const std::string& directory);
+
+/// The same with the environment given as raw "NAME=value" entries, in that order.
+RunResult run_program_raw_environment(const std::string& program, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, const std::string& directory);
+
+}  // namespace testing_support
