@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the toolkit's build and tests need, when any is missing.
+set -euo pipefail
+
+packages=(cmake make g++ g++-multilib libgtest-dev python3 binutils)
+if [ "${1:-}" = "--bench" ]; then
+  packages+=(hyperfine time)
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
