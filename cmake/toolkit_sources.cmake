@@ -13,6 +13,7 @@ set(TOOLKIT_LINUX_SOURCES
 set(TOOLKIT_SCORER_SOURCES
   scorer/exact_match.cpp
   scorer/profit_check.cpp
+  scorer/profit_table.cpp
   scorer/scoreboard.cpp
   scorer/scorer_state.cpp
   scorer/scoring_run.cpp

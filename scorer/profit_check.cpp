@@ -1,9 +1,93 @@
-// The profit checker. Until it is written, "profit" is judged by exact match with mark 1.
+// The profit checker: the claimed value and the contestant's allocation, each against the
+// reference value.
 #include "scorer/profit_check.h"
 
-#include "scorer/exact_match.h"
+#include "common/numbers.h"
+#include "common/run_time_stop.h"
+#include "common/text_file.h"
+#include "scorer/profit_table.h"
+#include "scorer/scorer_state.h"
 
-void profit_check(int16_t slot, int16_t)
+namespace {
+
+constexpr int16_t POINTS_TESTS = 10;
+// The points a matching sub-answer earns, for tests 1..10.
+constexpr uint8_t POINTS_TABLE[POINTS_TESTS] = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+
+// The level given to each item; items 1..101.
+uint8_t g_allocation[PROFIT_ITEMS];
+
+String read_first_line(TextFile& file)
 {
-    exact_match_check(slot, String(StringView("1")));
+    String line = text_read_string(file);
+    text_skip_line(file);
+    return line;
+}
+
+// A matching sub-answer: the test's points go to the slot total, and their text is the mark.
+String credit(int16_t slot, int16_t test_number)
+{
+    range_check(test_number, 1, POINTS_TESTS);
+    uint8_t points = POINTS_TABLE[test_number - 1];
+    int32_t sum = static_cast<int32_t>(slot_total(slot)) + points;
+    range_check(sum, 0, 255);
+    slot_total(slot) = static_cast<uint8_t>(sum);
+    return number_to_text(points);
+}
+
+String sub_mark(bool matches, int16_t slot, int16_t test_number)
+{
+    return matches ? credit(slot, test_number) : String(StringView("0"));
+}
+
+uint8_t& allocation_level(int32_t item)
+{
+    range_check(item, 1, PROFIT_ITEMS);
+    return g_allocation[item - 1];
+}
+
+void read_allocation(TextFile& output, int16_t item_count)
+{
+    for (int32_t item = 1; item <= item_count; ++item) {
+        int32_t level = text_read_number(output);
+        range_check(level, 0, 255);
+        allocation_level(item) = static_cast<uint8_t>(level);
+    }
+    // A level that is no number is the contestant's fault, not a failure of the run: it and
+    // every later level have read as 0, and the test is judged with those levels.
+    uint16_t code = io_error_take();
+    if (code == IO_BAD_NUMBER)
+        return;
+    if (code != 0)
+        io_error_set(code);
+}
+
+// The levels 102..255 that the allocation may name have no entry: the index check stops them.
+int32_t allocation_value(int16_t item_count)
+{
+    int32_t value = 0;
+    for (int32_t item = 1; item <= item_count; ++item)
+        value += profit_entry(item, allocation_level(item));
+    return value;
+}
+
+}  // namespace
+
+void profit_check(int16_t slot, int16_t test_number)
+{
+    String& line = result_line(slot);
+    line.append('(');
+
+    String claimed_value = read_first_line(g_output_file);
+    String reference_value = read_first_line(g_scoreboard_and_answer_file);
+    line.append(sub_mark(claimed_value == reference_value, slot, test_number).view());
+
+    int16_t item_count = profit_table_load();
+    read_allocation(g_output_file, item_count);
+    String value_text = number_to_text(allocation_value(item_count));
+    String allocation_mark = sub_mark(value_text == reference_value, slot, test_number);
+
+    line.append('+');
+    line.append(allocation_mark.view());
+    line.append(')');
 }

@@ -1,0 +1,71 @@
+// The profit table and its file "PROFIT.DAT".
+#include "scorer/profit_table.h"
+
+#include "common/run_time_stop.h"
+#include "common/text_file.h"
+
+namespace {
+
+constexpr char PROFIT_TABLE_NAME[] = "PROFIT.DAT";
+
+// Item 1..101 by level 0..101.
+uint16_t g_profit_table[PROFIT_ITEMS][PROFIT_LEVELS + 1];
+
+TextFile g_profit_table_file;
+
+int16_t read_count(TextFile& file)
+{
+    int32_t count = text_read_number(file);
+    range_check(count, -32768, 32767);
+    return static_cast<int16_t>(count);
+}
+
+}  // namespace
+
+uint16_t& profit_entry(int32_t item, int32_t level)
+{
+    range_check(item, 1, PROFIT_ITEMS);
+    range_check(level, 0, PROFIT_LEVELS);
+    return g_profit_table[item - 1][level];
+}
+
+int16_t profit_table_load()
+{
+    TextFile& file = g_profit_table_file;
+    text_assign(file, PROFIT_TABLE_NAME);
+    text_open_read(file);
+    // A file that never opened is not closed: the close would put its own code (103) in place
+    // of the open's, and the open's code is the one the run stops with.
+    bool opened = file.m_state == TextFileState::input;
+
+    int16_t level_count = read_count(file);
+    int16_t item_count = read_count(file);
+    text_skip_line(file);
+
+    // The entry index check stops an item count above 101 here, before any value is read.
+    for (int32_t item = 1; item <= item_count; ++item)
+        profit_entry(item, 0) = 0;
+    // A level count above 101 stops at the store of level 102's first value.
+    for (int32_t level = 1; level <= level_count; ++level) {
+        for (int32_t item = 1; item <= item_count; ++item) {
+            int32_t value = text_read_number(file);
+            range_check(value, 0, 65535);
+            profit_entry(item, level) = static_cast<uint16_t>(value);
+        }
+    }
+
+    if (opened)
+        text_close(file);
+    // A table that is missing, unreadable or not all numbers would read as zeros, and zeros
+    // could earn the allocation mark: the run stops instead, before the save.
+    if (uint16_t code = io_error_take())
+        stop_here(code);
+    return item_count;
+}
+
+void profit_table_reset()
+{
+    for (auto& levels : g_profit_table)
+        for (uint16_t& entry : levels)
+            entry = 0;
+}
