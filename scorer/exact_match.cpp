@@ -11,22 +11,22 @@ namespace {
 // equal bytes, each followed in both files by a byte that is no end mark, as far as both
 // buffers reach.
 // The byte-by-byte loop then goes on from there, so the verdict is the loop's own.
+// One pass is all there is: afterwards the shorter buffer holds one byte, which only the loop
+// may take.
 void skip_equal_stretch(TextFile& output, TextFile& answer)
 {
-    for (;;) {
-        StringView left = text_buffered(output);
-        StringView right = text_buffered(answer);
-        uint16_t common = left.m_length < right.m_length ? left.m_length : right.m_length;
-        if (common < 2)
-            return;
-        // The last byte stays unread: the loop's end test looks one byte ahead.
-        uint16_t stretch = static_cast<uint16_t>(common - 1);
-        if (__builtin_memcmp(left.m_data, right.m_data, common) != 0
-            || __builtin_memchr(left.m_data + 1, END_MARK, stretch) != nullptr)
-            return;
-        text_consume(output, static_cast<uint8_t>(stretch));
-        text_consume(answer, static_cast<uint8_t>(stretch));
-    }
+    StringView left = text_buffered(output);
+    StringView right = text_buffered(answer);
+    uint16_t common = left.m_length < right.m_length ? left.m_length : right.m_length;
+    if (common < 2)
+        return;
+    // The last byte stays unread: the loop's end test looks one byte ahead.
+    uint16_t stretch = static_cast<uint16_t>(common - 1);
+    if (__builtin_memcmp(left.m_data, right.m_data, common) != 0
+        || __builtin_memchr(left.m_data + 1, END_MARK, stretch) != nullptr)
+        return;
+    text_consume(output, static_cast<uint8_t>(stretch));
+    text_consume(answer, static_cast<uint8_t>(stretch));
 }
 
 }  // namespace
