@@ -1,0 +1,213 @@
+// End-to-end tests of the profit checker: the built scorer judging the task "profit" in a fresh
+// directory, checked by exit status, standard output and the exact bytes of TEMP.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <regex>
+#include <string>
+
+#include "tests/program_runner.h"
+
+namespace {
+
+using testing_support::RunResult;
+using testing_support::TempDirectory;
+
+// The scoreboard every case starts from: the task "profit" owns the first line.
+const std::string BOARD_BEFORE = "7 3 4\r\n(1+1)\r\nabc\r\n9\r\n";
+
+// The scoreboard after one test with number 2 or above 2 (anything but 1).
+std::string board(int total, const std::string& profit_line)
+{
+    return std::to_string(total) + " 3 4\r\n" + profit_line + "\r\nabc\r\n9\r\n";
+}
+
+// Items 1..3 at levels 1..3: the allocation 3 2 1 is worth 100 + 20 + 3 = 123, 1 1 1 is 6.
+const std::string TABLE = "3 3\r\n1 2 3\r\n10 20 30\r\n100 200 300\r\n";
+
+// Counts, then level lines of items items, every value the same.
+std::string uniform_table(int levels, int items, const std::string& value)
+{
+    std::string table = std::to_string(levels) + " " + std::to_string(items) + "\r\n";
+    for (int level = 1; level <= levels; ++level) {
+        for (int item = 1; item <= items; ++item)
+            table += (item > 1 ? " " : "") + value;
+        table += "\r\n";
+    }
+    return table;
+}
+
+// count copies of level, blank-separated.
+std::string levels(int count, const std::string& level)
+{
+    std::string text;
+    for (int item = 1; item <= count; ++item)
+        text += (item > 1 ? " " : "") + level;
+    return text;
+}
+
+enum class Table { file, lower_case_name, missing, directory, unreadable };
+
+struct ProfitCase {
+    const char* name;
+    std::string table;         // the bytes of the profit table file, when there is one
+    std::string output;        // profit.res
+    std::string answer;        // ans/profit.r<test>
+    int status = 0;
+    std::string board_after;   // TEMP after a run that ends with 0; unchanged after a stop
+    std::string test = "2";
+    std::string board_before = BOARD_BEFORE;
+    Table table_kind = Table::file;
+};
+
+std::ostream& operator<<(std::ostream& stream, const ProfitCase& profit_case)
+{
+    return stream << profit_case.name;
+}
+
+class ProfitCheck : public testing::TestWithParam<ProfitCase> {};
+
+TEST_P(ProfitCheck, JudgesTheTestOrStopsWithTempUnchanged)
+{
+    const ProfitCase& c = GetParam();
+    TempDirectory directory;
+    directory.write("TEMP", c.board_before);
+    directory.write("profit.res", c.output);
+    directory.write("ans/profit.r" + c.test, c.answer);
+    switch (c.table_kind) {
+    case Table::file: directory.write("PROFIT.DAT", c.table); break;
+    case Table::lower_case_name: directory.write("profit.dat", c.table); break;
+    case Table::missing: break;
+    case Table::directory: ASSERT_EQ(mkdir(directory.at("PROFIT.DAT").c_str(), 0755), 0); break;
+    // Reading a process's memory at address 0 fails with EIO: a file that opens but cannot be read.
+    case Table::unreadable: ASSERT_EQ(symlink("/proc/self/mem", directory.at("PROFIT.DAT").c_str()), 0); break;
+    }
+    auto files_before = directory.list();
+
+    RunResult result = testing_support::run_program(SCORER_PATH, {},
+        { { "TASK", "profit" }, { "NO", c.test }, { "RES", "ans" }, { "MARK", "5" } }, directory.path());
+
+    ASSERT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, c.status);
+    if (c.status == 0) {
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(directory.read("TEMP"), c.board_after);
+    } else {
+        char code[4];
+        snprintf(code, sizeof code, "%03d", c.status);
+        EXPECT_TRUE(std::regex_match(result.output,
+            std::regex(std::string("Runtime error ") + code + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+            << result.output;
+        EXPECT_EQ(directory.read("TEMP"), c.board_before);
+    }
+    EXPECT_EQ(directory.list(), files_before);
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(Marks, ProfitCheck, testing::Values(
+    ProfitCase{"BothRight", TABLE, "123\r\n3 2 1\r\n", "123\r\n", 0, board(9, "(1+1)+(1+1)")},
+    ProfitCase{"ValueRightAllocationWrong", TABLE, "123\r\n1 1 1\r\n", "123\r\n", 0, board(8, "(1+1)+(1+0)")},
+    ProfitCase{"ValueWrongAllocationRight", TABLE, "124\r\n3 2 1\r\n", "123\r\n", 0, board(8, "(1+1)+(0+1)")},
+    ProfitCase{"BothWrong", TABLE, "124\r\n1 1 1\r\n", "123\r\n", 0, board(7, "(1+1)+(0+0)")},
+    // Test 1 starts the line anew; the slot total keeps growing.
+    ProfitCase{"TestOneStartsTheLine", TABLE, "123\r\n3 2 1\r\n", "123\r\n", 0, board(9, "(1+1)"), "1"},
+    ProfitCase{"ClaimedValueIsTextNotNumber", TABLE, "0123\r\n3 2 1\r\n", "123\r\n", 0, board(8, "(1+1)+(0+1)")},
+    ProfitCase{"ClaimedValueWithTrailingBlank", TABLE, "123 \r\n3 2 1\r\n", "123\r\n", 0, board(8, "(1+1)+(0+1)")},
+    // A reference that is not plain decimal digits matches no allocation value.
+    ProfitCase{"ReferenceWithLeadingZero", TABLE, "0123\r\n3 2 1\r\n", "0123\r\n", 0, board(8, "(1+1)+(1+0)")},
+    ProfitCase{"ReferenceWithTrailingBlank", TABLE, "1\r\n3 2 1\r\n", "123 \r\nmore\r\n", 0, board(7, "(1+1)+(0+0)")},
+    ProfitCase{"EmptyClaimAndEmptyReferenceMatch", TABLE, "\r\n3 2 1\r\n", "", 0, board(8, "(1+1)+(1+0)")},
+    ProfitCase{"LevelZeroAddsNothing", TABLE, "x\r\n0 0 3\r\n", "300\r\n", 0, board(8, "(1+1)+(0+1)")}
+));
+
+INSTANTIATE_TEST_SUITE_P(TableLayouts, ProfitCheck, testing::Values(
+    ProfitCase{"OneValuePerLine", "3 3\r\n1\r\n2\r\n3\r\n10\r\n20\r\n30\r\n100\r\n200\r\n300\r\n",
+        "123\r\n3 2 1\r\n", "123\r\n", 0, board(9, "(1+1)+(1+1)")},
+    ProfitCase{"LevelOverTwoLines", "3 3\r\n1 2\r\n3 10\r\n20\r\n30 100 200\r\n\r\n  300",
+        "123\r\n3 2 1\r\n", "123\r\n", 0, board(9, "(1+1)+(1+1)")},
+    ProfitCase{"TwoLevelsOnOneLine", "3 3\r\n1 2 3 10 20 30\r\n100\t200 300\r\n",
+        "123\r\n3 2 1\r\n", "123\r\n", 0, board(9, "(1+1)+(1+1)")},
+    ProfitCase{"CountsSpreadAndRestOfTheirLineSkipped", "3\r\n 3 999 999 999\r\n1 2 3\r\n10 20 30\r\n100 200 300\r\n",
+        "123\r\n3 2 1\r\n", "123\r\n", 0, board(9, "(1+1)+(1+1)")},
+    ProfitCase{"TokensAfterTheLastValueUnread", TABLE + "x 70000\r\n",
+        "123\r\n3 2 1\r\n", "123\r\n", 0, board(9, "(1+1)+(1+1)")},
+    ProfitCase{"LowerCaseFileName", TABLE, "123\r\n3 2 1\r\n", "123\r\n", 0, board(9, "(1+1)+(1+1)"),
+        "2", BOARD_BEFORE, Table::lower_case_name},
+    ProfitCase{"TooFewValuesReadAsZero", "3 3\r\n1 2 3\r\n10 20\r\n", "x\r\n2 2 2\r\n", "30\r\n", 0,
+        board(8, "(1+1)+(0+1)")},
+    ProfitCase{"EmptyTable", "", "x\r\n1 2 3\r\n", "0\r\n", 0, board(8, "(1+1)+(0+1)")},
+    ProfitCase{"ValueAboveSixteenBits", "1 1\r\n65536\r\n", "x\r\n1\r\n", "0\r\n", 201, ""},
+    ProfitCase{"NegativeValue", "1 1\r\n-1\r\n", "x\r\n1\r\n", "0\r\n", 201, ""},
+    ProfitCase{"CountAboveSixteenBits", "1 32768\r\n", "x\r\n", "0\r\n", 201, ""}
+));
+
+INSTANTIATE_TEST_SUITE_P(CountLimits, ProfitCheck, testing::Values(
+    // With no items nothing of the allocation is read: the 999 would stop the run.
+    ProfitCase{"ItemCountZero", "3 0\r\n", "x\r\n999\r\n", "0\r\n", 0, board(8, "(1+1)+(0+1)")},
+    ProfitCase{"ItemCountNegative", "3 -4\r\n1 2\r\n", "x\r\n999\r\n", "0\r\n", 0, board(8, "(1+1)+(0+1)")},
+    ProfitCase{"ItemCountZeroNeedsTheDigitZero", "3 0\r\n", "x\r\n", "00\r\n", 0, board(7, "(1+1)+(0+0)")},
+    // 101 items of the largest value: the allocation value 101 * 65535 fits its 32 bits.
+    ProfitCase{"ItemCount101", uniform_table(1, 101, "65535"), "x\r\n" + levels(101, "1") + "\r\n", "6619035\r\n", 0,
+        board(8, "(1+1)+(0+1)")},
+    ProfitCase{"ItemCount102", uniform_table(1, 102, "1"), "x\r\n" + levels(102, "1") + "\r\n", "102\r\n", 201, ""},
+    ProfitCase{"LevelCountZero", "0 3\r\n1 2 3\r\n", "x\r\n101 5 1\r\n", "0\r\n", 0, board(8, "(1+1)+(0+1)")},
+    ProfitCase{"LevelCountNegative", "-1 3\r\n1 2 3\r\n", "x\r\n1 1 1\r\n", "0\r\n", 0, board(8, "(1+1)+(0+1)")},
+    ProfitCase{"LevelCount101", uniform_table(101, 2, "7"), "x\r\n101 100\r\n", "14\r\n", 0, board(8, "(1+1)+(0+1)")},
+    ProfitCase{"LevelCount102", uniform_table(102, 2, "7"), "x\r\n1 1\r\n", "14\r\n", 201, ""},
+    // The stop comes at level 102's first value even when the file has no such value.
+    ProfitCase{"LevelCount102WithoutItsValues", uniform_table(101, 2, "7").replace(0, 3, "102"),
+        "x\r\n1 1\r\n", "14\r\n", 201, ""},
+    ProfitCase{"LevelCount102WithoutItems", "102 0\r\n", "x\r\n", "0\r\n", 0, board(8, "(1+1)+(0+1)")}
+));
+
+INSTANTIATE_TEST_SUITE_P(Allocations, ProfitCheck, testing::Values(
+    ProfitCase{"LevelAboveTheLevelCount", "2 3\r\n1 2 3\r\n10 20 30\r\n", "x\r\n2 3 101\r\n", "10\r\n", 0,
+        board(8, "(1+1)+(0+1)")},
+    ProfitCase{"Level102", TABLE, "x\r\n1 102 1\r\n", "0\r\n", 201, ""},
+    ProfitCase{"Level255", TABLE, "x\r\n1 1 255\r\n", "0\r\n", 201, ""},
+    ProfitCase{"Level256", TABLE, "x\r\n256 1 1\r\n", "0\r\n", 201, ""},
+    ProfitCase{"LevelNegative", TABLE, "x\r\n1 -1 1\r\n", "0\r\n", 201, ""},
+    ProfitCase{"FewerLevelsThanItems", TABLE, "x\r\n3 2\r\n", "120\r\n", 0, board(8, "(1+1)+(0+1)")},
+    ProfitCase{"MoreLevelsThanItems", TABLE, "x\r\n3 2\r\n1 999 x\r\n", "123\r\n", 0, board(8, "(1+1)+(0+1)")},
+    // Without CR the first line runs over the LFs to the end, and every level reads as 0.
+    ProfitCase{"LfOnlyOutput", TABLE, "123\n3\n2\n1\n", "0\r\n", 0, board(8, "(1+1)+(0+1)")},
+    ProfitCase{"LfOnlyOutputNeverMatchesTheValue", TABLE, "123\n3 2 1\n", "123\r\n", 0, board(7, "(1+1)+(0+0)")},
+    // A level that is no number reads as 0 with every later one, and the test is judged so.
+    ProfitCase{"LevelNotANumber", TABLE, "123\r\n3 x 1\r\n", "100\r\n", 0, board(8, "(1+1)+(0+1)")},
+    ProfitCase{"LevelPartlyANumber", TABLE, "123\r\n3 2 1x\r\n", "123\r\n", 0, board(8, "(1+1)+(1+0)")},
+    ProfitCase{"LevelNotANumberAfterAllItems", TABLE, "123\r\n3 2 1 x\r\n", "123\r\n", 0, board(9, "(1+1)+(1+1)")}
+));
+
+INSTANTIATE_TEST_SUITE_P(Crediting, ProfitCheck, testing::Values(
+    ProfitCase{"Test11BothWrong", TABLE, "1\r\n1 1 1\r\n", "123\r\n", 0, board(7, "(1+1) +(0+0)"), "11"},
+    ProfitCase{"Test11ValueRight", TABLE, "123\r\n1 1 1\r\n", "123\r\n", 201, "", "11"},
+    ProfitCase{"Test11AllocationRight", TABLE, "1\r\n3 2 1\r\n", "123\r\n", 201, "", "11"},
+    ProfitCase{"Test10BothRight", TABLE, "123\r\n3 2 1\r\n", "123\r\n", 0, board(9, "(1+1)+(1+1)"), "10"},
+    ProfitCase{"Test0ValueRight", TABLE, "123\r\n1 1 1\r\n", "123\r\n", 201, "", "0"},
+    ProfitCase{"Test0BothWrong", TABLE, "1\r\n1 1 1\r\n", "123\r\n", 0, board(7, "(1+1)+(0+0)"), "0"},
+    ProfitCase{"TestNegativeAllocationRight", TABLE, "1\r\n3 2 1\r\n", "123\r\n", 201, "", "-1"},
+    ProfitCase{"Total254OneMark", TABLE, "123\r\n1 1 1\r\n", "123\r\n", 0, "255 0 0\r\nx+(1+0)\r\n\r\n\r\n",
+        "2", "254 0 0\r\nx\r\n\r\n\r\n"},
+    ProfitCase{"Total254TwoMarks", TABLE, "123\r\n3 2 1\r\n", "123\r\n", 201, "", "2", "254 0 0\r\nx\r\n\r\n\r\n"},
+    ProfitCase{"Total255NoMark", TABLE, "1\r\n1 1 1\r\n", "123\r\n", 0, "255 0 0\r\nx+(0+0)\r\n\r\n\r\n",
+        "2", "255 0 0\r\nx\r\n\r\n\r\n"},
+    ProfitCase{"Total255AllocationMark", TABLE, "1\r\n3 2 1\r\n", "123\r\n", 201, "", "2", "255 0 0\r\nx\r\n\r\n\r\n"}
+));
+
+// A table that cannot be read whole would value every allocation at 0: the run stops with the
+// table's code instead, even when the claimed value was right.
+INSTANTIATE_TEST_SUITE_P(UnreadableTable, ProfitCheck, testing::Values(
+    ProfitCase{"Missing", "", "0\r\n0 0 0\r\n", "0\r\n", 2, "", "2", BOARD_BEFORE, Table::missing},
+    ProfitCase{"Directory", "", "0\r\n0 0 0\r\n", "0\r\n", 5, "", "2", BOARD_BEFORE, Table::directory},
+    ProfitCase{"ReadFails", "", "0\r\n0 0 0\r\n", "0\r\n", 154, "", "2", BOARD_BEFORE, Table::unreadable},
+    ProfitCase{"ValueNotANumber", "3 3\r\n1 2 3\r\n10 2O 30\r\n100 200 300\r\n", "0\r\n3 2 1\r\n", "0\r\n", 106, ""},
+    ProfitCase{"CountNotANumber", "3 3x\r\n", "0\r\n3 2 1\r\n", "0\r\n", 106, ""},
+    // A level count above 101 still stops with 201, found before the table is closed.
+    ProfitCase{"ValueNotANumberThenLevel102", uniform_table(102, 1, "x"), "0\r\n1\r\n", "0\r\n", 201, ""}
+));
+// clang-format on
+
+}  // namespace
