@@ -1,0 +1,250 @@
+// The Linux file services: DOS names, read-only files, error codes and long names.
+#include <errno.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "common/platform/linux_file_names.h"
+#include "common/platform/linux_syscalls.h"
+#include "common/platform/platform.h"
+#include "common/text_file.h"
+#include "tests/program_runner.h"
+
+namespace {
+
+using testing_support::TempDirectory;
+
+StringView view_of(const std::string& text) { return StringView(text.data(), static_cast<uint16_t>(text.size())); }
+
+class LinuxFilesTest : public testing::Test {
+protected:
+    void TearDown() override
+    {
+        g_linux_syscalls = LINUX_REAL_SYSCALLS;
+        linux_read_ahead_reset();
+    }
+
+    // Opens name for reading and returns its bytes, or the failure code as "error N".
+    std::string read_via_open(const std::string& name)
+    {
+        platform::FileHandle handle = 0;
+        if (uint16_t code = platform::file_open(name.c_str(), platform::Access::read_only, &handle))
+            return "error " + std::to_string(code);
+        std::string bytes;
+        char buffer[64];
+        uint16_t got = 0;
+        while (platform::file_read(handle, buffer, sizeof buffer, &got) == 0 && got > 0)
+            bytes.append(buffer, got);
+        platform::file_close(handle);
+        return bytes;
+    }
+
+    uint16_t create_with(const std::string& name, const std::string& bytes)
+    {
+        platform::FileHandle handle = 0;
+        if (uint16_t code = platform::file_create(name.c_str(), &handle))
+            return code;
+        uint16_t written = 0;
+        platform::file_write(handle, bytes.data(), static_cast<uint16_t>(bytes.size()), &written);
+        return platform::file_close(handle);
+    }
+
+    TempDirectory m_directory;
+};
+
+TEST_F(LinuxFilesTest, BackslashIsTheDirectorySeparator)
+{
+    m_directory.write("ans/sub/task.r1", "deep");
+    EXPECT_EQ(read_via_open(m_directory.path() + "\\ans\\sub\\task.r1"), "deep");
+    EXPECT_EQ(create_with(m_directory.path() + "\\ans\\new", "n"), 0);
+    EXPECT_EQ(m_directory.read("ans/new"), "n");
+    // Nothing else changes: a forward slash stays one, other characters stay as they are.
+    m_directory.write("a:b*c", "odd");
+    EXPECT_EQ(read_via_open(m_directory.at("a:b*c")), "odd");
+}
+
+TEST_F(LinuxFilesTest, ExistingNamesAreFoundIgnoringCase)
+{
+    m_directory.write("ans/profit.r1", "answer");
+    m_directory.write("profit.dat", "table");
+    std::string base = m_directory.path() + "/";
+    EXPECT_EQ(read_via_open(base + "ans\\PROFIT.R1"), "answer");
+    EXPECT_EQ(read_via_open(base + "ANS\\Profit.r1"), "answer");
+    EXPECT_EQ(read_via_open(base + "PROFIT.DAT"), "table");
+
+    // The name as given wins; otherwise the first match in byte order.
+    m_directory.write("Both", "upper");
+    m_directory.write("both", "lower");
+    m_directory.write("BOTH", "capitals");
+    EXPECT_EQ(read_via_open(base + "both"), "lower");
+    EXPECT_EQ(read_via_open(base + "bOTH"), "capitals");
+
+    // Creating replaces a case-insensitive match, else creates the name as given.
+    EXPECT_EQ(create_with(base + "Profit.Dat", "new table"), 0);
+    EXPECT_EQ(m_directory.read("profit.dat"), "new table");
+    EXPECT_FALSE(m_directory.exists("Profit.Dat"));
+    EXPECT_EQ(create_with(base + "ANS\\New.R2", "made"), 0);
+    EXPECT_EQ(m_directory.read("ans/New.R2"), "made");
+
+    char path[4096];
+    ASSERT_TRUE(linux_resolve_name((base + "Ans\\Missing\\X").c_str(), path, sizeof path));
+    EXPECT_EQ(std::string(path), base + "ans/Missing/X");
+    EXPECT_FALSE(linux_resolve_name((base + "ans").c_str(), path, base.size()));
+}
+
+TEST_F(LinuxFilesTest, ReadOnlyFilesRefuseWritingAlsoAsRoot)
+{
+    m_directory.write("locked", "keep");
+    m_directory.write("source", "new");
+    chmod(m_directory.at("locked").c_str(), 0444);
+    std::string locked = m_directory.at("locked");
+    platform::FileHandle handle = 0;
+    EXPECT_EQ(platform::file_open(locked.c_str(), platform::Access::read_write, &handle), 5);
+    EXPECT_EQ(platform::file_create(locked.c_str(), &handle), 5);
+    EXPECT_EQ(platform::file_rename(m_directory.at("source").c_str(), locked.c_str()), 5);
+    EXPECT_EQ(read_via_open(locked), "keep");
+    EXPECT_TRUE(m_directory.exists("source"));
+
+    TextFile file;
+    text_assign(file, view_of(locked));
+    io_error_take();
+    text_open_append(file);
+    EXPECT_EQ(io_error_take(), 5);
+    text_create(file);
+    EXPECT_EQ(io_error_take(), 5);
+    EXPECT_EQ(m_directory.read("locked"), "keep");
+
+    // Write permission for anybody at all makes it writable.
+    chmod(locked.c_str(), 0004 | 0002);
+    EXPECT_EQ(create_with(locked, "w"), 0);
+}
+
+TEST_F(LinuxFilesTest, DirectoriesAreNoFiles)
+{
+    m_directory.write("folder/inside", "x");
+    std::string folder = m_directory.at("folder");
+    platform::FileHandle handle = 0;
+    EXPECT_EQ(platform::file_open(folder.c_str(), platform::Access::read_only, &handle), 5);
+    EXPECT_EQ(platform::file_open(folder.c_str(), platform::Access::read_write, &handle), 5);
+    EXPECT_EQ(platform::file_create(folder.c_str(), &handle), 5);
+    EXPECT_EQ(m_directory.read("folder/inside"), "x");
+}
+
+TEST_F(LinuxFilesTest, MissingFilesAndDirectories)
+{
+    m_directory.write("plain", "x");
+    struct Case {
+        std::string name;
+        uint16_t code;
+    };
+    const Case cases[] = {
+        {"absent", 2},
+        {"no_dir/absent", 3},
+        {"no_dir/deeper/absent", 3},
+        {"plain/absent", 3},
+    };
+    for (const Case& test : cases) {
+        platform::FileHandle handle = 0;
+        std::string path = m_directory.at(test.name);
+        EXPECT_EQ(platform::file_open(path.c_str(), platform::Access::read_only, &handle), test.code) << test.name;
+        EXPECT_EQ(platform::file_open(path.c_str(), platform::Access::read_write, &handle), test.code) << test.name;
+        if (test.code == 3) {
+            EXPECT_EQ(platform::file_create(path.c_str(), &handle), 3) << test.name;
+        }
+    }
+}
+
+int g_open_errno = 0;
+int open_failing(const char*, int, mode_t)
+{
+    errno = g_open_errno;
+    return -1;
+}
+
+TEST_F(LinuxFilesTest, ErrorsMapToCodes)
+{
+    const std::pair<int, uint16_t> cases[] = {
+        {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5}, {EPERM, 5}, {EISDIR, 5}, {ENOSPC, 101},
+        {EROFS, 150}, {EIO, 154}, {ELOOP, ELOOP}, {ENAMETOOLONG, ENAMETOOLONG}, {ENOTDIR, 3},
+    };
+    std::string name = m_directory.at("file");
+    m_directory.write("file", "x");
+    for (const auto& [error, code] : cases) {
+        g_open_errno = error;
+        g_linux_syscalls.open = open_failing;
+        platform::FileHandle handle = 0;
+        EXPECT_EQ(platform::file_open(name.c_str(), platform::Access::read_only, &handle), code) << error;
+        EXPECT_EQ(platform::file_create(name.c_str(), &handle), code) << error;
+        g_linux_syscalls = LINUX_REAL_SYSCALLS;
+    }
+}
+
+TEST_F(LinuxFilesTest, NamesKeep255Characters)
+{
+    std::string prefix = m_directory.path() + "/";
+    ASSERT_LT(prefix.size(), 200u);
+    std::string name = prefix + std::string(255 - prefix.size(), 'n');
+    ASSERT_EQ(name.size(), 255u);
+    m_directory.write(name.substr(prefix.size()), "long");
+
+    TextFile file;
+    io_error_take();
+    // A 256th character is cut off: the name still opens the 255-character file.
+    text_assign(file, view_of(name + "X"));
+    text_open_read(file);
+    ASSERT_EQ(io_error_take(), 0);
+    EXPECT_EQ(text_read_char(file), 'l');
+    text_close(file);
+
+    // A name ends early at a NUL.
+    text_assign(file, view_of(name + std::string("\0tail", 5)));
+    text_open_read(file);
+    EXPECT_EQ(io_error_take(), 0);
+    text_close(file);
+}
+
+TEST_F(LinuxFilesTest, StandardOutputKind)
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    int pipe_ends[2];
+    ASSERT_EQ(pipe(pipe_ends), 0);
+    std::string disk_name = m_directory.at("disk");
+    int disk = open(disk_name.c_str(), O_WRONLY | O_CREAT, 0644);
+
+    EXPECT_TRUE(platform::file_is_device(static_cast<platform::FileHandle>(terminal)));
+    EXPECT_FALSE(platform::file_is_device(static_cast<platform::FileHandle>(pipe_ends[1])));
+    EXPECT_FALSE(platform::file_is_device(static_cast<platform::FileHandle>(disk)));
+
+    // Output to a device goes out at every write; to a disk file (a pipe too) at the close.
+    TextFile device;
+    text_bind_standard(device, static_cast<platform::FileHandle>(terminal), true);
+    text_write_string(device, "now");
+    char echoed[8] = {};
+    EXPECT_EQ(read(master, echoed, sizeof echoed), 3);
+    EXPECT_EQ(std::string(echoed, 3), "now");
+
+    TextFile piped;
+    text_bind_standard(piped, static_cast<platform::FileHandle>(pipe_ends[1]), true);
+    text_write_string(piped, "later");
+    fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
+    EXPECT_EQ(read(pipe_ends[0], echoed, sizeof echoed), -1);
+    text_close(piped);
+    EXPECT_EQ(read(pipe_ends[0], echoed, sizeof echoed), 5);
+
+    close(master);
+    close(terminal);
+    close(pipe_ends[0]);
+    close(pipe_ends[1]);
+    close(disk);
+}
+
+}  // namespace
