@@ -9,6 +9,10 @@ set(TOOLKIT_LINUX_SOURCES
   common/platform/linux_file_names.cpp
   common/platform/linux_files.cpp
   common/platform/linux_process.cpp
+  common/platform/linux_pc.cpp
+  common/platform/linux_program.cpp
+  common/platform/linux_terminal.cpp
+  common/platform/linux_tick_source.cpp
 )
 set(TOOLKIT_SCORER_SOURCES
   scorer/exact_match.cpp
@@ -19,4 +23,10 @@ set(TOOLKIT_SCORER_SOURCES
   scorer/scoring_run.cpp
 )
 # The runner's portable sources (its main flow and tick guard), without its entry file.
-set(TOOLKIT_RUNNER_SOURCES)
+set(TOOLKIT_RUNNER_SOURCES
+  runner/command_line.cpp
+  runner/console_texts.cpp
+  runner/run_log.cpp
+  runner/runner_main.cpp
+  runner/tick_guard.cpp
+)

@@ -92,4 +92,78 @@ void break_install(void (*handler)());
 
 namespace platform {
 
+// --- The PC's own services, used by the runner ----------------------------------------------
+// The interrupt vector table, the timer tick, colour text video memory, the numeric
+// coprocessor and the execution of a child program. On the PC these are the machine's own;
+// other platforms keep a small PC of their own in memory and do the real work around it.
+
+/// A real-mode far address, stored as in the vector table: offset, then segment.
+struct FarAddress {
+    uint16_t m_offset;
+    uint16_t m_segment;
+};
+
+inline bool operator==(FarAddress left, FarAddress right)
+{
+    return left.m_offset == right.m_offset && left.m_segment == right.m_segment;
+}
+
+/// An interrupt handler of the system's own code: called with nothing, returns nothing. It
+/// runs asynchronously, at any point of the program it interrupts.
+using InterruptHandler = void (*)();
+
+inline constexpr uint8_t TIMER_TICK_INTERRUPT = 0x08;
+inline constexpr uint16_t INTERRUPT_TABLE_SIZE = 1024;
+inline constexpr uint16_t VIDEO_MEMORY_SIZE = 4000;
+
+/// The far address through which a vector reaches handler; the same handler always gets the
+/// same address. Never fails.
+FarAddress interrupt_handler_address(InterruptHandler handler);
+
+/// The handler address held by vector number. Never fails.
+FarAddress interrupt_vector_get(uint8_t number);
+
+/// Makes vector number point to handler; an interrupt never sees the vector half-written.
+/// Never fails.
+void interrupt_vector_set(uint8_t number, FarAddress handler);
+
+/// Copies the whole table (256 vectors of 4 bytes: offset, then segment) into table.
+/// Never fails. Other platforms also note here what else a child could leave changed (the
+/// terminal's settings), for interrupt_table_write() to put back.
+void interrupt_table_read(uint8_t table[INTERRUPT_TABLE_SIZE]);
+
+/// Writes the whole table back; no interrupt is taken through a half-written vector. Never
+/// fails. Other platforms also undo here what a child could leave behind: every process it
+/// started that still runs is ended, and the terminal's settings are put back as they were at
+/// the last interrupt_table_read().
+void interrupt_table_write(const uint8_t table[INTERRUPT_TABLE_SIZE]);
+
+/// Calls the handler at address as an interrupt calls it (flags pushed, then a far call), from
+/// inside an interrupt handler. An address that names no handler does nothing.
+void interrupt_call(FarAddress address);
+
+/// Stores one byte into colour text video memory (segment B800h) at offset; the screen shows
+/// it at once. Offsets beyond the 4000 bytes of the 80 x 25 cells are ignored. Never fails.
+void video_store(uint16_t offset, uint8_t value);
+
+/// True when the machine has a numeric coprocessor for extended-precision arithmetic.
+bool numeric_coprocessor_present();
+
+/// Executes the program at path, as given (no search, no extension added), with the command
+/// tail of tail_length bytes at tail (arguments separated by bytes of code 32 or less; the
+/// platform applies its own limits, on DOS 79 characters of path and 126 of tail), in the
+/// program's own process group, with its environment, current directory and standard files,
+/// and waits until it has ended: by itself, by program_terminate(), or by Ctrl-Break. Returns
+/// 0 when the program ran, else the error code of the failed start (2 not found, 5 access
+/// denied, 8 not enough memory, 11 not a program, or any other code); a failed start writes
+/// nothing.
+uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length);
+
+/// Ends the running child program with the return code, from inside an interrupt handler.
+/// On the PC it does not return: control passes to the parent after its program_execute().
+/// Where it returns, the caller returns from the interrupt at once. It never ends the parent:
+/// asked while no child runs, it ends nobody, and the next program_execute() starts no child
+/// and returns 0 (the time ran out before the child could run).
+void program_terminate(uint8_t return_code);
+
 }  // namespace platform

@@ -1,0 +1,202 @@
+// Program execution on Linux: the child started as given and waited for, its termination from
+// the tick handler, and the end of every process it left behind.
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdio.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "common/platform/linux_pc.h"
+#include "common/platform/platform.h"
+
+extern char** environ;
+
+namespace {
+
+volatile pid_t g_child = 0;
+volatile sig_atomic_t g_terminate_pending = 0;
+volatile uint32_t g_terminate_requests = 0;
+volatile uint8_t g_last_terminate_code = 0;
+bool g_child_ever_started = false;
+
+// The child's arguments: its path, then the words of the tail (at most 128 of 255 bytes).
+char g_words[256];
+char* g_argv[130];
+
+void posix_ignore_interrupt(int) {}
+
+uint16_t posix_start_error(int error)
+{
+    switch (error) {
+    case ENOENT: return 2;
+    case ENOTDIR: return 3;
+    case EACCES:
+    case EPERM:
+    case EISDIR: return 5;
+    case ENOMEM:
+    case E2BIG: return 8;
+    case ENOEXEC:
+    case ELIBBAD: return 11;
+    default: return static_cast<uint16_t>(error);
+    }
+}
+
+// Words are split at bytes of code 32 or less, as a DOS program splits its own tail.
+void posix_build_arguments(const char* path, const char* tail, uint8_t tail_length)
+{
+    int count = 0;
+    g_argv[count++] = const_cast<char*>(path);
+    size_t used = 0;
+    for (uint8_t at = 0; at < tail_length;) {
+        while (at < tail_length && static_cast<unsigned char>(tail[at]) <= 32)
+            ++at;
+        if (at == tail_length)
+            break;
+        g_argv[count++] = g_words + used;
+        while (at < tail_length && static_cast<unsigned char>(tail[at]) > 32)
+            g_words[used++] = tail[at++];
+        g_words[used++] = '\0';
+    }
+    g_argv[count] = nullptr;
+}
+
+// Waits for the end of the child without reaping it, so its process id cannot be reused
+// while the tick handler may still send it a signal; then reaps it with the ticks held back.
+void posix_wait_for(pid_t child)
+{
+    siginfo_t info;
+    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+    }
+    linux_tick_source_hold();
+    int status;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    g_child = 0;
+    linux_tick_source_resume();
+}
+
+// Kills every child of this process listed now; returns how many there were.
+int posix_kill_children()
+{
+    char name[64];
+    snprintf(name, sizeof name, "/proc/self/task/%d/children", static_cast<int>(getpid()));
+    int list = open(name, O_RDONLY | O_CLOEXEC);
+    if (list < 0)
+        return 0;
+    int killed = 0;
+    long pid = 0;
+    char buffer[4096];
+    for (ssize_t got; (got = read(list, buffer, sizeof buffer)) > 0;) {
+        for (ssize_t at = 0; at < got; ++at) {
+            if (buffer[at] >= '0' && buffer[at] <= '9') {
+                pid = pid * 10 + (buffer[at] - '0');
+            } else if (pid > 0) {
+                kill(static_cast<pid_t>(pid), SIGKILL);
+                ++killed;
+                pid = 0;
+            }
+        }
+    }
+    if (pid > 0) {
+        kill(static_cast<pid_t>(pid), SIGKILL);
+        ++killed;
+    }
+    close(list);
+    return killed;
+}
+
+}  // namespace
+
+// Orphans of the child's descendants come to this process (it is their subreaper), so each
+// round kills every child there is and reaps one; whatever a killed process left running
+// becomes a child in turn, until none is left.
+void linux_end_descendants()
+{
+    if (!g_child_ever_started)
+        return;
+    for (;;) {
+        if (posix_kill_children() == 0)
+            break;
+        int status;
+        if (waitpid(-1, &status, 0) < 0 && errno == ECHILD)
+            break;
+    }
+    int status;
+    while (waitpid(-1, &status, WNOHANG) > 0) {
+    }
+}
+
+uint32_t linux_terminate_requests() { return g_terminate_requests; }
+uint8_t linux_last_terminate_code() { return g_last_terminate_code; }
+
+void linux_program_reset()
+{
+    g_terminate_pending = 0;
+    g_terminate_requests = 0;
+    g_last_terminate_code = 0;
+}
+
+namespace platform {
+
+uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length)
+{
+    posix_build_arguments(path, tail, tail_length);
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
+
+    linux_tick_source_hold();
+    if (g_terminate_pending) {
+        g_terminate_pending = 0;
+        linux_tick_source_resume();
+        return 0;
+    }
+    // A Ctrl-C at the terminal goes to the whole process group: while the child runs, it is
+    // the child's to handle, and this program goes on when the child has ended.
+    struct sigaction ignore_interrupt = {};
+    struct sigaction interrupt_before;
+    ignore_interrupt.sa_handler = posix_ignore_interrupt;
+    sigemptyset(&ignore_interrupt.sa_mask);
+    sigaction(SIGINT, &ignore_interrupt, &interrupt_before);
+
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, defaults;
+    sigemptyset(&none);
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGALRM);
+    sigaddset(&defaults, SIGINT);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &defaults);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    pid_t child = 0;
+    int error = posix_spawn(&child, path, nullptr, &attributes, g_argv, environ);
+    posix_spawnattr_destroy(&attributes);
+    if (error != 0) {
+        sigaction(SIGINT, &interrupt_before, nullptr);
+        linux_tick_source_resume();
+        return posix_start_error(error);
+    }
+    g_child_ever_started = true;
+    g_child = child;
+    linux_tick_source_resume();
+
+    posix_wait_for(child);
+    sigaction(SIGINT, &interrupt_before, nullptr);
+    return 0;
+}
+
+void program_terminate(uint8_t return_code)
+{
+    g_terminate_requests = g_terminate_requests + 1;
+    g_last_terminate_code = return_code;
+    // A signal cannot carry the return code; the child's end is what counts.
+    pid_t child = g_child;
+    if (child > 0)
+        kill(child, SIGKILL);
+    else
+        g_terminate_pending = 1;
+}
+
+}  // namespace platform

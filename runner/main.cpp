@@ -1,0 +1,10 @@
+// The runner program: runs a child program under a time limit and logs the ticks it took.
+#include "common/platform/platform.h"
+#include "common/run_time_stop.h"
+#include "runner/runner_main.h"
+
+void program_entry()
+{
+    runtime_start();
+    halt(runner_main());
+}

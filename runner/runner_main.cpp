@@ -1,0 +1,57 @@
+// The runner's main flow: the command line, the child's run under the tick guard, the run log.
+//
+// Portable code: no operating-system calls here.
+#include "runner/runner_main.h"
+
+#include "common/numbers.h"
+#include "common/platform/platform.h"
+#include "common/run_time_stop.h"
+#include "runner/command_line.h"
+#include "runner/console_texts.h"
+#include "runner/run_log.h"
+#include "runner/tick_guard.h"
+
+namespace {
+
+constexpr uint8_t EXIT_OK = 0;
+constexpr uint8_t EXIT_WRONG_TIME = 1;
+
+String g_child_path;
+String g_child_command_tail;
+// The child path as the platform takes it, NUL-terminated.
+char g_child_name[256];
+
+}  // namespace
+
+uint8_t runner_main()
+{
+    if (!platform::numeric_coprocessor_present()) {
+        write_coprocessor_required();
+        return EXIT_BREAK;
+    }
+    uint16_t count = platform::argument_count();
+    if (count < 2) {
+        write_banner();
+        if (count == 0)
+            write_usage();
+        return EXIT_OK;
+    }
+    String time_text = command_argument(1);
+    Conversion seconds = text_to_number(time_text.view());
+    if (seconds.m_error_position != 0) {
+        write_time_error(time_text.view());
+        return EXIT_WRONG_TIME;
+    }
+    g_child_path = command_argument(2);
+    g_child_command_tail = child_command_tail();
+
+    tick_guard_start(seconds.m_value);
+    __builtin_memcpy(g_child_name, g_child_path.data(), g_child_path.length());
+    g_child_name[g_child_path.length()] = '\0';
+    // Why a start failed is not asked: the run is logged the same way.
+    platform::program_execute(g_child_name, g_child_command_tail.data(), g_child_command_tail.length());
+    int32_t elapsed_ticks = tick_guard_stop();
+
+    run_log_append(elapsed_ticks);
+    return EXIT_OK;
+}

@@ -1,0 +1,24 @@
+// The tick guard: counts timer ticks against the time limit, shows the seconds left in the
+// screen corner, terminates the child when the limit is used up, and puts every interrupt
+// vector back when it is stopped.
+//
+// Portable code: no operating-system calls here; the PC is reached through platform.h only.
+#pragma once
+
+#include <cstdint>
+
+/// Ticks allowed for seconds: seconds times 18.2 in extended precision, to nearest (ties to
+/// even); run-time stop 207 when the result does not fit 32-bit signed.
+int32_t tick_limit_for(int32_t seconds);
+
+/// Computes the tick limit (stop 207 before anything is touched), snapshots the vector table
+/// and installs the tick handler on the timer tick. Counting begins here.
+void tick_guard_start(int32_t seconds);
+
+/// Gives the timer tick back, copies the snapshot back over the whole vector table, and
+/// returns the elapsed ticks: tick limit - ticks left.
+int32_t tick_guard_stop();
+
+/// The handler on the timer tick: chains to the previous handler first, then counts, shows
+/// the countdown every 18 ticks, or terminates the child.
+void tick_guard_on_tick();
