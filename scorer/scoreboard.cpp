@@ -54,6 +54,9 @@ void scoreboard_load()
 
 void scoreboard_save()
 {
+    // A code left pending by the run would survive the create (a successful open keeps it)
+    // and be taken for a failure of the save; the save judges only its own operations.
+    io_error_take();
     TextFile& file = g_scoreboard_and_answer_file;
     text_assign(file, NEW_SCOREBOARD_NAME);
     text_create(file);
