@@ -47,7 +47,14 @@ bool files_match(TextFile& output, TextFile& answer)
 
 void exact_match_check(int16_t slot, const String& mark_text)
 {
-    if (!files_match(g_output_file, g_scoreboard_and_answer_file)) {
+    bool passed = files_match(g_output_file, g_scoreboard_and_answer_file);
+    // A read that failed makes both files look ended: no verdict, and the code stays pending
+    // for the scoring run to stop with, before a mark could stop the run with another code.
+    if (uint16_t code = io_error_take()) {
+        io_error_set(code);
+        return;
+    }
+    if (!passed) {
         result_line(slot).append('0');
         return;
     }
