@@ -2,6 +2,7 @@
 #include "common/run_time_stop.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -106,6 +107,20 @@ TEST(RunTimeStopDeathTest, MessageLineBytes)
         },
         ExitedWithCode(1), "");
     EXPECT_EQ(directory.read("stdout"), "bye");
+}
+
+TEST(RunTimeStopDeathTest, CtrlBreakHaltsWith255)
+{
+    TempDirectory directory;
+    std::string path = directory.at("stdout");
+    EXPECT_EXIT(
+        {
+            stdout_to(path);
+            text_write_string(g_standard_output, "partial");
+            raise(SIGINT);
+        },
+        ExitedWithCode(255), "");
+    EXPECT_EQ(directory.read("stdout"), "partial");
 }
 
 TEST(RunTimeStop, ErrorLocationIsUpperCaseSegmentAndOffset)

@@ -1,0 +1,515 @@
+// End-to-end tests of the scorer: the built program judging one test in a fresh directory,
+// checked by exit status, standard output and the exact bytes of TEMP.
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/program_runner.h"
+
+namespace {
+
+using testing_support::RunResult;
+using testing_support::TempDirectory;
+using Environment = std::map<std::string, std::string>;
+
+const char NEW_BOARD[] = "TEMP.$$$";
+
+std::string three_digits(int code)
+{
+    char text[4];
+    std::snprintf(text, sizeof text, "%03d", code & 0xFF);
+    return text;
+}
+
+class ScorerTest : public testing::Test {
+protected:
+    // Task "cost" (third letter "s": slot 2), test 1, mark 3, answers in "ans".
+    Environment base_environment() const { return {{"TASK", "cost"}, {"NO", "1"}, {"MARK", "3"}, {"RES", "ans"}}; }
+
+    RunResult score(const Environment& environment)
+    {
+        return testing_support::run_program(SCORER_PATH, {}, environment, m_directory.path());
+    }
+
+    // The bytes of TEMP; nullopt when there is none, "(directory)" for a directory.
+    std::optional<std::string> board() const
+    {
+        struct stat status;
+        if (lstat(m_directory.at("TEMP").c_str(), &status) != 0)
+            return std::nullopt;
+        if (S_ISDIR(status.st_mode))
+            return "(directory)";
+        return m_directory.read("TEMP");
+    }
+
+    // A normal end: status 0, nothing on standard output, TEMP as expected, nothing left over.
+    void expect_saved(const RunResult& result, const std::string& expected, const std::string& what = "")
+    {
+        EXPECT_EQ(result.exit_status, 0) << what << result.output;
+        EXPECT_EQ(result.output, "") << what;
+        EXPECT_EQ(board(), expected) << what;
+        EXPECT_FALSE(m_directory.exists(NEW_BOARD)) << what;
+    }
+
+    // A run-time stop: its code as status, the one message line, TEMP as it was before.
+    void expect_stop(const RunResult& result, int code, const std::optional<std::string>& before,
+        const std::string& what = "")
+    {
+        EXPECT_EQ(result.exit_status, code) << what << result.output;
+        std::regex line("Runtime error " + three_digits(code) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
+        EXPECT_TRUE(std::regex_match(result.output, line)) << what << ": " << result.output;
+        EXPECT_EQ(board(), before) << what;
+        EXPECT_FALSE(m_directory.exists(NEW_BOARD)) << what;
+    }
+
+    void reset()
+    {
+        for (const std::string& name : m_directory.list())
+            std::system(("rm -rf '" + m_directory.at(name) + "'").c_str());
+    }
+
+    TempDirectory m_directory;
+};
+
+// --- the scoreboard file and the frame of the run ------------------------------------------------
+
+struct BoardCase {
+    const char* what;
+    std::optional<std::string> before;  // TEMP before the run, absent when nullopt
+    Environment changes;                // on top of the base environment
+    bool output_passes;                 // output equal to the answer, or missing when false
+    std::string after;                  // TEMP after the run
+};
+
+TEST_F(ScorerTest, LoadsJudgesAndSaves)
+{
+    const std::string board_of_three = "0 10 4\r\n\r\n5+5+0\r\n2+0+2\r\n";
+    const BoardCase cases[] = {
+        // A missing scoreboard is an empty one: the test is judged normally.
+        {"no TEMP", std::nullopt, {}, true, "0 3 0\r\n\r\n3\r\n\r\n"},
+        {"empty TEMP", "", {}, true, "0 3 0\r\n\r\n3\r\n\r\n"},
+        {"no TEMP, missing output", std::nullopt, {}, false, "0 0 0\r\n\r\n0\r\n\r\n"},
+        {"test 2 appends", board_of_three, {{"NO", "2"}}, true, "0 13 4\r\n\r\n5+5+0+3\r\n2+0+2\r\n"},
+        {"test 1 restarts the line, keeps the total", board_of_three, {}, true, "0 13 4\r\n\r\n3\r\n2+0+2\r\n"},
+        {"spread numbers", "  3\r\n 4   5 word\r\nr1\r\nr2\r\nr3\r\nmore\r\n", {{"NO", "2"}}, false,
+            "3 4 5\r\nr1\r\nr2+0\r\nr3\r\n"},
+        {"LF-only line ends", "1 2 3\nr1\nr2\nr3\n", {{"NO", "2"}}, true, "1 5 3\r\n\r\n+3\r\n\r\n"},
+        {"missing tokens read as 0", "9", {{"NO", "2"}}, true, "9 3 0\r\n\r\n+3\r\n\r\n"},
+        {"a Ctrl-Z ends the data", std::string("1 2 3\r\nr1\x1a\r\nr2\r\n", 15), {{"NO", "2"}}, true,
+            "1 5 3\r\nr1\r\n+3\r\n\r\n"},
+        {"a long result line is cut", "0 0 0\r\n\r\n" + std::string(300, 'x') + "\r\n\r\n", {{"NO", "2"}}, true,
+            "0 3 0\r\n\r\n" + std::string(255, 'x') + "\r\n\r\n"},
+        {"slot 1 by the third letter", std::nullopt, {{"TASK", "Profit"}}, true, "3 0 0\r\n3\r\n\r\n\r\n"},
+        {"slot 3", std::nullopt, {{"TASK", "bag"}}, true, "0 0 3\r\n\r\n\r\n3\r\n"},
+        {"totals 255", "255 0 255\r\nx\r\ny\r\nz\r\n", {{"NO", "2"}, {"MARK", "0"}}, true,
+            "255 0 255\r\nx\r\ny+0\r\nz\r\n"},
+    };
+    for (const BoardCase& test : cases) {
+        reset();
+        if (test.before)
+            m_directory.write("TEMP", *test.before);
+        Environment environment = base_environment();
+        for (const auto& [name, value] : test.changes)
+            environment[name] = value;
+        std::string task = environment["TASK"];
+        std::string answer_name = "ans/" + task + ".r" + environment["NO"];
+        m_directory.write(answer_name, "42\r\n");
+        if (test.output_passes)
+            m_directory.write(task + ".res", "42\r\n");
+        expect_saved(score(environment), test.after, test.what);
+    }
+}
+
+struct SeparatorCase {
+    std::optional<std::string> number;  // NO; unset when nullopt
+    std::string answer_suffix;          // what follows ".r" in the answer's name
+    std::string line_after;             // result line 2 after "x" and a pass with mark 3
+};
+
+TEST_F(ScorerTest, TestSeparatorsAndAnswerNames)
+{
+    const SeparatorCase cases[] = {
+        {"1", "1", "3"}, {"2", "2", "x+3"}, {"10", "10", "x+3"}, {"11", "11", "x +3"}, {"12", "12", "x+3"},
+        {"20", "20", "x+3"}, {"21", "21", "x +3"}, {"31", "31", "x +3"}, {"0", "0", "x+3"},
+        {"-1", "-1", "x+3"}, {"-11", "-11", "x+3"}, {"32767", "32767", "x+3"}, {"-32768", "-32768", "x+3"},
+        // Not a number: test 0; the text itself stands in the answer's name.
+        {std::nullopt, "", "x+3"}, {"abc", "abc", "x+3"}, {"2 ", "2 ", "x+3"},
+        // Leading blanks are skipped by the conversion but kept in the name.
+        {"  11", "  11", "x +3"}, {"$B", "$B", "x +3"},
+    };
+    for (const SeparatorCase& test : cases) {
+        reset();
+        m_directory.write("TEMP", "0 0 0\r\n\r\nx\r\n\r\n");
+        Environment environment = base_environment();
+        environment.erase("NO");
+        if (test.number)
+            environment["NO"] = *test.number;
+        m_directory.write("cost.res", "same");
+        m_directory.write("ans/cost.r" + test.answer_suffix, "same");
+        expect_saved(score(environment), "0 3 0\r\n\r\n" + test.line_after + "\r\n\r\n",
+            "NO=" + test.number.value_or("(unset)"));
+    }
+}
+
+TEST_F(ScorerTest, MissingOutputScoresZeroWithoutTheAnswer)
+{
+    const std::pair<std::string, std::string> cases[] = {{"5", "x+0"}, {"11", "x +0"}, {"1", "0"}};
+    for (const auto& [number, line] : cases) {
+        reset();
+        m_directory.write("TEMP", "0 7 0\r\n\r\nx\r\n\r\n");
+        Environment environment = base_environment();
+        environment["NO"] = number;
+        // No answer file either: it is not opened when the output is missing.
+        expect_saved(score(environment), "0 7 0\r\n\r\n" + line + "\r\n\r\n", "NO=" + number);
+    }
+    // A directory in place of the output file is a missing output.
+    reset();
+    m_directory.write("cost.res/inside", "x");
+    m_directory.write("ans/cost.r1", "x");
+    expect_saved(score(base_environment()), "0 0 0\r\n\r\n0\r\n\r\n");
+}
+
+TEST_F(ScorerTest, FullResultLineStillCountsPoints)
+{
+    std::string full(255, 'm');
+    m_directory.write("TEMP", "0 4 0\r\n\r\n" + full + "\r\n\r\n");
+    m_directory.write("cost.res", "a");
+    m_directory.write("ans/cost.r11", "a");
+    Environment environment = base_environment();
+    environment["NO"] = "11";
+    expect_saved(score(environment), "0 7 0\r\n\r\n" + full + "\r\n\r\n");
+}
+
+TEST_F(ScorerTest, EnvironmentNamesAreUpperCase)
+{
+    // "No" is not "NO": the test number reads as 0 and the answer's name ends in ".r".
+    m_directory.write("TEMP", "0 0 0\r\n\r\nx\r\n\r\n");
+    m_directory.write("cost.res", "a");
+    m_directory.write("ans/cost.r", "a");
+    RunResult result = testing_support::run_program_raw_environment(SCORER_PATH, {},
+        {"TASK=cost", "No=1", "mark=9", "MARK=2", "RES=ans", "res=elsewhere"}, m_directory.path());
+    expect_saved(result, "0 2 0\r\n\r\nx+2\r\n\r\n");
+}
+
+// --- stops before the save --------------------------------------------------------------------
+
+struct StopCase {
+    const char* what;
+    std::optional<std::string> before;
+    Environment changes;
+    int code;
+};
+
+TEST_F(ScorerTest, StopsLeaveTempUnchanged)
+{
+    const std::string board_before = "1 2 3\r\na\r\nb\r\nc\r\n";
+    const StopCase cases[] = {
+        {"total 256", "256 0 0\r\n\r\n\r\n\r\n", {}, 201},
+        {"total -1", "0 -1 0\r\n\r\n\r\n\r\n", {}, 201},
+        {"a total that is no number", "1 x 3\r\n", {}, 106},
+        {"a total partly a number", "1 2 3x\r\n", {}, 106},
+        {"NO above 32767", board_before, {{"NO", "40000"}}, 201},
+        {"NO below -32768", board_before, {{"NO", "-32769"}}, 201},
+        {"TASK in capitals", board_before, {{"TASK", "COST"}}, 201},
+        {"TASK too short", board_before, {{"TASK", "co"}}, 201},
+        {"TASK unset", board_before, {{"TASK", ""}}, 201},
+        {"TASK unset, no TEMP", std::nullopt, {{"TASK", ""}}, 201},
+        {"mark 32768", board_before, {{"NO", "2"}, {"MARK", "32768"}}, 201},
+        {"mark 32767 on 2", board_before, {{"NO", "2"}, {"MARK", "32767"}}, 215},
+        {"mark 32767 on 0", "0 0 0\r\n", {{"NO", "2"}, {"MARK", "32767"}}, 201},
+        {"mark 6 on 250", "0 250 0\r\n", {{"NO", "2"}, {"MARK", "6"}}, 201},
+        {"mark -2 on 1", "0 1 0\r\n", {{"NO", "2"}, {"MARK", "-2"}}, 201},
+    };
+    for (const StopCase& test : cases) {
+        reset();
+        if (test.before)
+            m_directory.write("TEMP", *test.before);
+        Environment environment = base_environment();
+        for (const auto& [name, value] : test.changes)
+            environment[name] = value;
+        if (environment["TASK"].empty())
+            environment.erase("TASK");
+        std::string task = environment.count("TASK") ? environment["TASK"] : "";
+        m_directory.write(task + ".res", "ok");
+        m_directory.write("ans/" + task + ".r" + environment["NO"], "ok");
+        expect_stop(score(environment), test.code, test.before, test.what);
+    }
+}
+
+TEST_F(ScorerTest, StopLocationIsStableAndNamesTheCheck)
+{
+    m_directory.write("TEMP", "0 0 0\r\n");
+    Environment no_slot = base_environment();
+    no_slot["TASK"] = "XYZ";
+    RunResult first = score(no_slot);
+    RunResult second = score(no_slot);
+    expect_stop(first, 201, "0 0 0\r\n");
+    EXPECT_EQ(first.output, second.output);
+
+    Environment bad_number = base_environment();
+    bad_number["NO"] = "99999";
+    RunResult other = score(bad_number);
+    expect_stop(other, 201, "0 0 0\r\n");
+    EXPECT_NE(other.output, first.output) << "two different checks report the same place";
+}
+
+// --- the exact-match checker -----------------------------------------------------------------------
+
+struct MatchCase {
+    const char* what;
+    std::string output;
+    std::string answer;
+    bool passes;
+};
+
+std::string pattern(size_t length, int seed)
+{
+    std::string bytes;
+    for (size_t index = 0; index < length; ++index)
+        bytes.push_back(static_cast<char>(' ' + (index * 7 + static_cast<size_t>(seed)) % 90));
+    return bytes;
+}
+
+TEST_F(ScorerTest, ExactMatch)
+{
+    const std::string big = pattern(1000, 1);
+    std::string big_changed = big;
+    big_changed[300] = '\x01';
+    std::string big_last = big;
+    big_last.back() = '\x02';
+    const std::string z = std::string(1, '\x1a');
+    const MatchCase cases[] = {
+        {"two empty files", "", "", true},
+        {"identical", "1 2\r\n3\r\n", "1 2\r\n3\r\n", true},
+        {"lacks the final line end", "abc", "abc\r\n", false},
+        {"one line end more", "abc\r\n\r\n", "abc\r\n", false},
+        {"CR LF against LF", "a\r\nb\r\n", "a\nb\n", false},
+        {"trailing blank", "abc \r\n", "abc\r\n", false},
+        {"letter case", "ABC", "abc", false},
+        {"mark in the output", "abc" + z + "more", "abc", true},
+        {"mark in the answer", "abc", "abc" + z + "more", true},
+        {"marks in both, different tails", "ab" + z + "x", "ab" + z + "y", true},
+        {"first byte 26 against empty", z, "", true},
+        {"26 26 against empty", z + z, "", true},
+        {"26 x against empty", z + "x", "", false},
+        {"empty against 26 x", "", z + "x", false},
+        {"output a proper beginning", "ab", "abc", false},
+        {"answer a proper beginning", "abc", "ab", false},
+        {"many buffers, equal", big, big, true},
+        {"many buffers, one byte differs", big_changed, big, false},
+        {"many buffers, last byte differs", big, big_last, false},
+        {"many buffers, one byte more", big + "!", big, false},
+        {"many buffers, one byte less", big, big + "!", false},
+        {"mark at a buffer's end", big.substr(0, 127) + z + "a", big.substr(0, 127) + z + "b", true},
+        {"mark after a buffer", big.substr(0, 128) + z + "a", big.substr(0, 128), true},
+        {"different lengths, mark deep in", big.substr(0, 500) + z + big, big.substr(0, 500), true},
+        {"mark, then the difference", big.substr(0, 200) + z, big.substr(0, 201), false},
+    };
+    for (const MatchCase& test : cases) {
+        reset();
+        m_directory.write("TEMP", "0 0 0\r\n\r\nx\r\n\r\n");
+        m_directory.write("cost.res", test.output);
+        m_directory.write("ans/cost.r2", test.answer);
+        Environment environment = base_environment();
+        environment["NO"] = "2";
+        expect_saved(score(environment), test.passes ? "0 3 0\r\n\r\nx+3\r\n\r\n" : "0 0 0\r\n\r\nx+0\r\n\r\n",
+            test.what);
+    }
+}
+
+TEST_F(ScorerTest, MarksOfAPass)
+{
+    const std::tuple<std::string, int, std::string> cases[] = {
+        // mark text, total after (from 5), result line after "x"
+        {"3", 8, "x+3"}, {"", 5, "x+"}, {"abc", 5, "x+abc"}, {"5 ", 5, "x+5 "}, {" 5", 10, "x+ 5"},
+        {"-2", 3, "x+-2"}, {"$A", 15, "x+$A"}, {"-5", 0, "x+-5"},
+    };
+    for (const auto& [mark, total, line] : cases) {
+        reset();
+        m_directory.write("TEMP", "0 5 0\r\n\r\nx\r\n\r\n");
+        m_directory.write("cost.res", "same");
+        m_directory.write("ans/cost.r2", "same");
+        Environment environment = base_environment();
+        environment["NO"] = "2";
+        environment["MARK"] = mark;
+        expect_saved(score(environment), "0 " + std::to_string(total) + " 0\r\n\r\n" + line + "\r\n\r\n",
+            "MARK=" + mark);
+    }
+    // A fail appends 0 whatever the mark, even one that would stop a pass.
+    reset();
+    m_directory.write("TEMP", "0 5 0\r\n\r\nx\r\n\r\n");
+    m_directory.write("cost.res", "one");
+    m_directory.write("ans/cost.r2", "two");
+    Environment environment = base_environment();
+    environment["NO"] = "2";
+    environment["MARK"] = "32768";
+    expect_saved(score(environment), "0 5 0\r\n\r\nx+0\r\n\r\n");
+}
+
+// --- file failures: the scoreboard, the answer, reads, the save -------------------------------------
+
+TEST_F(ScorerTest, UnusableTempStops)
+{
+    // A directory named TEMP cannot be opened as a file.
+    m_directory.write("TEMP/inside", "x");
+    m_directory.write("cost.res", "a");
+    m_directory.write("ans/cost.r1", "a");
+    expect_stop(score(base_environment()), 5, "(directory)");
+    EXPECT_EQ(m_directory.read("TEMP/inside"), "x");
+
+    // A TEMP that fails to read.
+    reset();
+    ASSERT_EQ(symlink("/proc/self/mem", m_directory.at("TEMP").c_str()), 0);
+    m_directory.write("cost.res", "a");
+    m_directory.write("ans/cost.r1", "a");
+    RunResult result = score(base_environment());
+    EXPECT_EQ(result.exit_status, 154) << result.output;
+    EXPECT_TRUE(std::regex_match(result.output, std::regex("Runtime error 154 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
+    struct stat status;
+    EXPECT_EQ(lstat(m_directory.at("TEMP").c_str(), &status), 0);
+    EXPECT_TRUE(S_ISLNK(status.st_mode));
+    EXPECT_FALSE(m_directory.exists(NEW_BOARD));
+}
+
+TEST_F(ScorerTest, ReadOnlyTempIsNotReplaced)
+{
+    const std::string before = "1 2 3\r\na\r\nb\r\nc\r\n";
+    m_directory.write("TEMP", before);
+    chmod(m_directory.at("TEMP").c_str(), 0444);
+    m_directory.write("cost.res", "a");
+    m_directory.write("ans/cost.r2", "a");
+    Environment environment = base_environment();
+    environment["NO"] = "2";
+    expect_stop(score(environment), 5, before);
+    struct stat status;
+    ASSERT_EQ(stat(m_directory.at("TEMP").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0444u);
+}
+
+TEST_F(ScorerTest, AnswerFileThatFailsToOpenStops)
+{
+    const std::string before = "0 1 0\r\n\r\nx\r\n\r\n";
+    struct Case {
+        const char* what;
+        Environment changes;
+        const char* make;  // the answer path that is made a directory, when not null
+        int code;
+    };
+    const Case cases[] = {
+        {"missing answer", {}, nullptr, 2},
+        {"missing answer directory", {{"RES", "nowhere"}}, nullptr, 3},
+        {"answer is a directory", {}, "ans/cost.r2/inside", 5},
+        {"answer directory is a file", {{"RES", "cost.res"}}, nullptr, 3},
+    };
+    for (const Case& test : cases) {
+        reset();
+        m_directory.write("TEMP", before);
+        m_directory.write("cost.res", "a");
+        m_directory.write("ans/other", "");
+        if (test.make)
+            m_directory.write(test.make, "x");
+        Environment environment = base_environment();
+        environment["NO"] = "2";
+        for (const auto& [name, value] : test.changes)
+            environment[name] = value;
+        expect_stop(score(environment), test.code, before, test.what);
+    }
+}
+
+TEST_F(ScorerTest, ReadFailureWhileJudgingStops)
+{
+    const std::string before = "0 1 0\r\n\r\nx\r\n\r\n";
+    // The failure stops the run with its own code, whatever the mark would have done.
+    const std::pair<const char*, const char*> cases[] = {
+        {"cost.res", "3"}, {"ans/cost.r2", "3"}, {"cost.res", "300"}, {"ans/cost.r2", "32767"},
+    };
+    for (const auto& [failing, mark] : cases) {
+        reset();
+        m_directory.write("TEMP", before);
+        m_directory.write("cost.res", "a");
+        m_directory.write("ans/cost.r2", "a");
+        unlink(m_directory.at(failing).c_str());
+        ASSERT_EQ(symlink("/proc/self/mem", m_directory.at(failing).c_str()), 0);
+        Environment environment = base_environment();
+        environment["NO"] = "2";
+        environment["MARK"] = mark;
+        expect_stop(score(environment), 154, before, std::string(failing) + " with mark " + mark);
+    }
+}
+
+// --- names on Linux ------------------------------------------------------------------------------
+
+TEST_F(ScorerTest, DosNamesWork)
+{
+    // Case ignored for TEMP, the output and the answer; "\" in the answer directory.
+    m_directory.write("temp", "0 0 0\r\n\r\nx\r\n\r\n");
+    m_directory.write("Cost.Res", "same");
+    m_directory.write("Answers/Set1/COST.R2", "same");
+    Environment environment = base_environment();
+    environment["NO"] = "2";
+    environment["RES"] = "answers\\set1";
+    RunResult result = score(environment);
+    EXPECT_EQ(result.exit_status, 0) << result.output;
+    EXPECT_EQ(m_directory.read("temp"), "0 3 0\r\n\r\nx+3\r\n\r\n");
+    EXPECT_EQ(m_directory.list(), (std::vector<std::string> {"Answers", "Cost.Res", "temp"}));
+}
+
+TEST_F(ScorerTest, LongAbsoluteAnswerDirectory)
+{
+    std::string directory = m_directory.path();
+    while (directory.size() < 200)
+        directory += "/deeper_directory";
+    std::string relative = directory.substr(m_directory.path().size() + 1);
+    m_directory.write(relative + "/cost.r2", "same");
+    m_directory.write("cost.res", "same");
+    m_directory.write("TEMP", "0 0 0\r\n");
+    Environment environment = base_environment();
+    environment["NO"] = "2";
+    environment["RES"] = directory;
+    expect_saved(score(environment), "0 3 0\r\n\r\n+3\r\n\r\n");
+}
+
+// --- a full disk -------------------------------------------------------------------------------------
+
+TEST_F(ScorerTest, FullDiskKeepsTheOldScoreboard)
+{
+    std::string mount_point = m_directory.at("small");
+    mkdir(mount_point.c_str(), 0755);
+    if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a small filesystem here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount(path.c_str()); }
+    } unmount {mount_point};
+
+    const std::string before = "0 1 0\r\n\r\nx\r\n\r\n";
+    m_directory.write("small/TEMP", before);
+    m_directory.write("small/cost.res", "a");
+    m_directory.write("small/ans/cost.r2", "a");
+    // Fill every block that is left.
+    FILE* filler = std::fopen((mount_point + "/filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    std::setvbuf(filler, nullptr, _IONBF, 0);
+    while (std::fputc('f', filler) != EOF) {
+    }
+    std::fclose(filler);
+
+    Environment environment = base_environment();
+    environment["NO"] = "2";
+    RunResult result = testing_support::run_program(SCORER_PATH, {}, environment, mount_point);
+    EXPECT_EQ(result.exit_status, 101) << result.output;
+    EXPECT_TRUE(std::regex_match(result.output, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
+    EXPECT_EQ(m_directory.read("small/TEMP"), before);
+    EXPECT_FALSE(m_directory.exists("small/TEMP.$$$"));
+}
+
+}  // namespace
