@@ -68,14 +68,19 @@ bool posix_read_only(const char* path)
 constexpr size_t READ_AHEAD_SIZE = 128 * 1024;
 constexpr int READ_AHEAD_SLOTS = 4;
 
+// The slot table is small and initialised at build time, apart from the buffers: a run
+// touches no buffer page it does not read into, and a lookup stays in one cache line.
 struct ReadAhead {
     int m_fd = -1;
     size_t m_start = 0;
     size_t m_end = 0;
-    char m_bytes[READ_AHEAD_SIZE];
+    bool m_at_end = false;  // a read came back empty: the text files ask twice more at the end
 };
 
 ReadAhead g_read_ahead[READ_AHEAD_SLOTS];
+char g_read_ahead_bytes[READ_AHEAD_SLOTS][READ_AHEAD_SIZE];
+
+char* bytes_of(const ReadAhead* slot) { return g_read_ahead_bytes[slot - g_read_ahead]; }
 
 ReadAhead* read_ahead_of(int fd)
 {
@@ -93,6 +98,7 @@ ReadAhead* read_ahead_claim(int fd)
         if (slot.m_fd < 0) {
             slot.m_fd = fd;
             slot.m_start = slot.m_end = 0;
+            slot.m_at_end = false;
             return &slot;
         }
     }
@@ -110,6 +116,7 @@ void read_ahead_drop(int fd, bool reposition)
         g_linux_syscalls.lseek(fd, -static_cast<off_t>(unread), SEEK_CUR);
     slot->m_fd = -1;
     slot->m_start = slot->m_end = 0;
+    slot->m_at_end = false;
 }
 
 ssize_t posix_read_retrying(int fd, void* buffer, size_t count)
@@ -141,6 +148,7 @@ void linux_read_ahead_reset()
     for (ReadAhead& slot : g_read_ahead) {
         slot.m_fd = -1;
         slot.m_start = slot.m_end = 0;
+        slot.m_at_end = false;
     }
 }
 
@@ -159,11 +167,18 @@ uint16_t file_open(const char* name, Access access, FileHandle* handle)
     if (fd < 0)
         return posix_open_error(errno, path);
     struct stat status;
-    if (g_linux_syscalls.fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
-        g_linux_syscalls.close(fd);
-        return ACCESS_DENIED;
+    bool regular = false;
+    if (g_linux_syscalls.fstat(fd, &status) == 0) {
+        if (S_ISDIR(status.st_mode)) {
+            g_linux_syscalls.close(fd);
+            return ACCESS_DENIED;
+        }
+        regular = S_ISREG(status.st_mode);
     }
     read_ahead_drop(fd, false);
+    // Known regular now: the first read needs no look at the file of its own.
+    if (regular)
+        read_ahead_claim(fd);
     *handle = static_cast<FileHandle>(fd);
     return 0;
 }
@@ -197,15 +212,18 @@ uint16_t file_read(FileHandle handle, void* buffer, uint16_t count, uint16_t* go
         return 0;
     }
     if (slot->m_start == slot->m_end) {
-        ssize_t filled = posix_read_retrying(handle, slot->m_bytes, READ_AHEAD_SIZE);
+        if (slot->m_at_end)
+            return 0;
+        ssize_t filled = posix_read_retrying(handle, bytes_of(slot), READ_AHEAD_SIZE);
         if (filled < 0)
             return posix_error_code(errno);
         slot->m_start = 0;
         slot->m_end = static_cast<size_t>(filled);
+        slot->m_at_end = filled == 0;
     }
     size_t available = slot->m_end - slot->m_start;
     size_t take = available < count ? available : count;
-    memcpy(buffer, slot->m_bytes + slot->m_start, take);
+    memcpy(buffer, bytes_of(slot) + slot->m_start, take);
     slot->m_start += take;
     *got = static_cast<uint16_t>(take);
     return 0;
