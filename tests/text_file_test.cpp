@@ -85,6 +85,27 @@ TEST_F(TextFileTest, LongLinesAreCutAndSkipped)
     EXPECT_EQ(io_error_take(), 0);
 }
 
+TEST_F(TextFileTest, LineEndsAndTokensAcrossTheBufferEdge)
+{
+    // The CR, its LF or a token's bytes on both sides of the 128-byte boundary.
+    for (size_t length : {126u, 127u, 128u, 129u}) {
+        TextFile& file = open_input(std::string(length, 'a') + "\r\nnext\r\n" + std::string(length - 2, ' ') + "12345 6");
+        EXPECT_EQ(text_read_string(file).length(), length);
+        text_skip_line(file);
+        EXPECT_EQ(text_of(text_read_string(file)), "next") << length;
+        text_skip_line(file);
+        EXPECT_EQ(text_read_number(file), 12345) << length;
+        EXPECT_EQ(text_read_number(file), 6) << length;
+        EXPECT_EQ(io_error_take(), 0);
+    }
+    // A string read cut at its maximum on the boundary, then the rest of the line.
+    TextFile& file = open_input(std::string(128, 'b') + "c\r\nd");
+    EXPECT_EQ(text_read_string(file, 128).length(), 128);
+    EXPECT_EQ(text_read_char(file), 'c');
+    text_skip_line(file);
+    EXPECT_EQ(text_read_char(file), 'd');
+}
+
 TEST_F(TextFileTest, OnlyCrEndsALine)
 {
     // A lone LF is an ordinary byte; a CR without LF is a whole line end; one LF after a CR
