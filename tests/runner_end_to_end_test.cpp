@@ -1,0 +1,231 @@
+// End-to-end tests of the built runner: console texts, exit statuses, the child's start and
+// arguments, the run log, the ticks counted, and what the child leaves behind.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tests/runner_test_support.h"
+
+namespace {
+
+using runner_testing::CHILD;
+using runner_testing::RUNNER;
+using runner_testing::run_log_lines;
+using testing_support::RunResult;
+using testing_support::TempDirectory;
+
+const std::string BANNER = "Hourvane 1.0 - time-limited program runner\r\n\r\n";
+const std::string USAGE = "Usage:\r\n     Hourvane.exe  TimeInSeconds  ExeFileName" + std::string(29, ' ') + "\r\n\r\n";
+const std::map<std::string, std::string> ENVIRONMENT = {{"PROBE", "probe value"}, {"SECOND", "2"}};
+
+RunResult run_runner(const TempDirectory& directory, const std::vector<std::string>& arguments,
+    const std::map<std::string, std::string>& environment = ENVIRONMENT)
+{
+    return testing_support::run_program(RUNNER, arguments, environment, directory.path());
+}
+
+TEST(RunnerConsole, BannerUsageAndErrorLineByteForByte)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string output;
+        int status;
+    };
+    const Case cases[] = {
+        {{}, BANNER + USAGE, 0},
+        {{"whatever"}, BANNER, 0},
+        {{"abc"}, BANNER, 0},
+        {{"abc", CHILD}, "Error: wrong TIME value: abc\r\n", 1},
+        {{"", CHILD}, "Error: wrong TIME value: \r\n", 1},
+    };
+    for (const Case& c : cases) {
+        TempDirectory directory;
+        RunResult result = run_runner(directory, c.arguments);
+        EXPECT_EQ(result.output, c.output) << c.arguments.size() << " arguments";
+        EXPECT_EQ(result.exit_status, c.status);
+        EXPECT_TRUE(directory.list().empty()) << "no run log";
+    }
+}
+
+TEST(RunnerConsole, BannerIs42Characters)
+{
+    TempDirectory directory;
+    RunResult result = run_runner(directory, {"x"});
+    EXPECT_EQ(result.output.find("\r\n"), 42u);
+}
+
+TEST(RunnerTimeArgument, AcceptedFormsRunTheChild)
+{
+    for (std::string seconds : {"5", "+5", "$1E", "-0", "  7", "0", "-3"}) {
+        TempDirectory directory;
+        RunResult result = run_runner(directory, {seconds, CHILD, "write", "ran", "yes"});
+        EXPECT_EQ(result.exit_status, 0) << seconds;
+        EXPECT_EQ(result.output, "") << seconds;
+        EXPECT_EQ(run_log_lines(directory).size(), 1u) << seconds;
+    }
+}
+
+TEST(RunnerTimeArgument, RejectedFormsGiveTheErrorLineAndTouchNothing)
+{
+    for (std::string seconds : {"5s", "1.5", "-", "5 ", "\t5", "$", "2147483648", "3000000000"}) {
+        TempDirectory directory;
+        RunResult result = run_runner(directory, {seconds, CHILD, "write", "ran", "yes"});
+        EXPECT_EQ(result.exit_status, 1) << seconds;
+        EXPECT_EQ(result.output, "Error: wrong TIME value: " + seconds + "\r\n");
+        EXPECT_TRUE(directory.list().empty()) << seconds << ": no child, no run log";
+    }
+}
+
+TEST(RunnerTimeArgument, LimitOutside32BitsIsStop207BeforeTheChild)
+{
+    for (std::string seconds : {"117993608", "-117993608", "2147483647"}) {
+        TempDirectory directory;
+        RunResult result = run_runner(directory, {seconds, CHILD, "write", "ran", "yes"});
+        EXPECT_EQ(result.exit_status, 207) << seconds;
+        EXPECT_TRUE(testing::internal::RE::FullMatch(result.output, testing::internal::RE(
+            "Runtime error 207 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << result.output;
+        EXPECT_TRUE(directory.list().empty()) << seconds << ": no child, no run log";
+    }
+}
+
+TEST(RunnerChild, ArgumentsAreTheTailSplitAtBlanksAndControlCharacters)
+{
+    TempDirectory directory;
+    RunResult result = run_runner(directory, {"5", CHILD, "args", "out.txt", "a  b", "c\td", "e", "$x*"});
+    ASSERT_EQ(result.exit_status, 0);
+    std::string expected = "arg:" + CHILD + "\narg:args\narg:out.txt\narg:a\narg:b\narg:c\narg:d\narg:e\narg:$x*\n"
+        "env:PROBE=probe value\nenv:SECOND=2\n";
+    EXPECT_EQ(directory.read("out.txt"), expected);
+}
+
+TEST(RunnerChild, TailIsCutAt255Characters)
+{
+    TempDirectory directory;
+    // "args out.txt " takes 13 characters, so 242 of the long argument remain.
+    RunResult result = run_runner(directory, {"5", CHILD, "args", "out.txt", std::string(300, 'x'), "lost"});
+    ASSERT_EQ(result.exit_status, 0);
+    std::string text = directory.read("out.txt");
+    EXPECT_NE(text.find("\narg:" + std::string(242, 'x') + "\nenv:"), std::string::npos) << text;
+}
+
+TEST(RunnerChild, NameWithoutSlashIsFoundInTheCurrentDirectoryOnly)
+{
+    TempDirectory home;
+    home.write("kid", "");
+    ASSERT_EQ(testing_support::run_program("/bin/cp", {CHILD, home.at("kid")}, {}, home.path()).exit_status, 0);
+    chmod(home.at("kid").c_str(), 0755);
+    RunResult here = run_runner(home, {"5", "kid", "write", "ran", "yes"});
+    EXPECT_EQ(here.exit_status, 0);
+    EXPECT_EQ(home.read("ran"), "yes");
+
+    // Elsewhere, PATH is not searched and no extension is tried: nothing starts, nothing is said.
+    TempDirectory elsewhere;
+    RunResult there = run_runner(elsewhere, {"5", "kid", "write", "ran", "yes"}, {{"PATH", home.path()}});
+    EXPECT_EQ(there.exit_status, 0);
+    EXPECT_EQ(there.output, "");
+    EXPECT_FALSE(elsewhere.exists("ran"));
+    std::vector<long> lines = run_log_lines(elsewhere);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LE(lines[0], 1) << "the few ticks of the failed start";
+}
+
+TEST(RunnerChild, LongAbsolutePathStartsTheProgramItNames)
+{
+    TempDirectory directory;
+    std::string deep = std::string(60, 'a');
+    deep += "/";
+    deep += std::string(60, 'b');
+    directory.write(deep + "/kid", "");
+    std::string path = directory.at(deep + "/kid");
+    ASSERT_GT(path.size(), 126u);
+    ASSERT_EQ(testing_support::run_program("/bin/cp", {CHILD, path}, {}, directory.path()).exit_status, 0);
+    chmod(path.c_str(), 0755);
+    RunResult result = run_runner(directory, {"5", path, "write", "ran", "yes"});
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(directory.read("ran"), "yes");
+}
+
+TEST(RunnerChild, ExitStatusIsZeroWhateverTheChildDid)
+{
+    for (std::vector<std::string> child : {std::vector<std::string>{"exit", "7"}, {"exit", "255"}, {"bogus"}}) {
+        TempDirectory directory;
+        std::vector<std::string> arguments = {"5", CHILD};
+        arguments.insert(arguments.end(), child.begin(), child.end());
+        RunResult result = run_runner(directory, arguments);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.output, "");
+        EXPECT_EQ(run_log_lines(directory).size(), 1u);
+    }
+}
+
+TEST(RunnerChild, NotAProgramIsAFailedStart)
+{
+    TempDirectory directory;
+    directory.write("data.txt", "just text\n");
+    chmod(directory.at("data.txt").c_str(), 0755);
+    directory.write("noexec", "");
+    RunResult first = run_runner(directory, {"5", "./data.txt"});
+    RunResult second = run_runner(directory, {"5", "./noexec"});
+    RunResult third = run_runner(directory, {"5", directory.path()});
+    for (const RunResult& result : {first, second, third}) {
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.output, "");
+    }
+    EXPECT_EQ(run_log_lines(directory).size(), 3u);
+}
+
+TEST(RunnerRunLog, CreatedThenAppendedWithCrLf)
+{
+    TempDirectory directory;
+    ASSERT_EQ(run_runner(directory, {"5", CHILD}).exit_status, 0);
+    ASSERT_EQ(run_runner(directory, {"5", CHILD}).exit_status, 0);
+    EXPECT_EQ(directory.list(), std::vector<std::string>{"Hourvane.Txt"});
+    std::vector<long> lines = run_log_lines(directory);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_LE(lines[0], 1);
+    EXPECT_LE(lines[1], 1);
+}
+
+TEST(RunnerRunLog, EndMarkAndWhatFollowsItAreCutFirst)
+{
+    TempDirectory directory;
+    directory.write("Hourvane.Txt", "12\r\n34\r\n\x1A" "after the end mark");
+    ASSERT_EQ(run_runner(directory, {"-1", CHILD}).exit_status, 0);
+    EXPECT_EQ(directory.read("Hourvane.Txt"), "12\r\n34\r\n0\r\n");
+}
+
+TEST(RunnerRunLog, ExistingNameInOtherCaseIsTheRunLog)
+{
+    TempDirectory directory;
+    directory.write("HOURVANE.TXT", "5\r\n");
+    ASSERT_EQ(run_runner(directory, {"0", CHILD}).exit_status, 0);
+    EXPECT_EQ(directory.list(), std::vector<std::string>{"HOURVANE.TXT"});
+    EXPECT_EQ(directory.read("HOURVANE.TXT"), "5\r\n0\r\n");
+}
+
+TEST(RunnerRunLog, ReadOnlyRunLogIsStop5AfterTheChildRan)
+{
+    TempDirectory directory;
+    directory.write("Hourvane.Txt", "5\r\n");
+    chmod(directory.at("Hourvane.Txt").c_str(), 0444);
+    RunResult result = run_runner(directory, {"5", CHILD, "write", "ran", "yes"});
+    EXPECT_EQ(result.exit_status, 5);
+    EXPECT_TRUE(testing::internal::RE::FullMatch(result.output, testing::internal::RE(
+        "Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << result.output;
+    EXPECT_EQ(directory.read("ran"), "yes");
+    EXPECT_EQ(directory.read("Hourvane.Txt"), "5\r\n");
+}
+
+TEST(RunnerRunLog, DirectoryInTheWayIsStop5)
+{
+    TempDirectory directory;
+    directory.write("Hourvane.Txt/inside", "");
+    RunResult result = run_runner(directory, {"5", CHILD});
+    EXPECT_EQ(result.exit_status, 5);
+    EXPECT_EQ(result.output.substr(0, 21), "Runtime error 005 at ");
+}
+
+}  // namespace

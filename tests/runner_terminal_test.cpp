@@ -1,0 +1,188 @@
+// End-to-end tests of the runner on a terminal: the countdown drawn in the corner, the
+// terminal's settings put back, and Ctrl-C, under a pseudo-terminal the test controls.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/runner_test_support.h"
+
+namespace {
+
+using runner_testing::CHILD;
+using runner_testing::RUNNER;
+using runner_testing::run_log_lines;
+using testing_support::TempDirectory;
+
+constexpr unsigned short ROWS = 30;
+constexpr unsigned short COLUMNS = 100;
+
+struct TerminalRun {
+    int exit_status = -1;
+    std::string output;  // what reached the terminal
+    termios before = {};
+    termios after = {};
+};
+
+// Runs the runner as the session leader of a fresh pseudo-terminal of 30 by 100 cells. With
+// interrupt set, a Ctrl-C is typed once the terminal shows "ready".
+TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<std::string>& arguments, bool interrupt)
+{
+    TerminalRun run;
+    int master = -1;
+    int slave = -1;
+    winsize size = {ROWS, COLUMNS, 0, 0};
+    if (openpty(&master, &slave, nullptr, nullptr, &size) != 0) {
+        ADD_FAILURE() << "openpty failed";
+        return run;
+    }
+    tcgetattr(slave, &run.before);
+    std::vector<std::string> storage = {RUNNER};
+    storage.insert(storage.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    char* environment[] = {nullptr};
+
+    pid_t pid = fork();
+    if (pid == 0) {
+        setsid();
+        ioctl(slave, TIOCSCTTY, 0);
+        dup2(slave, 0);
+        dup2(slave, 1);
+        dup2(slave, 2);
+        close(master);
+        close(slave);
+        if (chdir(directory.path().c_str()) != 0)
+            _exit(126);
+        execve(RUNNER.c_str(), argv.data(), environment);
+        _exit(127);
+    }
+    bool interrupted = false;
+    int status = 0;
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        pollfd ready = {master, POLLIN, 0};
+        if (poll(&ready, 1, 20) > 0) {
+            char buffer[4096];
+            ssize_t got = read(master, buffer, sizeof buffer);
+            if (got > 0)
+                run.output.append(buffer, static_cast<size_t>(got));
+        }
+        if (interrupt && !interrupted && run.output.find("ready") != std::string::npos) {
+            if (write(master, "\x03", 1) == 1)
+                interrupted = true;
+        }
+        if (waitpid(pid, &status, WNOHANG) == pid)
+            break;
+        if (std::chrono::steady_clock::now() > give_up) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            ADD_FAILURE() << "the runner did not end";
+            break;
+        }
+    }
+    for (;;) {
+        pollfd ready = {master, POLLIN, 0};
+        char buffer[4096];
+        ssize_t got;
+        if (poll(&ready, 1, 50) <= 0 || (got = read(master, buffer, sizeof buffer)) <= 0)
+            break;
+        run.output.append(buffer, static_cast<size_t>(got));
+    }
+    if (WIFEXITED(status))
+        run.exit_status = WEXITSTATUS(status);
+    tcgetattr(slave, &run.after);
+    close(master);
+    close(slave);
+    return run;
+}
+
+size_t count_of(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++count;
+    return count;
+}
+
+bool same_settings(const termios& left, const termios& right)
+{
+    return left.c_iflag == right.c_iflag && left.c_oflag == right.c_oflag && left.c_cflag == right.c_cflag
+        && left.c_lflag == right.c_lflag && std::memcmp(left.c_cc, right.c_cc, sizeof left.c_cc) == 0;
+}
+
+TEST(RunnerTerminal, CountdownIsDrawnAtTheRealBottomRightCorner)
+{
+    TempDirectory directory;
+    // 2 seconds: one display, 01, at tick 19; the child is killed at tick 37.
+    TerminalRun run = run_on_terminal(directory, {"2", CHILD, "loop"}, false);
+    EXPECT_EQ(run.exit_status, 0);
+    // Cursor and colours saved, row 30, columns 99 and 100, bright white on red, put back.
+    const std::string drawing = "\0337\033[30;99H\033[0;97;41m0\033[0;97;41m1\0338";
+    EXPECT_EQ(count_of(run.output, drawing), 1u) << run.output;
+    EXPECT_EQ(count_of(run.output, "\0337"), 1u);
+    EXPECT_EQ(run_log_lines(directory), std::vector<long>{36});
+}
+
+TEST(RunnerTerminal, NothingIsDrawnBeforeTheNineteenthTick)
+{
+    TempDirectory directory;
+    TerminalRun run = run_on_terminal(directory, {"1", CHILD, "loop"}, false);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.output.find('\033'), std::string::npos) << run.output;
+}
+
+TEST(RunnerTerminal, NoControllingTerminalDrawsNothingAndRunsAsUsual)
+{
+    TempDirectory directory;
+    testing_support::RunResult result =
+        testing_support::run_program("/usr/bin/setsid", {"-w", RUNNER, "2", CHILD, "loop"}, {}, directory.path());
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output, "");
+    EXPECT_EQ(run_log_lines(directory), std::vector<long>{36});
+}
+
+TEST(RunnerTerminal, SettingsOfAKilledRawModeChildArePutBack)
+{
+    TempDirectory directory;
+    TerminalRun run = run_on_terminal(directory, {"1", CHILD, "raw", "ready", "loop"}, false);
+    EXPECT_EQ(run.exit_status, 0);
+    // In raw mode the child's newline reaches the terminal without a carriage return.
+    EXPECT_NE(run.output.find("ready\n"), std::string::npos);
+    EXPECT_EQ(run.output.find("ready\r\n"), std::string::npos);
+    EXPECT_TRUE(same_settings(run.before, run.after));
+    EXPECT_EQ(run_log_lines(directory), std::vector<long>{18});
+}
+
+TEST(RunnerTerminal, CtrlCEndsTheChildAndTheRunnerLogsAndEndsNormally)
+{
+    TempDirectory directory;
+    TerminalRun run = run_on_terminal(directory, {"20", CHILD, "ready", "loop"}, true);
+    EXPECT_EQ(run.exit_status, 0);
+    std::vector<long> lines = run_log_lines(directory);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_LT(lines[0], 364) << "the child ended at the Ctrl-C, long before its limit";
+}
+
+TEST(RunnerTerminal, CtrlCIsTheChildsWhenItHandlesOrIgnoresIt)
+{
+    for (std::string how : {"ignore", "handle"}) {
+        TempDirectory directory;
+        TerminalRun run = run_on_terminal(directory, {"1", CHILD, "sigint", how, "ready", "loop"}, true);
+        EXPECT_EQ(run.exit_status, 0) << how;
+        EXPECT_EQ(run_log_lines(directory), std::vector<long>{18}) << how << ": the child ran to its limit";
+        EXPECT_EQ(run.output.find("caught") != std::string::npos, how == "handle");
+    }
+}
+
+}  // namespace
