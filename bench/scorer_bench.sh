@@ -3,7 +3,7 @@
 #
 # Usage: bench/scorer_bench.sh [path/to/scorer]   (default: build/scorer in the source tree)
 # Environment: BIG_MIB (default 256), BIG_RUNS (10), SMALL_RUNS (200), ROUNDS (3),
-#              KEEP_JSON=dir to keep hyperfine's exports.
+#              KEEP_JSON=dir to keep hyperfine's exports, PIN_CPU=n to run everything on CPU n.
 set -euo pipefail
 export LC_ALL=C
 
@@ -13,6 +13,9 @@ big_mib=${BIG_MIB:-256}
 big_runs=${BIG_RUNS:-10}
 small_runs=${SMALL_RUNS:-200}
 rounds=${ROUNDS:-3}
+# Pinning keeps the scheduler from moving a run between cores mid-way (steadier figures).
+pin=()
+[ -n "${PIN_CPU:-}" ] && pin=(taskset -c "$PIN_CPU")
 
 for tool in hyperfine cmp python3 /usr/bin/time; do
     command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
@@ -60,7 +63,7 @@ time_case() {
     local dir=$1 name=$2 runs=$3 cmp_command=$4
     local round
     for round in $(seq 1 "$rounds"); do
-        (cd "$dir" && hyperfine -N --style basic --warmup 3 --runs "$runs" \
+        (cd "$dir" && "${pin[@]}" hyperfine -N --style basic --warmup 3 --runs "$runs" \
             --prepare 'rm -f TEMP' \
             --export-json "$work/$name.$round.json" \
             --command-name "scorer ($name)" "$scorer" \
@@ -77,7 +80,7 @@ max_rss() {
     shift
     local peak=0 run rss
     for run in 1 2 3 4 5; do
-        rss=$(cd "$dir" && rm -f TEMP && /usr/bin/time -f %M "$@" 2>&1 > /dev/null) \
+        rss=$(cd "$dir" && rm -f TEMP && "${pin[@]}" /usr/bin/time -f %M "$@" 2>&1 > /dev/null) \
             || { echo "$* failed" >&2; exit 1; }
         [ "$rss" -gt "$peak" ] && peak=$rss
     done
