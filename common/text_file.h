@@ -34,7 +34,6 @@ struct TextFile {
     platform::FileHandle m_handle = 0;
     uint8_t m_count = 0;  // input: valid bytes in the buffer; output: bytes waiting
     uint8_t m_index = 0;  // input: the next byte to deliver
-    bool m_at_physical_end = false;
     char m_name[256] = {};  // NUL-terminated; empty for standard input or output
     char m_buffer[TEXT_BUFFER_SIZE] = {};
 };

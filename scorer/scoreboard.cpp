@@ -13,16 +13,11 @@ constexpr char SCOREBOARD_NAME[] = "TEMP";
 constexpr char NEW_SCOREBOARD_NAME[] = "TEMP.$$$";
 constexpr uint16_t FILE_NOT_FOUND = 2;
 
-void stop_if_failed()
-{
-    if (uint16_t code = io_error_take())
-        stop_here(code);
-}
-
-void discard_new_scoreboard_and_stop(uint16_t code)
+// The stop is reported where the save failed, not here.
+[[gnu::noinline]] void discard_new_scoreboard_and_stop(uint16_t code)
 {
     platform::file_remove(NEW_SCOREBOARD_NAME);
-    stop_here(code);
+    run_time_stop(code, __builtin_return_address(0));
 }
 
 }  // namespace
@@ -49,7 +44,7 @@ void scoreboard_load()
         text_skip_line(file);
     }
     text_close(file);
-    stop_if_failed();
+    io_error_check();
 }
 
 void scoreboard_save()
@@ -60,7 +55,7 @@ void scoreboard_save()
     TextFile& file = g_scoreboard_and_answer_file;
     text_assign(file, NEW_SCOREBOARD_NAME);
     text_create(file);
-    stop_if_failed();
+    io_error_check();
     for (int16_t slot = 1; slot <= TASK_SLOTS; ++slot) {
         if (slot > 1)
             text_write_char(file, ' ');

@@ -2,6 +2,7 @@
 #include "scorer/scorer_state.h"
 
 #include "common/run_time_stop.h"
+#include "scorer/profit_table.h"
 
 String g_task_name;
 String g_test_text;
@@ -40,4 +41,5 @@ void scorer_state_reset()
     }
     g_output_file = TextFile {};
     g_scoreboard_and_answer_file = TextFile {};
+    profit_table_reset();
 }

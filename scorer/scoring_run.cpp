@@ -12,12 +12,6 @@
 
 namespace {
 
-void stop_if_failed()
-{
-    if (uint16_t code = io_error_take())
-        stop_here(code);
-}
-
 int16_t slot_of_task(const String& task_name)
 {
     if (task_name.length() < 3)
@@ -78,16 +72,16 @@ uint8_t scoring_run()
         answer_name.append(g_test_text.view());
         text_assign(g_scoreboard_and_answer_file, answer_name.view());
         text_open_read(g_scoreboard_and_answer_file);
-        stop_if_failed();
+        io_error_check();
 
         if (g_task_name == StringView("profit"))
             profit_check(g_task_slot, g_test_number);
         else
             exact_match_check(g_task_slot, g_mark_text);
-        stop_if_failed();
+        io_error_check();
         text_close(g_output_file);
         text_close(g_scoreboard_and_answer_file);
-        stop_if_failed();
+        io_error_check();
     }
 
     scoreboard_save();
