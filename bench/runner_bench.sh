@@ -1,0 +1,92 @@
+#!/bin/bash
+# Measures the runner against timeout: start-up on a no-op child, the wall time of a
+# never-ending child under a 1-second limit (idle and with every core busy), the ticks logged
+# for a 3-second sleeper, and the runner's peak memory while its child runs.
+#
+# Usage: bench/runner_bench.sh [path/to/Hourvane]   (default: build/runner/Hourvane)
+# Environment: RUNS (default 200) for the start-up comparison, LIMIT_RUNS (10), SLEEP_RUNS (5).
+set -euo pipefail
+export LC_ALL=C
+
+here=$(cd "$(dirname "$0")" && pwd)
+runner=$(realpath "${1:-$here/../build/runner/Hourvane}")
+runs=${RUNS:-200}
+limit_runs=${LIMIT_RUNS:-10}
+sleep_runs=${SLEEP_RUNS:-5}
+
+for tool in hyperfine timeout python3; do
+    command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+[ -x "$runner" ] || { echo "no runner at $runner (build it first)" >&2; exit 1; }
+
+work=$(mktemp -d)
+busy_pids=()
+cleanup() {
+    for pid in "${busy_pids[@]}"; do kill "$pid" 2> /dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+cd "$work"
+printf '#!/bin/sh\nwhile :; do :; done\n' > forever
+chmod 755 forever
+
+# The ideal wall time of a 1-second limit: 18 ticks allowed, the child ends at tick 19.
+ideal=$(python3 -c 'print(f"{19 * 65536 / 1193182:.4f}")')
+
+echo "== start-up: Hourvane 10 /bin/true against timeout 10 /bin/true ($runs runs)"
+hyperfine -N --warmup 20 --runs "$runs" --export-json startup.json \
+    "$runner 10 /bin/true" "timeout 10 /bin/true"
+python3 - startup.json <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+runner, timeout = (r["median"] for r in results)
+print(f"median: Hourvane {runner * 1e3:.3f} ms, timeout {timeout * 1e3:.3f} ms, ratio {runner / timeout:.2f}")
+PY
+
+limit_run() {
+    local label=$1
+    echo
+    echo "== never-ending child under Hourvane 1, $label ($limit_runs runs; ideal $ideal s)"
+    hyperfine -N --runs "$limit_runs" --export-json "limit-$label.json" "$runner 1 ./forever"
+    python3 - "limit-$label.json" "$ideal" <<'PY'
+import json, sys
+times = json.load(open(sys.argv[1]))["results"][0]["times"]
+ideal = float(sys.argv[2])
+late = sorted((t - ideal) * 1e3 for t in times)
+print(f"past the deadline of tick 19: median {late[len(late) // 2]:.2f} ms, worst {late[-1]:.2f} ms, best {late[0]:.2f} ms")
+PY
+    local ticks
+    ticks=$(tr -d '\r' < Hourvane.Txt | sort -u | tr '\n' ' ')
+    echo "logged ticks (distinct): $ticks"
+    rm -f Hourvane.Txt
+}
+rm -f Hourvane.Txt
+limit_run idle
+for _ in $(seq "$(nproc)"); do
+    sh -c 'while :; do :; done' &
+    busy_pids+=($!)
+done
+limit_run "all $(nproc) cores busy"
+for pid in "${busy_pids[@]}"; do kill "$pid"; done
+busy_pids=()
+
+echo
+echo "== a child sleeping 3.000 s: logged ticks against 3.000 * 18.2065 = 54.62 ($sleep_runs runs)"
+rm -f Hourvane.Txt
+for _ in $(seq "$sleep_runs"); do "$runner" 10 /bin/sleep 3; done
+echo "logged: $(tr -d '\r' < Hourvane.Txt | tr '\n' ' ')"
+
+# The resident memory of the runner process itself while its child sleeps: VmHWM, the peak.
+peak_kib() {
+    "$@" &
+    local pid=$!
+    sleep 0.5
+    local peak
+    peak=$(awk '/^VmHWM/ { print $2 }' "/proc/$pid/status")
+    wait "$pid" || true
+    echo "$peak"
+}
+echo
+echo "== peak memory of the runner while the child runs (VmHWM of its own process, KiB)"
+echo "Hourvane: $(peak_kib "$runner" 10 /bin/sleep 1) KiB"
+echo "timeout:  $(peak_kib timeout 10 /bin/sleep 1) KiB"
