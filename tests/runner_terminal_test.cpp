@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -32,9 +33,12 @@ struct TerminalRun {
     termios after = {};
 };
 
-// Runs the runner as the session leader of a fresh pseudo-terminal of 30 by 100 cells. With
-// interrupt set, a Ctrl-C is typed once the terminal shows "ready".
-TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<std::string>& arguments, bool interrupt)
+// When a Ctrl-C is typed: never, once the terminal shows "ready", or after half a second.
+enum class Interrupt { never, when_ready, after_a_while };
+
+// Runs the runner as the session leader of a fresh pseudo-terminal of 30 by 100 cells.
+TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<std::string>& arguments,
+    Interrupt interrupt = Interrupt::never)
 {
     TerminalRun run;
     int master = -1;
@@ -69,7 +73,8 @@ TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<st
     }
     bool interrupted = false;
     int status = 0;
-    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto started = std::chrono::steady_clock::now();
+    auto give_up = started + std::chrono::seconds(20);
     for (;;) {
         pollfd ready = {master, POLLIN, 0};
         if (poll(&ready, 1, 20) > 0) {
@@ -78,7 +83,10 @@ TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<st
             if (got > 0)
                 run.output.append(buffer, static_cast<size_t>(got));
         }
-        if (interrupt && !interrupted && run.output.find("ready") != std::string::npos) {
+        bool due = interrupt == Interrupt::when_ready
+            ? run.output.find("ready") != std::string::npos
+            : interrupt == Interrupt::after_a_while && std::chrono::steady_clock::now() > started + std::chrono::milliseconds(500);
+        if (due && !interrupted) {
             if (write(master, "\x03", 1) == 1)
                 interrupted = true;
         }
@@ -125,7 +133,7 @@ TEST(RunnerTerminal, CountdownIsDrawnAtTheRealBottomRightCorner)
 {
     TempDirectory directory;
     // 2 seconds: one display, 01, at tick 19; the child is killed at tick 37.
-    TerminalRun run = run_on_terminal(directory, {"2", CHILD, "loop"}, false);
+    TerminalRun run = run_on_terminal(directory, {"2", CHILD, "loop"});
     EXPECT_EQ(run.exit_status, 0);
     // Cursor and colours saved, row 30, columns 99 and 100, bright white on red, put back.
     const std::string drawing = "\0337\033[30;99H\033[0;97;41m0\033[0;97;41m1\0338";
@@ -137,7 +145,7 @@ TEST(RunnerTerminal, CountdownIsDrawnAtTheRealBottomRightCorner)
 TEST(RunnerTerminal, NothingIsDrawnBeforeTheNineteenthTick)
 {
     TempDirectory directory;
-    TerminalRun run = run_on_terminal(directory, {"1", CHILD, "loop"}, false);
+    TerminalRun run = run_on_terminal(directory, {"1", CHILD, "loop"});
     EXPECT_EQ(run.exit_status, 0);
     EXPECT_EQ(run.output.find('\033'), std::string::npos) << run.output;
 }
@@ -155,7 +163,7 @@ TEST(RunnerTerminal, NoControllingTerminalDrawsNothingAndRunsAsUsual)
 TEST(RunnerTerminal, SettingsOfAKilledRawModeChildArePutBack)
 {
     TempDirectory directory;
-    TerminalRun run = run_on_terminal(directory, {"1", CHILD, "raw", "ready", "loop"}, false);
+    TerminalRun run = run_on_terminal(directory, {"1", CHILD, "raw", "ready", "loop"});
     EXPECT_EQ(run.exit_status, 0);
     // In raw mode the child's newline reaches the terminal without a carriage return.
     EXPECT_NE(run.output.find("ready\n"), std::string::npos);
@@ -167,7 +175,7 @@ TEST(RunnerTerminal, SettingsOfAKilledRawModeChildArePutBack)
 TEST(RunnerTerminal, CtrlCEndsTheChildAndTheRunnerLogsAndEndsNormally)
 {
     TempDirectory directory;
-    TerminalRun run = run_on_terminal(directory, {"20", CHILD, "ready", "loop"}, true);
+    TerminalRun run = run_on_terminal(directory, {"20", CHILD, "ready", "loop"}, Interrupt::when_ready);
     EXPECT_EQ(run.exit_status, 0);
     std::vector<long> lines = run_log_lines(directory);
     ASSERT_EQ(lines.size(), 1u);
@@ -178,11 +186,21 @@ TEST(RunnerTerminal, CtrlCIsTheChildsWhenItHandlesOrIgnoresIt)
 {
     for (std::string how : {"ignore", "handle"}) {
         TempDirectory directory;
-        TerminalRun run = run_on_terminal(directory, {"1", CHILD, "sigint", how, "ready", "loop"}, true);
+        TerminalRun run = run_on_terminal(directory, {"1", CHILD, "sigint", how, "ready", "loop"}, Interrupt::when_ready);
         EXPECT_EQ(run.exit_status, 0) << how;
         EXPECT_EQ(run_log_lines(directory), std::vector<long>{18}) << how << ": the child ran to its limit";
         EXPECT_EQ(run.output.find("caught") != std::string::npos, how == "handle");
     }
+}
+
+TEST(RunnerTerminal, CtrlCWhileTheRunnerItselfRunsEndsItWith255)
+{
+    TempDirectory directory;
+    // The run log is a FIFO: opening it waits, after the child has ended, until the Ctrl-C.
+    ASSERT_EQ(mkfifo(directory.at("Hourvane.Txt").c_str(), 0644), 0);
+    TerminalRun run = run_on_terminal(directory, {"5", CHILD, "write", "ran", "yes"}, Interrupt::after_a_while);
+    EXPECT_EQ(run.exit_status, 255);
+    EXPECT_EQ(directory.read("ran"), "yes");
 }
 
 }  // namespace
