@@ -4,7 +4,8 @@
 # for a 3-second sleeper, and the runner's peak memory while its child runs.
 #
 # Usage: bench/runner_bench.sh [path/to/Hourvane]   (default: build/runner/Hourvane)
-# Environment: RUNS (default 200) for the start-up comparison, LIMIT_RUNS (10), SLEEP_RUNS (5).
+# Environment: RUNS (default 200) for the start-up comparison, LIMIT_RUNS (10), SLEEP_RUNS (5);
+#   CPUS=0,1 runs everything, the busy loops too, on those CPUs only (a two-core machine).
 set -euo pipefail
 export LC_ALL=C
 
@@ -13,6 +14,14 @@ runner=$(realpath "${1:-$here/../build/runner/Hourvane}")
 runs=${RUNS:-200}
 limit_runs=${LIMIT_RUNS:-10}
 sleep_runs=${SLEEP_RUNS:-5}
+
+# With CPUS, every measured command and every busy loop is pinned to those CPUs.
+pin=()
+cores=$(nproc)
+if [ -n "${CPUS:-}" ]; then
+    pin=(taskset -c "$CPUS")
+    cores=$(taskset -c "$CPUS" nproc)
+fi
 
 for tool in hyperfine timeout python3; do
     command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
@@ -35,7 +44,7 @@ ideal=$(python3 -c 'print(f"{19 * 65536 / 1193182:.4f}")')
 
 echo "== start-up: Hourvane 10 /bin/true against timeout 10 /bin/true ($runs runs)"
 hyperfine -N --warmup 20 --runs "$runs" --export-json startup.json \
-    "$runner 10 /bin/true" "timeout 10 /bin/true"
+    "${pin[*]} $runner 10 /bin/true" "${pin[*]} timeout 10 /bin/true"
 python3 - startup.json <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
@@ -47,7 +56,7 @@ limit_run() {
     local label=$1
     echo
     echo "== never-ending child under Hourvane 1, $label ($limit_runs runs; ideal $ideal s)"
-    hyperfine -N --runs "$limit_runs" --export-json "limit-$label.json" "$runner 1 ./forever"
+    hyperfine -N --runs "$limit_runs" --export-json "limit-$label.json" "${pin[*]} $runner 1 ./forever"
     python3 - "limit-$label.json" "$ideal" <<'PY'
 import json, sys
 times = json.load(open(sys.argv[1]))["results"][0]["times"]
@@ -62,11 +71,11 @@ PY
 }
 rm -f Hourvane.Txt
 limit_run idle
-for _ in $(seq "$(nproc)"); do
-    sh -c 'while :; do :; done' &
+for _ in $(seq "$cores"); do
+    "${pin[@]}" sh -c 'while :; do :; done' &
     busy_pids+=($!)
 done
-limit_run "all $(nproc) cores busy"
+limit_run "all $cores cores busy"
 for pid in "${busy_pids[@]}"; do kill "$pid"; done
 busy_pids=()
 
