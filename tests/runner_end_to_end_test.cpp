@@ -2,6 +2,7 @@
 // arguments, the run log, the ticks counted, and what the child leaves behind.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -65,6 +66,9 @@ TEST(RunnerTimeArgument, AcceptedFormsRunTheChild)
         EXPECT_EQ(result.exit_status, 0) << seconds;
         EXPECT_EQ(result.output, "") << seconds;
         EXPECT_EQ(run_log_lines(directory).size(), 1u) << seconds;
+        if (seconds != "-0" && seconds != "0" && seconds != "-3") {
+            EXPECT_EQ(directory.read("ran"), "yes") << seconds;
+        }
     }
 }
 
@@ -217,6 +221,16 @@ TEST(RunnerRunLog, ReadOnlyRunLogIsStop5AfterTheChildRan)
         "Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << result.output;
     EXPECT_EQ(directory.read("ran"), "yes");
     EXPECT_EQ(directory.read("Hourvane.Txt"), "5\r\n");
+}
+
+TEST(RunnerRunLog, FullDiskIsStop101)
+{
+    TempDirectory directory;
+    ASSERT_EQ(symlink("/dev/full", directory.at("Hourvane.Txt").c_str()), 0);
+    RunResult result = run_runner(directory, {"5", CHILD, "write", "ran", "yes"});
+    EXPECT_EQ(result.exit_status, 101);
+    EXPECT_EQ(result.output.substr(0, 21), "Runtime error 101 at ");
+    EXPECT_EQ(directory.read("ran"), "yes");
 }
 
 TEST(RunnerRunLog, DirectoryInTheWayIsStop5)
