@@ -69,7 +69,8 @@ void posix_draw_corner_if_changed()
     if (!g_corner_changed)
         return;
     g_corner_changed = false;
-    linux_terminal_draw_corner(g_video + CORNER_OFFSET);
+    if (!g_manual_ticks)
+        linux_terminal_draw_corner(g_video + CORNER_OFFSET);
 }
 
 void posix_call(FarAddress address)

@@ -16,7 +16,8 @@ uint32_t linux_bios_tick_count();
 /// The 4000 bytes of colour text video memory.
 const uint8_t* linux_video_memory();
 
-/// Real ticks stay off: the test raises every tick itself. Call before the first PC service.
+/// Real ticks stay off and nothing is drawn on the terminal: the test raises every tick itself
+/// and reads video memory directly. Call before the first PC service.
 void linux_pc_use_manual_ticks();
 
 /// The power-on state: the vector table as at start (every vector at the layer's do-nothing

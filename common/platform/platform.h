@@ -117,7 +117,8 @@ inline constexpr uint16_t INTERRUPT_TABLE_SIZE = 1024;
 inline constexpr uint16_t VIDEO_MEMORY_SIZE = 4000;
 
 /// The far address through which a vector reaches handler; the same handler always gets the
-/// same address. Never fails.
+/// same address. Never fails: when the platform can name no more handlers, it returns the
+/// address of one that does nothing.
 FarAddress interrupt_handler_address(InterruptHandler handler);
 
 /// The handler address held by vector number. Never fails.
