@@ -43,13 +43,15 @@ chmod 755 forever
 ideal=$(python3 -c 'print(f"{19 * 65536 / 1193182:.4f}")')
 
 echo "== start-up: Hourvane 10 /bin/true against timeout 10 /bin/true ($runs runs)"
+# The runner alone (banner only) is the start and exit that every figure below includes.
 hyperfine -N --warmup 20 --runs "$runs" --export-json startup.json \
-    "${pin[*]} $runner 10 /bin/true" "${pin[*]} timeout 10 /bin/true"
+    "${pin[*]} $runner 10 /bin/true" "${pin[*]} timeout 10 /bin/true" "${pin[*]} $runner alone"
 python3 - startup.json <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
-runner, timeout = (r["median"] for r in results)
-print(f"median: Hourvane {runner * 1e3:.3f} ms, timeout {timeout * 1e3:.3f} ms, ratio {runner / timeout:.2f}")
+runner, timeout, alone = (r["median"] for r in results)
+print(f"median: Hourvane {runner * 1e3:.3f} ms, timeout {timeout * 1e3:.3f} ms, ratio {runner / timeout:.2f}; "
+      f"Hourvane's own start and exit {alone * 1e3:.3f} ms")
 PY
 
 limit_run() {
