@@ -183,6 +183,8 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     linux_tick_source_resume();
 
     posix_wait_for(child);
+    // Ended before a Ctrl-C can end this program, so nothing the child started outlives it.
+    linux_end_descendants();
     sigaction(SIGINT, &interrupt_before, nullptr);
     return 0;
 }
