@@ -154,10 +154,11 @@ bool numeric_coprocessor_present();
 /// tail of tail_length bytes at tail (arguments separated by bytes of code 32 or less; the
 /// platform applies its own limits, on DOS 79 characters of path and 126 of tail), in the
 /// program's own process group, with its environment, current directory and standard files,
-/// and waits until it has ended: by itself, by program_terminate(), or by Ctrl-Break. Returns
-/// 0 when the program ran, else the error code of the failed start (2 not found, 5 access
-/// denied, 8 not enough memory, 11 not a program, or any other code); a failed start writes
-/// nothing.
+/// and waits until it has ended: by itself, by program_terminate(), or by Ctrl-Break. A
+/// Ctrl-Break while it runs is the child's and does not end the caller. Returns 0 when the
+/// program ran, else the error code of the failed start (2 not found, 5 access denied, 8 not
+/// enough memory, 11 not a program, or any other code); a failed start writes nothing, not
+/// even a copy of the caller's waiting output.
 uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length);
 
 /// Ends the running child program with the return code, from inside an interrupt handler.
