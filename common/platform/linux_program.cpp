@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/platform/linux_file_names.h"
 #include "common/platform/linux_pc.h"
 #include "common/platform/platform.h"
 
@@ -28,10 +29,11 @@ char* g_argv[130];
 
 void posix_ignore_interrupt(int) {}
 
-uint16_t posix_start_error(int error)
+// The codes of the file services: a missing directory on the way is 3, not 2.
+uint16_t posix_start_error(int error, const char* path)
 {
     switch (error) {
-    case ENOENT: return 2;
+    case ENOENT: return linux_parent_exists(path) ? 2 : 3;
     case ENOTDIR: return 3;
     case EACCES:
     case EPERM:
@@ -176,7 +178,7 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     if (error != 0) {
         sigaction(SIGINT, &interrupt_before, nullptr);
         linux_tick_source_resume();
-        return posix_start_error(error);
+        return posix_start_error(error, path);
     }
     g_child_ever_started = true;
     g_child = child;
