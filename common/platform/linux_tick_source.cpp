@@ -2,7 +2,9 @@
 // signal on the program's one thread, at the PC's rate, without drift and without losing ticks.
 #include <errno.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <time.h>
+#include <unistd.h>
 
 #include "common/platform/linux_pc.h"
 
@@ -65,6 +67,34 @@ void posix_on_tick(int)
     errno = saved_errno;
 }
 
+// The scheduler's attributes as sched_setattr() takes them.
+struct SchedulerAttributes {
+    uint32_t m_size;
+    uint32_t m_policy;
+    uint64_t m_flags;
+    int32_t m_nice;
+    uint32_t m_priority;
+    uint64_t m_runtime;  // for the normal policy: the time slice asked for
+    uint64_t m_deadline;
+    uint64_t m_period;
+    uint32_t m_utilisation_minimum;
+    uint32_t m_utilisation_maximum;
+};
+constexpr uint64_t RESET_ON_FORK = 0x01;
+constexpr uint64_t TICK_SLICE_NS = 100000;
+
+// A tick is an interrupt: when the machine is busy, the woken program should run at once, not
+// after a busy neighbour's whole time slice. A short slice of the normal policy asks for that
+// (kernels without the setting ignore it); the child does not inherit it.
+void posix_ask_for_short_slices()
+{
+    SchedulerAttributes attributes = {};
+    attributes.m_size = sizeof attributes;
+    attributes.m_flags = RESET_ON_FORK;
+    attributes.m_runtime = TICK_SLICE_NS;
+    syscall(SYS_sched_setattr, 0, &attributes, 0);
+}
+
 }  // namespace
 
 void linux_tick_source_start()
@@ -85,6 +115,7 @@ void linux_tick_source_start()
     if (timer_create(CLOCK_MONOTONIC, &event, &g_timer) != 0)
         return;
     g_running = true;
+    posix_ask_for_short_slices();
     g_origin_ns = posix_now_ns();
     g_ticks_raised = 0;
     posix_arm(1);
