@@ -4,8 +4,12 @@
 // Tolerances hold on a busy two-core machine: a tick is 54.9 ms, so a wrong rate or a child
 // killed one tick early or late shows, while lateness of a few hundred milliseconds does not.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/runner_test_support.h"
@@ -97,5 +101,37 @@ void expect_left_behind_ended(const std::vector<std::string>& child_ending, long
 TEST(RunnerLimits, ProcessesLeftBehindByAChildThatEndedAreEnded) { expect_left_behind_ended({"exit", "0"}, -1); }
 
 TEST(RunnerLimits, ProcessesLeftBehindByAKilledChildAreEnded) { expect_left_behind_ended({"loop"}, 18); }
+
+// The judging script's own time-out, or a terminal that hangs up, ends the runner: the child and
+// what it left running end with it, and no run is logged.
+TEST(RunnerLimits, EndedFromOutsideTakesTheChildsProcessesWithIt)
+{
+    for (int request : {SIGTERM, SIGHUP}) {
+        TempDirectory directory;
+        pid_t runner = fork();
+        ASSERT_GE(runner, 0);
+        if (runner == 0) {
+            if (chdir(directory.path().c_str()) != 0)
+                _exit(126);
+            execl(RUNNER.c_str(), RUNNER.c_str(), "60", CHILD.c_str(), "daemon", "daemon.pid", "loop", nullptr);
+            _exit(127);
+        }
+        pid_t daemon = 0;
+        for (int wait = 0; wait < 500 && daemon == 0; ++wait) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            daemon = pid_from_file(directory, "daemon.pid");
+        }
+        ASSERT_GT(daemon, 0);
+        kill(runner, request);
+        int status = 0;
+        double wall = wall_seconds([&] { waitpid(runner, &status, 0); });
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == request) << "status " << status;
+        EXPECT_LE(wall, LATE);
+        EXPECT_FALSE(process_exists(daemon));
+        EXPECT_FALSE(directory.exists("Hourvane.Txt"));
+        if (process_exists(daemon))
+            kill(daemon, SIGKILL);
+    }
+}
 
 }  // namespace

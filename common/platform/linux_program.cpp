@@ -29,6 +29,67 @@ char* g_argv[130];
 
 void posix_ignore_interrupt(int) {}
 
+// Asked from outside to end (the judging script's own time-out, a terminal that hung up):
+// the child and everything it started end with this program, and the terminal is put back.
+constexpr int END_REQUESTS[] = { SIGTERM, SIGHUP };
+constexpr int END_REQUEST_COUNT = sizeof END_REQUESTS / sizeof END_REQUESTS[0];
+volatile sig_atomic_t g_end_request = 0;
+
+void posix_on_end_request(int signal)
+{
+    g_end_request = signal;
+    pid_t child = g_child;
+    if (child > 0)
+        kill(child, SIGKILL);
+}
+
+struct EndRequestHandling {
+    struct sigaction m_before[END_REQUEST_COUNT];
+    sigset_t m_mask_before;
+};
+
+// Catches the end requests, held back until the child's id is known; a request that was
+// ignored when this program started (nohup) stays ignored.
+void posix_catch_end_requests(EndRequestHandling& handling)
+{
+    sigset_t requests;
+    sigemptyset(&requests);
+    struct sigaction catcher = {};
+    catcher.sa_handler = posix_on_end_request;
+    sigemptyset(&catcher.sa_mask);
+    for (int at = 0; at < END_REQUEST_COUNT; ++at) {
+        sigaddset(&requests, END_REQUESTS[at]);
+        sigaction(END_REQUESTS[at], nullptr, &handling.m_before[at]);
+        if (handling.m_before[at].sa_handler != SIG_IGN)
+            sigaction(END_REQUESTS[at], &catcher, nullptr);
+    }
+    sigprocmask(SIG_BLOCK, &requests, &handling.m_mask_before);
+}
+
+void posix_deliver_end_requests(const EndRequestHandling& handling)
+{
+    sigprocmask(SIG_SETMASK, &handling.m_mask_before, nullptr);
+}
+
+void posix_release_end_requests(const EndRequestHandling& handling)
+{
+    for (int at = 0; at < END_REQUEST_COUNT; ++at)
+        sigaction(END_REQUESTS[at], &handling.m_before[at], nullptr);
+}
+
+[[noreturn]] void posix_end_as_requested(int signal)
+{
+    linux_end_descendants();
+    linux_terminal_restore();
+    ::signal(signal, SIG_DFL);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}
+
 // The codes of the file services: a missing directory on the way is 3, not 2.
 uint16_t posix_start_error(int error, const char* path)
 {
@@ -172,21 +233,33 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    EndRequestHandling end_requests;
+    posix_catch_end_requests(end_requests);
     pid_t child = 0;
     int error = posix_spawn(&child, path, nullptr, &attributes, g_argv, environ);
     posix_spawnattr_destroy(&attributes);
     if (error != 0) {
+        posix_deliver_end_requests(end_requests);
+        posix_release_end_requests(end_requests);
+        if (g_end_request)
+            posix_end_as_requested(g_end_request);
         sigaction(SIGINT, &interrupt_before, nullptr);
         linux_tick_source_resume();
         return posix_start_error(error, path);
     }
     g_child_ever_started = true;
     g_child = child;
+    posix_deliver_end_requests(end_requests);
     linux_tick_source_resume();
 
     posix_wait_for(child);
+    if (g_end_request)
+        posix_end_as_requested(g_end_request);
     // Ended before a Ctrl-C can end this program, so nothing the child started outlives it.
     linux_end_descendants();
+    posix_release_end_requests(end_requests);
+    if (g_end_request)
+        posix_end_as_requested(g_end_request);
     sigaction(SIGINT, &interrupt_before, nullptr);
     return 0;
 }
