@@ -20,7 +20,7 @@ struct StringView {
     static StringView of_terminated(const char* text)
     {
         uint16_t length = 0;
-        while (text[length] != '\0' && length < UINT16_MAX)
+        while (length < UINT16_MAX && text[length] != '\0')
             ++length;
         return StringView(text, length);
     }
