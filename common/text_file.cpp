@@ -54,6 +54,50 @@ bool ready_for_input(TextFile& file)
     return true;
 }
 
+// Passes over the blanks of number read, all bytes up to 32 but the end mark, a buffer-full at
+// a time.
+void skip_blanks(TextFile& file)
+{
+    while (fill(file)) {
+        const char* next = file.m_buffer + file.m_index;
+        const char* end = file.m_buffer + file.m_count;
+        while (next < end && static_cast<uint8_t>(*next) <= ' ' && *next != END_MARK)
+            ++next;
+        file.m_index = static_cast<uint8_t>(next - file.m_buffer);
+        if (next < end)
+            return;
+    }
+}
+
+// The number token at the read position: up to 32 bytes above 32. One that ends inside the
+// buffer is viewed where it stands; one that runs on past the buffer is gathered into gathered.
+StringView take_token(TextFile& file, char (&gathered)[NUMBER_TOKEN_LIMIT])
+{
+    if (!fill(file))
+        return StringView();
+    const char* start = file.m_buffer + file.m_index;
+    const char* end = file.m_buffer + file.m_count;
+    const char* limit = end - start > NUMBER_TOKEN_LIMIT ? start + NUMBER_TOKEN_LIMIT : end;
+    const char* next = start;
+    while (next < limit && static_cast<uint8_t>(*next) > ' ')
+        ++next;
+    if (next < end) {
+        file.m_index = static_cast<uint8_t>(next - file.m_buffer);
+        return StringView(start, static_cast<uint16_t>(next - start));
+    }
+    uint8_t length = 0;
+    while (length < NUMBER_TOKEN_LIMIT && fill(file)) {
+        next = file.m_buffer + file.m_index;
+        end = file.m_buffer + file.m_count;
+        while (next < end && length < NUMBER_TOKEN_LIMIT && static_cast<uint8_t>(*next) > ' ')
+            gathered[length++] = *next++;
+        file.m_index = static_cast<uint8_t>(next - file.m_buffer);
+        if (next < end)
+            break;
+    }
+    return StringView(gathered, length);
+}
+
 // --- writing -----------------------------------------------------------------------------
 
 void flush(TextFile& file)
@@ -296,25 +340,13 @@ int32_t text_read_number(TextFile& file)
 {
     if (!ready_for_input(file))
         return 0;
-    for (;;) {
-        int next = peek(file);
-        if (next < 0 || next == END_MARK || next > ' ')
-            break;
-        ++file.m_index;
-    }
-    char token[NUMBER_TOKEN_LIMIT];
-    uint8_t length = 0;
-    while (length < NUMBER_TOKEN_LIMIT) {
-        int next = peek(file);
-        if (next <= ' ')
-            break;
-        token[length++] = static_cast<char>(next);
-        ++file.m_index;
-    }
-    if (length == 0)
+    skip_blanks(file);
+    char gathered[NUMBER_TOKEN_LIMIT];
+    StringView token = take_token(file, gathered);
+    if (token.m_length == 0)
         return 0;
-    NumberScan scan = scan_number(StringView(token, length));
-    if (!scan.m_ok || scan.m_used != length) {
+    NumberScan scan = scan_number(token);
+    if (!scan.m_ok || scan.m_used != token.m_length) {
         io_error_set(IO_BAD_NUMBER);
         return 0;
     }
