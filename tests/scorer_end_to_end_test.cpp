@@ -77,6 +77,19 @@ protected:
             std::system(("rm -rf '" + m_directory.at(name) + "'").c_str());
     }
 
+    // A case of a table starts in an empty directory with TEMP as given (none when nullopt);
+    // its environment is the base one with the case's changes.
+    Environment start_case(const std::optional<std::string>& before, const Environment& changes)
+    {
+        reset();
+        if (before)
+            m_directory.write("TEMP", *before);
+        Environment environment = base_environment();
+        for (const auto& [name, value] : changes)
+            environment[name] = value;
+        return environment;
+    }
+
     TempDirectory m_directory;
 };
 
@@ -114,12 +127,7 @@ TEST_F(ScorerTest, LoadsJudgesAndSaves)
             "255 0 255\r\nx\r\ny+0\r\nz\r\n"},
     };
     for (const BoardCase& test : cases) {
-        reset();
-        if (test.before)
-            m_directory.write("TEMP", *test.before);
-        Environment environment = base_environment();
-        for (const auto& [name, value] : test.changes)
-            environment[name] = value;
+        Environment environment = start_case(test.before, test.changes);
         std::string task = environment["TASK"];
         std::string answer_name = "ans/" + task + ".r" + environment["NO"];
         m_directory.write(answer_name, "42\r\n");
@@ -230,12 +238,7 @@ TEST_F(ScorerTest, StopsLeaveTempUnchanged)
         {"mark -2 on 1", "0 1 0\r\n", {{"NO", "2"}, {"MARK", "-2"}}, 201},
     };
     for (const StopCase& test : cases) {
-        reset();
-        if (test.before)
-            m_directory.write("TEMP", *test.before);
-        Environment environment = base_environment();
-        for (const auto& [name, value] : test.changes)
-            environment[name] = value;
+        Environment environment = start_case(test.before, test.changes);
         if (environment["TASK"].empty())
             environment.erase("TASK");
         std::string task = environment.count("TASK") ? environment["TASK"] : "";
@@ -411,16 +414,14 @@ TEST_F(ScorerTest, AnswerFileThatFailsToOpenStops)
         {"answer directory is a file", {{"RES", "cost.res"}}, nullptr, 3},
     };
     for (const Case& test : cases) {
-        reset();
-        m_directory.write("TEMP", before);
+        Environment changes = {{"NO", "2"}};
+        for (const auto& [name, value] : test.changes)
+            changes[name] = value;
+        Environment environment = start_case(before, changes);
         m_directory.write("cost.res", "a");
         m_directory.write("ans/other", "");
         if (test.make)
             m_directory.write(test.make, "x");
-        Environment environment = base_environment();
-        environment["NO"] = "2";
-        for (const auto& [name, value] : test.changes)
-            environment[name] = value;
         expect_stop(score(environment), test.code, before, test.what);
     }
 }

@@ -82,6 +82,14 @@ char g_read_ahead_bytes[READ_AHEAD_SLOTS][READ_AHEAD_SIZE];
 
 char* bytes_of(const ReadAhead* slot) { return g_read_ahead_bytes[slot - g_read_ahead]; }
 
+// Gives the slot to fd (-1: to nobody), holding nothing yet.
+void read_ahead_assign(ReadAhead& slot, int fd)
+{
+    slot.m_fd = fd;
+    slot.m_start = slot.m_end = 0;
+    slot.m_at_end = false;
+}
+
 ReadAhead* read_ahead_of(int fd)
 {
     for (ReadAhead& slot : g_read_ahead)
@@ -96,9 +104,7 @@ ReadAhead* read_ahead_claim(int fd)
         return slot;
     for (ReadAhead& slot : g_read_ahead) {
         if (slot.m_fd < 0) {
-            slot.m_fd = fd;
-            slot.m_start = slot.m_end = 0;
-            slot.m_at_end = false;
+            read_ahead_assign(slot, fd);
             return &slot;
         }
     }
@@ -114,9 +120,7 @@ void read_ahead_drop(int fd, bool reposition)
     size_t unread = slot->m_end - slot->m_start;
     if (reposition && unread > 0)
         g_linux_syscalls.lseek(fd, -static_cast<off_t>(unread), SEEK_CUR);
-    slot->m_fd = -1;
-    slot->m_start = slot->m_end = 0;
-    slot->m_at_end = false;
+    read_ahead_assign(*slot, -1);
 }
 
 ssize_t posix_read_retrying(int fd, void* buffer, size_t count)
@@ -145,11 +149,8 @@ uint16_t resolve(const char* name, char (&path)[PATH_MAX])
 
 void linux_read_ahead_reset()
 {
-    for (ReadAhead& slot : g_read_ahead) {
-        slot.m_fd = -1;
-        slot.m_start = slot.m_end = 0;
-        slot.m_at_end = false;
-    }
+    for (ReadAhead& slot : g_read_ahead)
+        read_ahead_assign(slot, -1);
 }
 
 namespace platform {
