@@ -6,13 +6,14 @@ set(TOOLKIT_COMMON_SOURCES
   common/text_file.cpp
 )
 set(TOOLKIT_LINUX_SOURCES
-  common/platform/linux_file_names.cpp
-  common/platform/linux_files.cpp
-  common/platform/linux_process.cpp
-  common/platform/linux_pc.cpp
-  common/platform/linux_program.cpp
-  common/platform/linux_terminal.cpp
-  common/platform/linux_tick_source.cpp
+  common/platform/linux/linux_error_codes.cpp
+  common/platform/linux/linux_file_names.cpp
+  common/platform/linux/linux_files.cpp
+  common/platform/linux/linux_process.cpp
+  common/platform/linux/linux_pc.cpp
+  common/platform/linux/linux_program.cpp
+  common/platform/linux/linux_terminal.cpp
+  common/platform/linux/linux_tick_source.cpp
 )
 set(TOOLKIT_SCORER_SOURCES
   scorer/exact_match.cpp

@@ -48,7 +48,7 @@ bool ready_for_input(TextFile& file)
     if (g_io_error != 0)
         return false;
     if (file.m_state != TextFileState::input) {
-        io_error_set(IO_NOT_OPEN_FOR_INPUT);
+        io_error_set(platform::FILE_NOT_OPEN_FOR_INPUT);
         return false;
     }
     return true;
@@ -112,7 +112,7 @@ void flush(TextFile& file)
     if (code != 0)
         io_error_set(code);
     else if (!file.m_device && written < count)
-        io_error_set(IO_DISK_FULL);
+        io_error_set(platform::DISK_FULL);
 }
 
 bool ready_for_output(TextFile& file)
@@ -120,7 +120,7 @@ bool ready_for_output(TextFile& file)
     if (g_io_error != 0)
         return false;
     if (file.m_state != TextFileState::output) {
-        io_error_set(IO_NOT_OPEN_FOR_OUTPUT);
+        io_error_set(platform::FILE_NOT_OPEN_FOR_OUTPUT);
         return false;
     }
     return true;
@@ -191,7 +191,7 @@ void open(TextFile& file, OpenKind kind)
     if (file.m_state == TextFileState::input || file.m_state == TextFileState::output)
         text_close(file);
     if (file.m_state == TextFileState::unassigned) {
-        io_error_set(IO_NOT_ASSIGNED);
+        io_error_set(platform::FILE_NOT_ASSIGNED);
         return;
     }
     file.m_count = 0;
@@ -273,7 +273,7 @@ void text_open_append(TextFile& file) { open(file, OpenKind::append); }
 void text_close(TextFile& file)
 {
     if (file.m_state != TextFileState::input && file.m_state != TextFileState::output) {
-        io_error_set(IO_NOT_OPEN);
+        io_error_set(platform::FILE_NOT_OPEN);
         return;
     }
     if (file.m_state == TextFileState::output)
@@ -347,7 +347,7 @@ int32_t text_read_number(TextFile& file)
         return 0;
     NumberScan scan = scan_number(token);
     if (!scan.m_ok || scan.m_used != token.m_length) {
-        io_error_set(IO_BAD_NUMBER);
+        io_error_set(platform::INVALID_NUMBER);
         return 0;
     }
     return scan.m_value;

@@ -13,14 +13,6 @@
 #include "common/platform/platform.h"
 #include "common/short_string.h"
 
-/// Deferred I/O error codes the text-file layer records itself (others come from the platform).
-inline constexpr uint16_t IO_DISK_FULL = 101;
-inline constexpr uint16_t IO_NOT_ASSIGNED = 102;
-inline constexpr uint16_t IO_NOT_OPEN = 103;
-inline constexpr uint16_t IO_NOT_OPEN_FOR_INPUT = 104;
-inline constexpr uint16_t IO_NOT_OPEN_FOR_OUTPUT = 105;
-inline constexpr uint16_t IO_BAD_NUMBER = 106;
-
 inline constexpr uint8_t TEXT_BUFFER_SIZE = 128;
 inline constexpr uint8_t NUMBER_TOKEN_LIMIT = 32;
 inline constexpr char END_MARK = 26;

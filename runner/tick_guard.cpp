@@ -60,6 +60,8 @@ int32_t tick_guard_stop()
     g_stopped = true;
     platform::interrupt_vector_set(platform::TIMER_TICK_INTERRUPT, g_previous_tick_handler);
     platform::interrupt_table_write(g_vector_snapshot);
+    // What a program that stays resident means elsewhere: processes the child left running.
+    platform::program_end_leftovers();
     return g_tick_limit - g_ticks_left;
 }
 

@@ -56,7 +56,7 @@ void read_allocation(TextFile& output, int16_t item_count)
     // A level that is no number is the contestant's fault, not a failure of the run: it and
     // every later level have read as 0, and the test is judged with those levels.
     uint16_t code = io_error_take();
-    if (code == IO_BAD_NUMBER)
+    if (code == platform::INVALID_NUMBER)
         return;
     if (code != 0)
         io_error_set(code);

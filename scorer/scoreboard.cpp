@@ -11,7 +11,6 @@ namespace {
 constexpr char SCOREBOARD_NAME[] = "TEMP";
 // The new scoreboard is written here first; the rename over "TEMP" is the commit.
 constexpr char NEW_SCOREBOARD_NAME[] = "TEMP.$$$";
-constexpr uint16_t FILE_NOT_FOUND = 2;
 
 // The stop is reported where the save failed, not here.
 [[gnu::noinline]] void discard_new_scoreboard_and_stop(uint16_t code)
@@ -28,7 +27,7 @@ void scoreboard_load()
     text_assign(file, SCOREBOARD_NAME);
     text_open_read(file);
     uint16_t code = io_error_take();
-    if (code == FILE_NOT_FOUND)
+    if (code == platform::FILE_NOT_FOUND)
         return;
     if (code != 0)
         stop_here(code);

@@ -8,8 +8,8 @@
 
 #include <string>
 
-#include "common/platform/linux_file_names.h"
-#include "common/platform/linux_syscalls.h"
+#include "common/platform/linux/linux_file_names.h"
+#include "common/platform/linux/linux_syscalls.h"
 #include "common/platform/platform.h"
 #include "common/text_file.h"
 #include "tests/program_runner.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "common/platform/linux_pc.h"
+#include "common/platform/linux/linux_test_hooks.h"
 #include "common/platform/platform.h"
 #include "tests/runner_test_support.h"
 

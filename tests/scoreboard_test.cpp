@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "common/platform/linux_syscalls.h"
+#include "common/platform/linux/linux_syscalls.h"
 #include "common/run_time_stop.h"
 #include "common/text_file.h"
 #include "scorer/scorer_state.h"

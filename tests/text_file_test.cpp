@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "common/platform/linux_syscalls.h"
+#include "common/platform/linux/linux_syscalls.h"
 #include "tests/program_runner.h"
 
 namespace {
@@ -171,13 +171,13 @@ TEST_F(TextFileTest, NumberTokens)
         uint16_t error;
     };
     const Case cases[] = {
-        {"  -7x", 0, IO_BAD_NUMBER},
+        {"  -7x", 0, platform::INVALID_NUMBER},
         {" \r\n\t \r\n", 0, 0},
         {std::string("\t\x01\0 +5", 6), 5, 0},
         {"$ff", 255, 0},
-        {"12abc", 0, IO_BAD_NUMBER},
-        {"2147483648", 0, IO_BAD_NUMBER},
-        {"\xff", 0, IO_BAD_NUMBER},
+        {"12abc", 0, platform::INVALID_NUMBER},
+        {"2147483648", 0, platform::INVALID_NUMBER},
+        {"\xff", 0, platform::INVALID_NUMBER},
         {std::string(31, '0') + "9", 9, 0},
     };
     for (const Case& test : cases) {
@@ -193,7 +193,7 @@ TEST_F(TextFileTest, TokensAreCutAfter32Bytes)
     // Forty digits: the first 32 overflow (106), the last eight are the next token.
     TextFile& file = open_input(std::string(40, '1') + " 5");
     EXPECT_EQ(text_read_number(file), 0);
-    EXPECT_EQ(io_error_take(), IO_BAD_NUMBER);
+    EXPECT_EQ(io_error_take(), platform::INVALID_NUMBER);
     EXPECT_EQ(text_read_number(file), 11111111);
     EXPECT_EQ(text_read_number(file), 5);
 
@@ -249,13 +249,13 @@ TEST_F(TextFileTest, OpensAndClosesKeepOrReplaceTheCode)
 
     io_error_set(7);
     text_close(file);  // never opened
-    EXPECT_EQ(io_error_take(), IO_NOT_OPEN);
+    EXPECT_EQ(io_error_take(), platform::FILE_NOT_OPEN);
 
     TextFile unassigned;
     text_open_read(unassigned);
-    EXPECT_EQ(io_error_take(), IO_NOT_ASSIGNED);
+    EXPECT_EQ(io_error_take(), platform::FILE_NOT_ASSIGNED);
     text_create(unassigned);
-    EXPECT_EQ(io_error_take(), IO_NOT_ASSIGNED);
+    EXPECT_EQ(io_error_take(), platform::FILE_NOT_ASSIGNED);
     EXPECT_EQ(unassigned.m_state, TextFileState::unassigned);
 }
 
@@ -277,23 +277,23 @@ TEST_F(TextFileTest, WrongStateCodes)
     TextFile closed;
     text_assign(closed, view_of(m_directory.at("input")));
     EXPECT_EQ(text_read_char(closed), 26);
-    EXPECT_EQ(io_error_take(), IO_NOT_OPEN_FOR_INPUT);
+    EXPECT_EQ(io_error_take(), platform::FILE_NOT_OPEN_FOR_INPUT);
     EXPECT_EQ(text_of(text_read_string(closed)), "");
-    EXPECT_EQ(io_error_take(), IO_NOT_OPEN_FOR_INPUT);
+    EXPECT_EQ(io_error_take(), platform::FILE_NOT_OPEN_FOR_INPUT);
     EXPECT_TRUE(text_at_end(closed));
-    EXPECT_EQ(io_error_take(), IO_NOT_OPEN_FOR_INPUT);
+    EXPECT_EQ(io_error_take(), platform::FILE_NOT_OPEN_FOR_INPUT);
     text_skip_line(closed);
-    EXPECT_EQ(io_error_take(), IO_NOT_OPEN_FOR_INPUT);
+    EXPECT_EQ(io_error_take(), platform::FILE_NOT_OPEN_FOR_INPUT);
     EXPECT_EQ(text_read_number(closed), 0);
-    EXPECT_EQ(io_error_take(), IO_NOT_OPEN_FOR_INPUT);
+    EXPECT_EQ(io_error_take(), platform::FILE_NOT_OPEN_FOR_INPUT);
     text_write_char(closed, 'x');
-    EXPECT_EQ(io_error_take(), IO_NOT_OPEN_FOR_OUTPUT);
+    EXPECT_EQ(io_error_take(), platform::FILE_NOT_OPEN_FOR_OUTPUT);
 
     text_open_read(closed);
     text_write_string(closed, "x");
-    EXPECT_EQ(io_error_take(), IO_NOT_OPEN_FOR_OUTPUT);
+    EXPECT_EQ(io_error_take(), platform::FILE_NOT_OPEN_FOR_OUTPUT);
     text_write_line_end(closed);
-    EXPECT_EQ(io_error_take(), IO_NOT_OPEN_FOR_OUTPUT);
+    EXPECT_EQ(io_error_take(), platform::FILE_NOT_OPEN_FOR_OUTPUT);
     text_close(closed);
     EXPECT_EQ(io_error_take(), 0);
     EXPECT_EQ(m_directory.read("input"), "abc");
@@ -379,10 +379,10 @@ TEST_F(TextFileTest, WriteFailuresBecomeCodes)
     // write_half keeps going until all is out: no failure at all.
     const Case cases[] = {
         {"partial writes", write_half, 0},
-        {"short then full", write_once_then_full, IO_DISK_FULL},
-        {"no space", write_no_space, IO_DISK_FULL},
+        {"short then full", write_once_then_full, platform::DISK_FULL},
+        {"no space", write_no_space, platform::DISK_FULL},
         {"io error", write_io_error, 154},
-        {"writes nothing", write_nothing, IO_DISK_FULL},
+        {"writes nothing", write_nothing, platform::DISK_FULL},
     };
     for (const Case& test : cases) {
         TextFile& file = create_output();

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/linux_pc.h"
+#include "common/platform/linux/linux_test_hooks.h"
 #include "common/platform/platform.h"
 #include "runner/tick_guard.h"
 

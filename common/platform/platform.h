@@ -5,16 +5,35 @@
 // the DOS files). The header is free of conditional compilation: handles and codes have fixed
 // widths, and names are NUL-terminated byte strings, as DOS takes them.
 //
-// Error codes are the program-visible codes of the deferred I/O error: 0 for success, 2 file
-// not found, 3 path not found, 4 no free handle, 5 access denied, 101 disk full (a short write
-// is reported by the caller from the byte count), 150 plus n for hardware error n, and any
-// other value the platform reports.
+// Error codes are the program-visible codes of the deferred I/O error, named below: 0 for
+// success, the codes of the file services, and any other value the platform reports.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
 namespace platform {
+
+// --- The codes of the file services, and the text-file layer's own ---------------------------
+inline constexpr uint16_t FILE_NOT_FOUND = 2;
+inline constexpr uint16_t PATH_NOT_FOUND = 3;
+inline constexpr uint16_t NO_FREE_HANDLE = 4;
+inline constexpr uint16_t ACCESS_DENIED = 5;
+inline constexpr uint16_t NOT_ENOUGH_MEMORY = 8;
+inline constexpr uint16_t NOT_A_PROGRAM = 11;
+/// A file that ends before the data its format calls for.
+inline constexpr uint16_t DISK_READ_ERROR = 100;
+/// A write to a disk file that wrote fewer bytes than asked (reported by the caller from the
+/// byte count).
+inline constexpr uint16_t DISK_FULL = 101;
+inline constexpr uint16_t FILE_NOT_ASSIGNED = 102;
+inline constexpr uint16_t FILE_NOT_OPEN = 103;
+inline constexpr uint16_t FILE_NOT_OPEN_FOR_INPUT = 104;
+inline constexpr uint16_t FILE_NOT_OPEN_FOR_OUTPUT = 105;
+inline constexpr uint16_t INVALID_NUMBER = 106;
+/// Hardware error n met during a call is code HARDWARE_ERROR + n (150 a write-protected disk,
+/// 152 a drive not ready, 154 a data error).
+inline constexpr uint16_t HARDWARE_ERROR = 150;
 
 using FileHandle = uint16_t;
 inline constexpr FileHandle STANDARD_INPUT = 0;
@@ -134,9 +153,7 @@ void interrupt_vector_set(uint8_t number, FarAddress handler);
 void interrupt_table_read(uint8_t table[INTERRUPT_TABLE_SIZE]);
 
 /// Writes the whole table back; no interrupt is taken through a half-written vector. Never
-/// fails. Other platforms also undo here what a child could leave behind: every process it
-/// started that still runs is ended, and the terminal's settings are put back as they were at
-/// the last interrupt_table_read().
+/// fails.
 void interrupt_table_write(const uint8_t table[INTERRUPT_TABLE_SIZE]);
 
 /// Calls the handler at address as an interrupt calls it (flags pushed, then a far call), from
@@ -160,6 +177,35 @@ bool numeric_coprocessor_present();
 /// enough memory, 11 not a program, or any other code); a failed start writes nothing, not
 /// even a copy of the caller's waiting output.
 uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length);
+
+/// Ends what the last child left behind once it has ended, on platforms where it can leave
+/// more than changed vectors: every process it started that still runs, the terminal's
+/// settings and foreground group as they were at the last interrupt_table_read(). Called by
+/// the tick guard's stop, after the vector table is written back. Never fails; on DOS it does
+/// nothing.
+void program_end_leftovers();
+
+/// How the last program_execute() ended.
+enum class ProgramEndKind : uint8_t {
+    not_started,  ///< the start failed; m_start_error holds its code
+    exited,       ///< ended by itself; m_exit_code holds its return code
+    signalled,    ///< ended by a signal that the runner did not send; m_signal holds it
+    terminated,   ///< ended by program_terminate()
+};
+
+/// What the last program_execute() saw of its child. Fields a platform cannot measure are 0.
+struct ProgramEnd {
+    ProgramEndKind m_kind;
+    uint8_t m_exit_code;
+    uint8_t m_signal;
+    uint16_t m_start_error;
+    uint32_t m_cpu_ms;    ///< user plus system time of the child and everything it started
+    uint32_t m_wall_ms;   ///< from just before the start to the child's end
+    uint32_t m_peak_kib;  ///< the largest resident set of the child or any one process it started
+};
+
+/// The end of the last program_execute(); all zero (not_started, code 0) before the first.
+ProgramEnd program_last_end();
 
 /// Ends the running child program with the return code, from inside an interrupt handler.
 /// On the PC it does not return: control passes to the parent after its program_execute().

@@ -3,7 +3,7 @@
 #include <stdint.h>
 #include <unistd.h>
 
-#include "common/platform/linux_process.h"
+#include "common/platform/linux/linux_process.h"
 #include "common/platform/platform.h"
 
 extern char** environ;

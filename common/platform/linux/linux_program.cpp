@@ -5,12 +5,18 @@
 #include <signal.h>
 #include <spawn.h>
 #include <stdio.h>
+#include <time.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "common/platform/linux_file_names.h"
-#include "common/platform/linux_pc.h"
+#include "common/platform/linux/linux_error_codes.h"
+#include "common/platform/linux/linux_program.h"
+#include "common/platform/linux/linux_terminal.h"
+#include "common/platform/linux/linux_test_hooks.h"
+#include "common/platform/linux/linux_tick_source.h"
 #include "common/platform/platform.h"
 
 extern char** environ;
@@ -18,6 +24,8 @@ extern char** environ;
 namespace {
 
 volatile pid_t g_child = 0;
+volatile bool g_child_terminated = false;
+platform::ProgramEnd g_last_end = {};
 volatile sig_atomic_t g_terminate_pending = 0;
 volatile uint32_t g_terminate_requests = 0;
 volatile uint8_t g_last_terminate_code = 0;
@@ -90,23 +98,6 @@ void posix_release_end_requests(const EndRequestHandling& handling)
     _exit(128 + signal);
 }
 
-// The codes of the file services: a missing directory on the way is 3, not 2.
-uint16_t posix_start_error(int error, const char* path)
-{
-    switch (error) {
-    case ENOENT: return linux_parent_exists(path) ? 2 : 3;
-    case ENOTDIR: return 3;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return 5;
-    case ENOMEM:
-    case E2BIG: return 8;
-    case ENOEXEC:
-    case ELIBBAD: return 11;
-    default: return static_cast<uint16_t>(error);
-    }
-}
-
 // Words are split at bytes of code 32 or less, as a DOS program splits its own tail.
 void posix_build_arguments(const char* path, const char* tail, uint8_t tail_length)
 {
@@ -126,19 +117,50 @@ void posix_build_arguments(const char* path, const char* tail, uint8_t tail_leng
     g_argv[count] = nullptr;
 }
 
+int64_t posix_now_ms()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+uint32_t posix_ms_of(const timeval& time)
+{
+    return static_cast<uint32_t>(time.tv_sec * 1000 + time.tv_usec / 1000);
+}
+
+// How the child ended, from its wait status and resource use.
+void posix_note_end(int status, const rusage& usage, int64_t started_ms)
+{
+    g_last_end.m_wall_ms = static_cast<uint32_t>(posix_now_ms() - started_ms);
+    g_last_end.m_cpu_ms = posix_ms_of(usage.ru_utime) + posix_ms_of(usage.ru_stime);
+    g_last_end.m_peak_kib = static_cast<uint32_t>(usage.ru_maxrss);
+    if (WIFEXITED(status)) {
+        g_last_end.m_kind = platform::ProgramEndKind::exited;
+        g_last_end.m_exit_code = static_cast<uint8_t>(WEXITSTATUS(status));
+    } else if (g_child_terminated) {
+        g_last_end.m_kind = platform::ProgramEndKind::terminated;
+    } else {
+        g_last_end.m_kind = platform::ProgramEndKind::signalled;
+        g_last_end.m_signal = static_cast<uint8_t>(WTERMSIG(status));
+    }
+}
+
 // Waits for the end of the child without reaping it, so its process id cannot be reused
 // while the tick handler may still send it a signal; then reaps it with the ticks held back.
-void posix_wait_for(pid_t child)
+void posix_wait_for(pid_t child, int64_t started_ms)
 {
     siginfo_t info;
     while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
     }
     linux_tick_source_hold();
-    int status;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    rusage usage = {};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
     g_child = 0;
     linux_tick_source_resume();
+    posix_note_end(status, usage, started_ms);
 }
 
 // Kills every child of this process listed now; returns how many there were.
@@ -206,6 +228,9 @@ namespace platform {
 
 uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length)
 {
+    g_last_end = ProgramEnd{};
+    g_child_terminated = false;
+    int64_t started_ms = posix_now_ms();
     posix_build_arguments(path, tail, tail_length);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
 
@@ -213,6 +238,7 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     if (g_terminate_pending) {
         g_terminate_pending = 0;
         linux_tick_source_resume();
+        g_last_end.m_kind = ProgramEndKind::terminated;
         return 0;
     }
     // A Ctrl-C at the terminal goes to the whole process group: while the child runs, it is
@@ -245,14 +271,15 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
             posix_end_as_requested(g_end_request);
         sigaction(SIGINT, &interrupt_before, nullptr);
         linux_tick_source_resume();
-        return posix_start_error(error, path);
+        g_last_end.m_start_error = linux_error_code(error, path);
+        return g_last_end.m_start_error;
     }
     g_child_ever_started = true;
     g_child = child;
     posix_deliver_end_requests(end_requests);
     linux_tick_source_resume();
 
-    posix_wait_for(child);
+    posix_wait_for(child, started_ms);
     if (g_end_request)
         posix_end_as_requested(g_end_request);
     // Ended before a Ctrl-C can end this program, so nothing the child started outlives it.
@@ -270,10 +297,20 @@ void program_terminate(uint8_t return_code)
     g_last_terminate_code = return_code;
     // A signal cannot carry the return code; the child's end is what counts.
     pid_t child = g_child;
-    if (child > 0)
+    if (child > 0) {
+        g_child_terminated = true;
         kill(child, SIGKILL);
-    else
+    } else {
         g_terminate_pending = 1;
+    }
 }
+
+void program_end_leftovers()
+{
+    linux_end_descendants();
+    linux_terminal_restore();
+}
+
+ProgramEnd program_last_end() { return g_last_end; }
 
 }  // namespace platform

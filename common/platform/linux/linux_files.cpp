@@ -8,8 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "common/platform/linux_file_names.h"
-#include "common/platform/linux_syscalls.h"
+#include "common/platform/linux/linux_error_codes.h"
+#include "common/platform/linux/linux_file_names.h"
+#include "common/platform/linux/linux_syscalls.h"
 #include "common/platform/platform.h"
 
 namespace {
@@ -26,33 +27,8 @@ LinuxSyscalls g_linux_syscalls = LINUX_REAL_SYSCALLS;
 
 namespace {
 
-constexpr uint16_t ACCESS_DENIED = 5;
-constexpr uint16_t PATH_NOT_FOUND = 3;
-
-uint16_t posix_error_code(int error)
-{
-    switch (error) {
-    case ENOENT: return 2;
-    case ENOTDIR: return PATH_NOT_FOUND;
-    case EMFILE:
-    case ENFILE: return 4;
-    case EACCES:
-    case EPERM:
-    case EISDIR: return ACCESS_DENIED;
-    case ENOSPC: return 101;
-    case EROFS: return 150;
-    case EIO: return 154;
-    default: return static_cast<uint16_t>(error);
-    }
-}
-
-// A missing file is code 2; a missing directory on its way is code 3.
-uint16_t posix_open_error(int error, const char* path)
-{
-    if (error == ENOENT && !linux_parent_exists(path))
-        return PATH_NOT_FOUND;
-    return posix_error_code(error);
-}
+using platform::ACCESS_DENIED;
+using platform::PATH_NOT_FOUND;
 
 // A file nobody may write, or this user may not write, is read-only, also for root.
 bool posix_read_only(const char* path)
@@ -166,7 +142,7 @@ uint16_t file_open(const char* name, Access access, FileHandle* handle)
         return ACCESS_DENIED;
     int fd = g_linux_syscalls.open(path, access == Access::read_write ? O_RDWR : O_RDONLY, 0);
     if (fd < 0)
-        return posix_open_error(errno, path);
+        return linux_error_code(errno, path);
     struct stat status;
     bool regular = false;
     if (g_linux_syscalls.fstat(fd, &status) == 0) {
@@ -193,7 +169,7 @@ uint16_t file_create(const char* name, FileHandle* handle)
         return ACCESS_DENIED;
     int fd = g_linux_syscalls.open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
     if (fd < 0)
-        return posix_open_error(errno, path);
+        return linux_error_code(errno, path);
     read_ahead_drop(fd, false);
     *handle = static_cast<FileHandle>(fd);
     return 0;
@@ -208,7 +184,7 @@ uint16_t file_read(FileHandle handle, void* buffer, uint16_t count, uint16_t* go
     if (slot == nullptr) {
         ssize_t direct = posix_read_retrying(handle, buffer, count);
         if (direct < 0)
-            return posix_error_code(errno);
+            return linux_error_code(errno);
         *got = static_cast<uint16_t>(direct);
         return 0;
     }
@@ -217,7 +193,7 @@ uint16_t file_read(FileHandle handle, void* buffer, uint16_t count, uint16_t* go
             return 0;
         ssize_t filled = posix_read_retrying(handle, bytes_of(slot), READ_AHEAD_SIZE);
         if (filled < 0)
-            return posix_error_code(errno);
+            return linux_error_code(errno);
         slot->m_start = 0;
         slot->m_end = static_cast<size_t>(filled);
         slot->m_at_end = filled == 0;
@@ -241,7 +217,7 @@ uint16_t file_write(FileHandle handle, const void* buffer, uint16_t count, uint1
             if (errno == EINTR)
                 continue;
             // Part of the data went out: the caller sees the short count (a full disk).
-            return *written > 0 ? 0 : posix_error_code(errno);
+            return *written > 0 ? 0 : linux_error_code(errno);
         }
         if (done == 0)
             break;
@@ -254,7 +230,7 @@ uint16_t file_close(FileHandle handle)
 {
     read_ahead_drop(handle, false);
     if (g_linux_syscalls.close(handle) != 0)
-        return posix_error_code(errno);
+        return linux_error_code(errno);
     return 0;
 }
 
@@ -264,7 +240,7 @@ uint16_t file_seek(FileHandle handle, int32_t offset, SeekFrom from, uint32_t* p
     int whence = from == SeekFrom::start ? SEEK_SET : from == SeekFrom::current ? SEEK_CUR : SEEK_END;
     off_t reached = g_linux_syscalls.lseek(handle, offset, whence);
     if (reached < 0)
-        return posix_error_code(errno);
+        return linux_error_code(errno);
     *position = static_cast<uint32_t>(reached);
     return 0;
 }
@@ -274,7 +250,7 @@ uint16_t file_truncate(FileHandle handle)
     read_ahead_drop(handle, true);
     off_t here = g_linux_syscalls.lseek(handle, 0, SEEK_CUR);
     if (here < 0 || g_linux_syscalls.ftruncate(handle, here) != 0)
-        return posix_error_code(errno);
+        return linux_error_code(errno);
     return 0;
 }
 
@@ -291,7 +267,7 @@ uint16_t file_rename(const char* from, const char* to)
     if (posix_read_only(target))
         return ACCESS_DENIED;
     if (g_linux_syscalls.rename(source, target) != 0)
-        return posix_open_error(errno, target);
+        return linux_error_code(errno, target);
     return 0;
 }
 
@@ -301,7 +277,7 @@ uint16_t file_remove(const char* name)
     if (uint16_t code = resolve(name, path))
         return code;
     if (g_linux_syscalls.unlink(path) != 0)
-        return posix_open_error(errno, path);
+        return linux_error_code(errno, path);
     return 0;
 }
 

@@ -2,7 +2,10 @@
 // and the coprocessor, kept in memory and reached through the same calls as on the PC.
 #include <string.h>
 
-#include "common/platform/linux_pc.h"
+#include "common/platform/linux/linux_pc.h"
+#include "common/platform/linux/linux_terminal.h"
+#include "common/platform/linux/linux_test_hooks.h"
+#include "common/platform/linux/linux_tick_source.h"
 #include "common/platform/platform.h"
 
 namespace {
@@ -174,9 +177,6 @@ void interrupt_table_write(const uint8_t table[INTERRUPT_TABLE_SIZE])
             g_vectors[number].m_segment = static_cast<uint16_t>(entry[2] | entry[3] << 8);
         }
     }
-    // What a program that stays resident means here: processes the child left running.
-    linux_end_descendants();
-    linux_terminal_restore();
 }
 
 void interrupt_call(FarAddress address) { posix_call(address); }

@@ -1,5 +1,5 @@
 // DOS file names on Linux: separator mapping and case-insensitive lookup.
-#include "common/platform/linux_file_names.h"
+#include "common/platform/linux/linux_file_names.h"
 
 #include <dirent.h>
 #include <string.h>

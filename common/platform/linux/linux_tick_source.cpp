@@ -6,7 +6,8 @@
 #include <time.h>
 #include <unistd.h>
 
-#include "common/platform/linux_pc.h"
+#include "common/platform/linux/linux_pc.h"
+#include "common/platform/linux/linux_tick_source.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The process entry on Linux: hands the arguments over and runs the program.
-#include "common/platform/linux_process.h"
+#include "common/platform/linux/linux_process.h"
 #include "common/platform/platform.h"
 
 int main(int argc, char** argv)

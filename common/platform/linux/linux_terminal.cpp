@@ -8,7 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-#include "common/platform/linux_pc.h"
+#include "common/platform/linux/linux_terminal.h"
 
 namespace {
 
