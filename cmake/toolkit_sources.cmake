@@ -1,11 +1,13 @@
 # Source lists shared by the real build and the freestanding check.
 set(TOOLKIT_COMMON_SOURCES
+  common/diagnostic.cpp
   common/environment.cpp
   common/numbers.cpp
   common/run_time_stop.cpp
   common/text_file.cpp
 )
 set(TOOLKIT_LINUX_SOURCES
+  common/platform/linux/linux_child_limits.cpp
   common/platform/linux/linux_error_codes.cpp
   common/platform/linux/linux_file_names.cpp
   common/platform/linux/linux_files.cpp

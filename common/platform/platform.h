@@ -38,6 +38,11 @@ inline constexpr uint16_t HARDWARE_ERROR = 150;
 using FileHandle = uint16_t;
 inline constexpr FileHandle STANDARD_INPUT = 0;
 inline constexpr FileHandle STANDARD_OUTPUT = 1;
+/// Lines for a person go here (common/diagnostic.h), never the console texts.
+inline constexpr FileHandle STANDARD_ERROR = 2;
+
+/// How a line for a person on standard error ends on this platform, NUL-terminated.
+const char* diagnostic_line_end();
 
 /// How an existing file is opened.
 enum class Access : uint8_t { read_only, read_write };
@@ -177,6 +182,11 @@ bool numeric_coprocessor_present();
 /// enough memory, 11 not a program, or any other code); a failed start writes nothing, not
 /// even a copy of the caller's waiting output.
 uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length);
+
+/// Limits for the next program_execute(), applied to the child and everything it starts, on
+/// platforms that can: its address space and the size any file it writes may reach, in KiB;
+/// 0 is no limit. The values stay until set again. On DOS nothing is limited.
+void program_limits_set(uint32_t memory_kib, uint32_t output_kib);
 
 /// Ends what the last child left behind once it has ended, on platforms where it can leave
 /// more than changed vectors: every process it started that still runs, the terminal's

@@ -63,4 +63,6 @@ void break_install(void (*handler)())
 
 void process_exit(uint8_t status) { _exit(status); }
 
+const char* diagnostic_line_end() { return "\n"; }
+
 }  // namespace platform
