@@ -4,6 +4,7 @@ set(TOOLKIT_COMMON_SOURCES
   common/environment.cpp
   common/numbers.cpp
   common/run_time_stop.cpp
+  common/stop_cause.cpp
   common/text_file.cpp
 )
 set(TOOLKIT_LINUX_SOURCES
@@ -19,6 +20,7 @@ set(TOOLKIT_LINUX_SOURCES
 )
 set(TOOLKIT_SCORER_SOURCES
   scorer/exact_match.cpp
+  scorer/file_failure_stop.cpp
   scorer/profit_check.cpp
   scorer/profit_table.cpp
   scorer/scoreboard.cpp

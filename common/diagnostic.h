@@ -16,6 +16,8 @@ struct DiagnosticLine {
     char m_bytes[ROOM] = {};
     uint16_t m_length = 0;
 
+    /// An empty line, not even the program's name yet: for a line kept in global state.
+    constexpr DiagnosticLine() = default;
     explicit DiagnosticLine(StringView program);
 
     DiagnosticLine& add(StringView text);

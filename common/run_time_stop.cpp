@@ -4,6 +4,7 @@
 #include "common/run_time_stop.h"
 
 #include "common/platform/platform.h"
+#include "common/stop_cause.h"
 #include "common/text_file.h"
 
 namespace {
@@ -66,6 +67,8 @@ void run_time_stop(uint16_t code, const void* where)
     format_error_location(where, line + 21);
     text_write_string(g_standard_output, StringView(line, sizeof line - 1));
     text_close(g_standard_output);
+    stop_cause_complete(code);
+    diagnostic_write(stop_cause_line());
     platform::process_exit(low);
 }
 

@@ -11,9 +11,17 @@ TextFile g_standard_output;
 namespace {
 
 uint16_t g_io_error = 0;
+const TextFile* g_io_error_file = nullptr;
 
 constexpr uint8_t CR = 13;
 constexpr uint8_t LF = 10;
+
+// Records code as the pending error, raised by an operation on file.
+void fail(const TextFile& file, uint16_t code)
+{
+    io_error_set(code);
+    g_io_error_file = &file;
+}
 
 // --- reading -----------------------------------------------------------------------------
 
@@ -28,7 +36,7 @@ bool fill(TextFile& file)
     uint16_t got = 0;
     uint16_t code = platform::file_read(file.m_handle, file.m_buffer, TEXT_BUFFER_SIZE, &got);
     if (code != 0) {
-        io_error_set(code);
+        fail(file, code);
         return false;
     }
     file.m_count = static_cast<uint8_t>(got);
@@ -48,7 +56,7 @@ bool ready_for_input(TextFile& file)
     if (g_io_error != 0)
         return false;
     if (file.m_state != TextFileState::input) {
-        io_error_set(platform::FILE_NOT_OPEN_FOR_INPUT);
+        fail(file, platform::FILE_NOT_OPEN_FOR_INPUT);
         return false;
     }
     return true;
@@ -110,9 +118,9 @@ void flush(TextFile& file)
     uint16_t written = 0;
     uint16_t code = platform::file_write(file.m_handle, file.m_buffer, count, &written);
     if (code != 0)
-        io_error_set(code);
+        fail(file, code);
     else if (!file.m_device && written < count)
-        io_error_set(platform::DISK_FULL);
+        fail(file, platform::DISK_FULL);
 }
 
 bool ready_for_output(TextFile& file)
@@ -120,7 +128,7 @@ bool ready_for_output(TextFile& file)
     if (g_io_error != 0)
         return false;
     if (file.m_state != TextFileState::output) {
-        io_error_set(platform::FILE_NOT_OPEN_FOR_OUTPUT);
+        fail(file, platform::FILE_NOT_OPEN_FOR_OUTPUT);
         return false;
     }
     return true;
@@ -191,7 +199,7 @@ void open(TextFile& file, OpenKind kind)
     if (file.m_state == TextFileState::input || file.m_state == TextFileState::output)
         text_close(file);
     if (file.m_state == TextFileState::unassigned) {
-        io_error_set(platform::FILE_NOT_ASSIGNED);
+        fail(file, platform::FILE_NOT_ASSIGNED);
         return;
     }
     file.m_count = 0;
@@ -213,7 +221,7 @@ void open(TextFile& file, OpenKind kind)
             break;
         }
         if (code != 0) {
-            io_error_set(code);
+            fail(file, code);
             file.m_state = TextFileState::closed;
             return;
         }
@@ -236,10 +244,17 @@ uint16_t io_error_take()
 {
     uint16_t code = g_io_error;
     g_io_error = 0;
+    g_io_error_file = nullptr;
     return code;
 }
 
-void io_error_set(uint16_t code) { g_io_error = code; }
+void io_error_set(uint16_t code)
+{
+    g_io_error = code;
+    g_io_error_file = nullptr;
+}
+
+const TextFile* io_error_file() { return g_io_error_file; }
 
 // --- naming, opening, closing ---------------------------------------------------------------
 
@@ -273,7 +288,7 @@ void text_open_append(TextFile& file) { open(file, OpenKind::append); }
 void text_close(TextFile& file)
 {
     if (file.m_state != TextFileState::input && file.m_state != TextFileState::output) {
-        io_error_set(platform::FILE_NOT_OPEN);
+        fail(file, platform::FILE_NOT_OPEN);
         return;
     }
     if (file.m_state == TextFileState::output)
@@ -285,7 +300,7 @@ void text_close(TextFile& file)
         return;
     uint16_t code = platform::file_close(file.m_handle);
     if (code != 0)
-        io_error_set(code);
+        fail(file, code);
 }
 
 // --- reading ---------------------------------------------------------------------------------
@@ -347,7 +362,7 @@ int32_t text_read_number(TextFile& file)
         return 0;
     NumberScan scan = scan_number(token);
     if (!scan.m_ok || scan.m_used != token.m_length) {
-        io_error_set(platform::INVALID_NUMBER);
+        fail(file, platform::INVALID_NUMBER);
         return 0;
     }
     return scan.m_value;

@@ -39,6 +39,10 @@ uint16_t io_error_take();
 /// Records code as the pending deferred I/O error, replacing an earlier one.
 void io_error_set(uint16_t code);
 
+/// The text file whose operation recorded the pending code, for the words of a stop; nullptr
+/// when none is pending or it was set by io_error_set().
+const TextFile* io_error_file();
+
 /// Binds a text file to a standard handle, open for input or output; nothing is opened.
 void text_bind_standard(TextFile& file, platform::FileHandle handle, bool output);
 

@@ -4,26 +4,40 @@
 #include "runner/run_log.h"
 
 #include "common/run_time_stop.h"
+#include "common/stop_cause.h"
 #include "common/text_file.h"
 
 namespace {
 
+constexpr char RUN_LOG_NAME[] = "Hourvane.Txt";
+
 TextFile g_run_log;
+
+// The run-time stop of the error check, with the words of what failed.
+[[gnu::noinline]] void check_run_log(StringView action)
+{
+    if (uint16_t code = io_error_take()) {
+        stop_cause().add(action).add(RUN_LOG_NAME).add(": ").add_code(code);
+        run_time_stop(code, __builtin_return_address(0));
+    }
+}
 
 }  // namespace
 
 void run_log_append(int32_t elapsed_ticks)
 {
-    text_assign(g_run_log, "Hourvane.Txt");
+    text_assign(g_run_log, RUN_LOG_NAME);
     // Opened for reading only to learn whether it exists.
     text_open_read(g_run_log);
-    if (io_error_take() == 0)
+    bool exists = io_error_take() == 0;
+    if (exists)
         text_open_append(g_run_log);
     else
         text_create(g_run_log);
+    StringView action = exists ? StringView("cannot append to ") : StringView("cannot create ");
     text_write_number(g_run_log, elapsed_ticks);
     text_write_line_end(g_run_log);
-    io_error_check();
+    check_run_log(action);
     text_close(g_run_log);
-    io_error_check();
+    check_run_log(action);
 }

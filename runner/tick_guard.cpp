@@ -5,6 +5,7 @@
 
 #include "common/platform/platform.h"
 #include "common/run_time_stop.h"
+#include "common/stop_cause.h"
 
 namespace {
 
@@ -38,7 +39,10 @@ void show_seconds(int32_t seconds)
 
 int32_t tick_limit_for(int32_t seconds)
 {
-    return round_to_int32(static_cast<long double>(seconds) * TICKS_PER_SECOND);
+    stop_cause().add("a limit of ").add_number(seconds).add(" seconds is more ticks than 32 bits hold");
+    int32_t limit = round_to_int32(static_cast<long double>(seconds) * TICKS_PER_SECOND);
+    stop_cause_clear();
+    return limit;
 }
 
 void tick_guard_start(int32_t seconds)

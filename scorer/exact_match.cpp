@@ -3,6 +3,8 @@
 
 #include "common/numbers.h"
 #include "common/run_time_stop.h"
+#include "common/stop_cause.h"
+#include "scorer/file_failure_stop.h"
 #include "scorer/scorer_state.h"
 
 namespace {
@@ -48,20 +50,23 @@ bool files_match(TextFile& output, TextFile& answer)
 void exact_match_check(int16_t slot, const String& mark_text)
 {
     bool passed = files_match(g_output_file, g_scoreboard_and_answer_file);
-    // A read that failed makes both files look ended: no verdict, and the code stays pending
-    // for the scoring run to stop with, before a mark could stop the run with another code.
-    if (uint16_t code = io_error_take()) {
-        io_error_set(code);
-        return;
-    }
+    // A read that failed makes both files look ended: no verdict, and the run stops with its
+    // code before a mark could stop it with another.
+    file_failure_check("read");
     if (!passed) {
         result_line(slot).append('0');
         return;
     }
     Conversion mark = text_to_number(mark_text.view());
+    stop_cause().add("MARK is outside -32768..32767: ").add(mark_text.view());
     range_check(mark.m_value, -32768, 32767);
-    int16_t sum = add_checked(slot_total(slot), static_cast<int16_t>(mark.m_value));
+    uint8_t total = slot_total(slot);
+    stop_cause().add("MARK ").add(mark_text.view()).add(" overflows the total ").add_number(total);
+    int16_t sum = add_checked(total, static_cast<int16_t>(mark.m_value));
+    stop_cause().add("MARK ").add(mark_text.view()).add(" takes the total ").add_number(total)
+        .add(" outside 0..255");
     range_check(sum, 0, 255);
+    stop_cause_clear();
     slot_total(slot) = static_cast<uint8_t>(sum);
     result_line(slot).append(mark_text.view());
 }

@@ -4,7 +4,9 @@
 
 #include "common/numbers.h"
 #include "common/run_time_stop.h"
+#include "common/stop_cause.h"
 #include "common/text_file.h"
+#include "scorer/file_failure_stop.h"
 #include "scorer/profit_table.h"
 #include "scorer/scorer_state.h"
 
@@ -27,10 +29,14 @@ String read_first_line(TextFile& file)
 // A matching sub-answer: the test's points go to the slot total, and their text is the mark.
 String credit(int16_t slot, int16_t test_number)
 {
+    stop_cause().add("test ").add_number(test_number).add(" of the task profit has no points: only tests 1 to 10 do");
     range_check(test_number, 1, POINTS_TESTS);
     uint8_t points = POINTS_TABLE[test_number - 1];
     int32_t sum = static_cast<int32_t>(slot_total(slot)) + points;
+    stop_cause().add("the points of test ").add_number(test_number).add(" take the total ")
+        .add_number(slot_total(slot)).add(" above 255");
     range_check(sum, 0, 255);
+    stop_cause_clear();
     slot_total(slot) = static_cast<uint8_t>(sum);
     return number_to_text(points);
 }
@@ -50,24 +56,35 @@ void read_allocation(TextFile& output, int16_t item_count)
 {
     for (int32_t item = 1; item <= item_count; ++item) {
         int32_t level = text_read_number(output);
-        range_check(level, 0, 255);
+        if (level < 0 || level > 255) {
+            stop_cause().add("profit.res gives item ").add_number(item).add(" the level ").add_number(level)
+                .add(", outside 0..255");
+            stop_here(STOP_RANGE);
+        }
         allocation_level(item) = static_cast<uint8_t>(level);
     }
     // A level that is no number is the contestant's fault, not a failure of the run: it and
     // every later level have read as 0, and the test is judged with those levels.
+    const TextFile* failed = io_error_file();
     uint16_t code = io_error_take();
     if (code == platform::INVALID_NUMBER)
         return;
     if (code != 0)
-        io_error_set(code);
+        file_failure_stop(code, failed, "read");
 }
 
 // The levels 102..255 that the allocation may name have no entry: the index check stops them.
 int32_t allocation_value(int16_t item_count)
 {
     int32_t value = 0;
-    for (int32_t item = 1; item <= item_count; ++item)
-        value += profit_entry(item, allocation_level(item));
+    for (int32_t item = 1; item <= item_count; ++item) {
+        uint8_t level = allocation_level(item);
+        if (level > PROFIT_LEVELS) {
+            stop_cause().add("profit.res gives item ").add_number(item).add(" the level ").add_number(level)
+                .add(", above 101");
+        }
+        value += profit_entry(item, level);
+    }
     return value;
 }
 

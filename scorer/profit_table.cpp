@@ -2,7 +2,9 @@
 #include "scorer/profit_table.h"
 
 #include "common/run_time_stop.h"
+#include "common/stop_cause.h"
 #include "common/text_file.h"
+#include "scorer/file_failure_stop.h"
 
 namespace {
 
@@ -13,11 +15,32 @@ uint16_t g_profit_table[PROFIT_ITEMS][PROFIT_LEVELS + 1];
 
 TextFile g_profit_table_file;
 
-int16_t read_count(TextFile& file)
+int16_t read_count(TextFile& file, StringView what)
 {
     int32_t count = text_read_number(file);
-    range_check(count, -32768, 32767);
+    if (count < -32768 || count > 32767) {
+        stop_cause().add("PROFIT.DAT is not a profit table: its ").add(what).add(" is outside -32768..32767");
+        stop_here(STOP_RANGE);
+    }
     return static_cast<int16_t>(count);
+}
+
+// The file's own failures name it; a code still pending from the output or the answer file
+// names that file.
+[[gnu::noinline]] void stop_on_table_failure(const TextFile& table, bool opened)
+{
+    const TextFile* failed = io_error_file();
+    uint16_t code = io_error_take();
+    if (code == 0)
+        return;
+    if (failed != &table)
+        file_failure_stop(code, failed, "read");
+    DiagnosticLine& line = stop_cause();
+    if (code == platform::INVALID_NUMBER)
+        line.add("PROFIT.DAT is not a profit table: bad number (").add_number(code).add(")");
+    else
+        line.add(opened ? "cannot read PROFIT.DAT: " : "cannot open PROFIT.DAT: ").add_code(code);
+    run_time_stop(code, __builtin_return_address(0));
 }
 
 }  // namespace
@@ -38,28 +61,34 @@ int16_t profit_table_load()
     // of the open's, and the open's code is the one the run stops with.
     bool opened = file.m_state == TextFileState::input;
 
-    int16_t level_count = read_count(file);
-    int16_t item_count = read_count(file);
+    int16_t level_count = read_count(file, "level count");
+    int16_t item_count = read_count(file, "item count");
     text_skip_line(file);
 
     // The entry index check stops an item count above 101 here, before any value is read.
+    stop_cause().add("PROFIT.DAT has more than 101 items: ").add_number(item_count);
     for (int32_t item = 1; item <= item_count; ++item)
         profit_entry(item, 0) = 0;
     // A level count above 101 stops at the store of level 102's first value.
+    stop_cause().add("PROFIT.DAT has more than 101 levels: ").add_number(level_count);
     for (int32_t level = 1; level <= level_count; ++level) {
         for (int32_t item = 1; item <= item_count; ++item) {
             int32_t value = text_read_number(file);
-            range_check(value, 0, 65535);
+            if (value < 0 || value > 65535) {
+                stop_cause().add("PROFIT.DAT is not a profit table: a profit outside 0..65535 at level ")
+                    .add_number(level).add(", item ").add_number(item);
+                stop_here(STOP_RANGE);
+            }
             profit_entry(item, level) = static_cast<uint16_t>(value);
         }
     }
+    stop_cause_clear();
 
     if (opened)
         text_close(file);
     // A table that is missing, unreadable or not all numbers would read as zeros, and zeros
     // could earn the allocation mark: the run stops instead, before the save.
-    if (uint16_t code = io_error_take())
-        stop_here(code);
+    stop_on_table_failure(file, opened);
     return item_count;
 }
 

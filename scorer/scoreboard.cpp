@@ -3,6 +3,7 @@
 
 #include "common/platform/platform.h"
 #include "common/run_time_stop.h"
+#include "common/stop_cause.h"
 #include "common/text_file.h"
 #include "scorer/scorer_state.h"
 
@@ -12,10 +13,66 @@ constexpr char SCOREBOARD_NAME[] = "TEMP";
 // The new scoreboard is written here first; the rename over "TEMP" is the commit.
 constexpr char NEW_SCOREBOARD_NAME[] = "TEMP.$$$";
 
+// Where the load stands, so that a total that is not one can be named by its line.
+struct LinePlace {
+    uint16_t m_line = 1;
+    bool m_after_cr = false;
+};
+
+// Passes over the blanks in front of the next total, as number read would, counting the line
+// ends among them.
+void skip_blanks_counting_lines(TextFile& file, LinePlace& place)
+{
+    bool lone_line_feed_ends = platform::lone_line_feed_ends_line();
+    for (;;) {
+        StringView bytes = text_buffered(file);
+        uint8_t at = 0;
+        while (at < bytes.m_length) {
+            uint8_t byte = static_cast<uint8_t>(bytes.m_data[at]);
+            if (byte > ' ' || byte == static_cast<uint8_t>(END_MARK))
+                break;
+            if (byte == '\r' || (byte == '\n' && lone_line_feed_ends && !place.m_after_cr))
+                ++place.m_line;
+            place.m_after_cr = byte == '\r';
+            ++at;
+        }
+        text_consume(file, at);
+        if (bytes.m_length == 0 || at < bytes.m_length)
+            return;
+    }
+}
+
+[[gnu::noinline]] void stop_reading_scoreboard(uint16_t code)
+{
+    stop_cause().add("cannot read TEMP: ").add_code(code);
+    run_time_stop(code, __builtin_return_address(0));
+}
+
+int32_t read_total(TextFile& file, LinePlace& place)
+{
+    skip_blanks_counting_lines(file, place);
+    place.m_after_cr = false;
+    int32_t total = text_read_number(file);
+    uint16_t code = io_error_take();
+    if (code == platform::INVALID_NUMBER) {
+        stop_cause().add("TEMP is not a scoreboard: bad number on line ").add_number(place.m_line).add(" (")
+            .add_number(code).add(")");
+        stop_here(code);
+    }
+    if (code != 0)
+        stop_reading_scoreboard(code);
+    if (total < 0 || total > 255) {
+        stop_cause().add("TEMP is not a scoreboard: a total outside 0..255 on line ").add_number(place.m_line);
+        stop_here(STOP_RANGE);
+    }
+    return total;
+}
+
 // The stop is reported where the save failed, not here.
-[[gnu::noinline]] void discard_new_scoreboard_and_stop(uint16_t code)
+[[gnu::noinline]] void discard_new_scoreboard_and_stop(uint16_t code, StringView action)
 {
     platform::file_remove(NEW_SCOREBOARD_NAME);
+    stop_cause().add(action).add(": ").add_code(code);
     run_time_stop(code, __builtin_return_address(0));
 }
 
@@ -29,21 +86,22 @@ void scoreboard_load()
     uint16_t code = io_error_take();
     if (code == platform::FILE_NOT_FOUND)
         return;
-    if (code != 0)
+    if (code != 0) {
+        stop_cause().add("cannot open TEMP: ").add_code(code);
         stop_here(code);
-
-    for (int16_t slot = 1; slot <= TASK_SLOTS; ++slot) {
-        int32_t total = text_read_number(file);
-        range_check(total, 0, 255);
-        slot_total(slot) = static_cast<uint8_t>(total);
     }
+
+    LinePlace place;
+    for (int16_t slot = 1; slot <= TASK_SLOTS; ++slot)
+        slot_total(slot) = static_cast<uint8_t>(read_total(file, place));
     text_skip_line(file);
     for (int16_t slot = 1; slot <= TASK_SLOTS; ++slot) {
         result_line(slot) = text_read_string(file);
         text_skip_line(file);
     }
     text_close(file);
-    io_error_check();
+    if (uint16_t failure = io_error_take())
+        stop_reading_scoreboard(failure);
 }
 
 void scoreboard_save()
@@ -54,7 +112,8 @@ void scoreboard_save()
     TextFile& file = g_scoreboard_and_answer_file;
     text_assign(file, NEW_SCOREBOARD_NAME);
     text_create(file);
-    io_error_check();
+    if (uint16_t code = io_error_take())
+        discard_new_scoreboard_and_stop(code, "cannot create TEMP.$$$");
     for (int16_t slot = 1; slot <= TASK_SLOTS; ++slot) {
         if (slot > 1)
             text_write_char(file, ' ');
@@ -67,7 +126,7 @@ void scoreboard_save()
     }
     text_close(file);
     if (uint16_t code = io_error_take())
-        discard_new_scoreboard_and_stop(code);
+        discard_new_scoreboard_and_stop(code, "cannot write TEMP.$$$");
     if (uint16_t code = platform::file_rename(NEW_SCOREBOARD_NAME, SCOREBOARD_NAME))
-        discard_new_scoreboard_and_stop(code);
+        discard_new_scoreboard_and_stop(code, "cannot replace TEMP");
 }

@@ -4,8 +4,10 @@
 #include "common/environment.h"
 #include "common/numbers.h"
 #include "common/run_time_stop.h"
+#include "common/stop_cause.h"
 #include "common/text_file.h"
 #include "scorer/exact_match.h"
+#include "scorer/file_failure_stop.h"
 #include "scorer/profit_check.h"
 #include "scorer/scoreboard.h"
 #include "scorer/scorer_state.h"
@@ -24,9 +26,16 @@ int16_t slot_of_task(const String& task_name)
     }
 }
 
+// The slot is first used here: a task name that chooses none stops the run.
 void append_test_separator(int16_t slot, int16_t test_number)
 {
+    DiagnosticLine& cause = stop_cause();
+    if (g_task_name.length() == 0)
+        cause.add("TASK is not set");
+    else
+        cause.add("TASK ").add(g_task_name.view()).add(" chooses no line of TEMP: its third letter is not o, s or g");
     String& line = result_line(slot);
+    stop_cause_clear();
     if (test_number == 1) {
         line.clear();
         return;
@@ -56,7 +65,9 @@ uint8_t scoring_run()
     text_open_read(g_output_file);
 
     int32_t test_number = text_to_number(g_test_text.view()).m_value;
+    stop_cause().add("NO is outside -32768..32767: ").add(g_test_text.view());
     range_check(test_number, -32768, 32767);
+    stop_cause_clear();
     g_test_number = static_cast<int16_t>(test_number);
 
     append_test_separator(g_task_slot, g_test_number);
@@ -72,16 +83,16 @@ uint8_t scoring_run()
         answer_name.append(g_test_text.view());
         text_assign(g_scoreboard_and_answer_file, answer_name.view());
         text_open_read(g_scoreboard_and_answer_file);
-        io_error_check();
+        file_failure_check("open");
 
         if (g_task_name == StringView("profit"))
             profit_check(g_task_slot, g_test_number);
         else
             exact_match_check(g_task_slot, g_mark_text);
-        io_error_check();
+        file_failure_check("read");
         text_close(g_output_file);
         text_close(g_scoreboard_and_answer_file);
-        io_error_check();
+        file_failure_check("close");
     }
 
     scoreboard_save();

@@ -210,4 +210,51 @@ INSTANTIATE_TEST_SUITE_P(UnreadableTable, ProfitCheck, testing::Values(
 ));
 // clang-format on
 
+// Every stop of the checker names its cause on standard error.
+TEST(ProfitStops, NameTheirCause)
+{
+    struct Case {
+        std::string table;
+        std::string output;
+        std::string test;
+        Table kind;
+        std::string words;
+    };
+    const Case cases[] = {
+        {"", "0\r\n", "2", Table::missing, "cannot open PROFIT.DAT: file not found (2)"},
+        {"", "0\r\n", "2", Table::directory, "cannot open PROFIT.DAT: access denied (5)"},
+        {"", "0\r\n", "2", Table::unreadable, "cannot read PROFIT.DAT: data error (154)"},
+        {"3 3\r\n1 2 x\r\n", "0\r\n", "2", Table::file, "PROFIT.DAT is not a profit table: bad number (106)"},
+        {"1 32768\r\n", "0\r\n", "2", Table::file,
+            "PROFIT.DAT is not a profit table: its item count is outside -32768..32767"},
+        {"-32769 1\r\n", "0\r\n", "2", Table::file,
+            "PROFIT.DAT is not a profit table: its level count is outside -32768..32767"},
+        {uniform_table(1, 102, "1"), "0\r\n", "2", Table::file, "PROFIT.DAT has more than 101 items: 102"},
+        {uniform_table(102, 1, "1"), "0\r\n", "2", Table::file, "PROFIT.DAT has more than 101 levels: 102"},
+        {"2 2\r\n1 2\r\n3 65536\r\n", "0\r\n", "2", Table::file,
+            "PROFIT.DAT is not a profit table: a profit outside 0..65535 at level 2, item 2"},
+        {TABLE, "x\r\n1 256 1\r\n", "2", Table::file, "profit.res gives item 2 the level 256, outside 0..255"},
+        {TABLE, "x\r\n1 1 102\r\n", "2", Table::file, "profit.res gives item 3 the level 102, above 101"},
+        {TABLE, "123\r\n", "11", Table::file, "test 11 of the task profit has no points: only tests 1 to 10 do"},
+    };
+    for (const Case& c : cases) {
+        TempDirectory directory;
+        directory.write("TEMP", BOARD_BEFORE);
+        directory.write("profit.res", c.output);
+        directory.write("ans/profit.r" + c.test, "123\r\n");
+        if (c.kind == Table::file) {
+            directory.write("PROFIT.DAT", c.table);
+        } else if (c.kind == Table::directory) {
+            ASSERT_EQ(mkdir(directory.at("PROFIT.DAT").c_str(), 0755), 0);
+        } else if (c.kind == Table::unreadable) {
+            ASSERT_EQ(symlink("/proc/self/mem", directory.at("PROFIT.DAT").c_str()), 0);
+        }
+        RunResult result = testing_support::run_program(SCORER_PATH, {},
+            { { "TASK", "profit" }, { "NO", c.test }, { "RES", "ans" } }, directory.path());
+        EXPECT_NE(result.exit_status, 0) << c.words;
+        EXPECT_EQ(result.error, "scorer: " + c.words + "\n");
+        EXPECT_EQ(directory.read("TEMP"), BOARD_BEFORE) << c.words;
+    }
+}
+
 }  // namespace

@@ -45,6 +45,28 @@ void make_parents(const std::string& path)
         mkdir(path.substr(0, slash).c_str(), 0755);
 }
 
+int anonymous_file()
+{
+    char name[] = "/tmp/toolkit-output-XXXXXX";
+    int file = mkstemp(name);
+    if (file < 0)
+        throw std::runtime_error("mkstemp failed");
+    unlink(name);
+    return file;
+}
+
+// Everything in file, which is then closed.
+std::string read_all(int file)
+{
+    std::string bytes;
+    lseek(file, 0, SEEK_SET);
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<size_t>(got));
+    close(file);
+    return bytes;
+}
+
 }  // namespace
 
 TempDirectory::TempDirectory()
@@ -102,11 +124,8 @@ std::vector<std::string> TempDirectory::list() const
 RunResult run_program_raw_environment(const std::string& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& environment, const std::string& directory)
 {
-    char output_name[] = "/tmp/toolkit-output-XXXXXX";
-    int output = mkstemp(output_name);
-    if (output < 0)
-        throw std::runtime_error("mkstemp failed");
-    unlink(output_name);
+    int output = anonymous_file();
+    int error = anonymous_file();
 
     std::vector<std::string> argv_storage;
     argv_storage.push_back(program);
@@ -128,6 +147,7 @@ RunResult run_program_raw_environment(const std::string& program, const std::vec
         int input = open("/dev/null", O_RDONLY);
         dup2(input, 0);
         dup2(output, 1);
+        dup2(error, 2);
         if (chdir(directory.c_str()) != 0)
             _exit(126);
         execve(program.c_str(), argv.data(), envp.data());
@@ -141,11 +161,8 @@ RunResult run_program_raw_environment(const std::string& program, const std::vec
         result.exit_status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
-    lseek(output, 0, SEEK_SET);
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(output, buffer, sizeof buffer)) > 0;)
-        result.output.append(buffer, static_cast<size_t>(got));
-    close(output);
+    result.output = read_all(output);
+    result.error = read_all(error);
     return result;
 }
 

@@ -36,11 +36,12 @@ struct RunResult {
     int exit_status = -1;     // the exit status, or -1 when the program died of a signal
     int signal = 0;           // the signal that ended it, if any
     std::string output;       // everything written to standard output
+    std::string error;        // everything written to standard error
 };
 
 /// Runs program with arguments in directory, with exactly the environment given (no inherited
-/// variables), standard input empty, standard output captured into a file (a disk file, as a
-/// judging script's redirection would be), standard error inherited.
+/// variables), standard input empty, standard output and standard error each captured into a
+/// file (a disk file, as a judging script's redirection would be).
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
     const std::map<std::string, std::string>& environment, const std::string& directory);
 

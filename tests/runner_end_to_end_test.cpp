@@ -91,6 +91,7 @@ TEST(RunnerTimeArgument, LimitOutside32BitsIsStop207BeforeTheChild)
         EXPECT_EQ(result.exit_status, 207) << seconds;
         EXPECT_TRUE(testing::internal::RE::FullMatch(result.output, testing::internal::RE(
             "Runtime error 207 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << result.output;
+        EXPECT_EQ(result.error, "Hourvane: a limit of " + seconds + " seconds is more ticks than 32 bits hold\n");
         EXPECT_TRUE(directory.list().empty()) << seconds << ": no child, no run log";
     }
 }
@@ -219,6 +220,7 @@ TEST(RunnerRunLog, ReadOnlyRunLogIsStop5AfterTheChildRan)
     EXPECT_EQ(result.exit_status, 5);
     EXPECT_TRUE(testing::internal::RE::FullMatch(result.output, testing::internal::RE(
         "Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << result.output;
+    EXPECT_EQ(result.error, "Hourvane: cannot append to Hourvane.Txt: access denied (5)\n");
     EXPECT_EQ(directory.read("ran"), "yes");
     EXPECT_EQ(directory.read("Hourvane.Txt"), "5\r\n");
 }
@@ -230,6 +232,7 @@ TEST(RunnerRunLog, FullDiskIsStop101)
     RunResult result = run_runner(directory, {"5", CHILD, "write", "ran", "yes"});
     EXPECT_EQ(result.exit_status, 101);
     EXPECT_EQ(result.output.substr(0, 21), "Runtime error 101 at ");
+    EXPECT_EQ(result.error, "Hourvane: cannot append to Hourvane.Txt: disk full (101)\n");
     EXPECT_EQ(directory.read("ran"), "yes");
 }
 
@@ -240,6 +243,7 @@ TEST(RunnerRunLog, DirectoryInTheWayIsStop5)
     RunResult result = run_runner(directory, {"5", CHILD});
     EXPECT_EQ(result.exit_status, 5);
     EXPECT_EQ(result.output.substr(0, 21), "Runtime error 005 at ");
+    EXPECT_EQ(result.error, "Hourvane: cannot create Hourvane.Txt: access denied (5)\n");
 }
 
 }  // namespace

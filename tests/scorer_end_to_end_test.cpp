@@ -60,13 +60,17 @@ protected:
         EXPECT_FALSE(m_directory.exists(NEW_BOARD)) << what;
     }
 
-    // A run-time stop: its code as status, the one message line, TEMP as it was before.
+    // A run-time stop: its code as status, the one message line, TEMP as it was before, and
+    // when words are given, the line "scorer: words" on standard error.
     void expect_stop(const RunResult& result, int code, const std::optional<std::string>& before,
-        const std::string& what = "")
+        const std::string& what = "", const std::string& words = "")
     {
         EXPECT_EQ(result.exit_status, code) << what << result.output;
         std::regex line("Runtime error " + three_digits(code) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n");
         EXPECT_TRUE(std::regex_match(result.output, line)) << what << ": " << result.output;
+        if (!words.empty()) {
+            EXPECT_EQ(result.error, "scorer: " + words + "\n") << what;
+        }
         EXPECT_EQ(board(), before) << what;
         EXPECT_FALSE(m_directory.exists(NEW_BOARD)) << what;
     }
@@ -215,27 +219,34 @@ struct StopCase {
     std::optional<std::string> before;
     Environment changes;
     int code;
+    std::string words;  // the line on standard error, after "scorer: "
 };
 
 TEST_F(ScorerTest, StopsLeaveTempUnchanged)
 {
     const std::string board_before = "1 2 3\r\na\r\nb\r\nc\r\n";
     const StopCase cases[] = {
-        {"total 256", "256 0 0\r\n\r\n\r\n\r\n", {}, 201},
-        {"total -1", "0 -1 0\r\n\r\n\r\n\r\n", {}, 201},
-        {"a total that is no number", "1 x 3\r\n", {}, 106},
-        {"a total partly a number", "1 2 3x\r\n", {}, 106},
-        {"NO above 32767", board_before, {{"NO", "40000"}}, 201},
-        {"NO below -32768", board_before, {{"NO", "-32769"}}, 201},
-        {"TASK in capitals", board_before, {{"TASK", "COST"}}, 201},
-        {"TASK too short", board_before, {{"TASK", "co"}}, 201},
-        {"TASK unset", board_before, {{"TASK", ""}}, 201},
-        {"TASK unset, no TEMP", std::nullopt, {{"TASK", ""}}, 201},
-        {"mark 32768", board_before, {{"NO", "2"}, {"MARK", "32768"}}, 201},
-        {"mark 32767 on 2", board_before, {{"NO", "2"}, {"MARK", "32767"}}, 215},
-        {"mark 32767 on 0", "0 0 0\r\n", {{"NO", "2"}, {"MARK", "32767"}}, 201},
-        {"mark 6 on 250", "0 250 0\r\n", {{"NO", "2"}, {"MARK", "6"}}, 201},
-        {"mark -2 on 1", "0 1 0\r\n", {{"NO", "2"}, {"MARK", "-2"}}, 201},
+        {"total 256", "256 0 0\r\n\r\n\r\n\r\n", {}, 201,
+            "TEMP is not a scoreboard: a total outside 0..255 on line 1"},
+        {"total -1", "0 -1 0\r\n\r\n\r\n\r\n", {}, 201,
+            "TEMP is not a scoreboard: a total outside 0..255 on line 1"},
+        {"a total that is no number", "1 x 3\r\n", {}, 106, "TEMP is not a scoreboard: bad number on line 1 (106)"},
+        {"a total partly a number", "1 2 3x\r\n", {}, 106, "TEMP is not a scoreboard: bad number on line 1 (106)"},
+        {"bad total after CR, lone LF, CR LF", "1\r\n2\n\r\n x\r\n", {}, 106, "TEMP is not a scoreboard: bad number on line 4 (106)"},
+        {"NO above 32767", board_before, {{"NO", "40000"}}, 201, "NO is outside -32768..32767: 40000"},
+        {"NO below -32768", board_before, {{"NO", "-32769"}}, 201, "NO is outside -32768..32767: -32769"},
+        {"TASK in capitals", board_before, {{"TASK", "COST"}}, 201,
+            "TASK COST chooses no line of TEMP: its third letter is not o, s or g"},
+        {"TASK too short", board_before, {{"TASK", "co"}}, 201,
+            "TASK co chooses no line of TEMP: its third letter is not o, s or g"},
+        {"TASK unset", board_before, {{"TASK", ""}}, 201, "TASK is not set"},
+        {"TASK unset, no TEMP", std::nullopt, {{"TASK", ""}}, 201, "TASK is not set"},
+        {"mark 32768", board_before, {{"NO", "2"}, {"MARK", "32768"}}, 201, "MARK is outside -32768..32767: 32768"},
+        {"mark 32767 on 2", board_before, {{"NO", "2"}, {"MARK", "32767"}}, 215, "MARK 32767 overflows the total 2"},
+        {"mark 32767 on 0", "0 0 0\r\n", {{"NO", "2"}, {"MARK", "32767"}}, 201,
+            "MARK 32767 takes the total 0 outside 0..255"},
+        {"mark 6 on 250", "0 250 0\r\n", {{"NO", "2"}, {"MARK", "6"}}, 201, "MARK 6 takes the total 250 outside 0..255"},
+        {"mark -2 on 1", "0 1 0\r\n", {{"NO", "2"}, {"MARK", "-2"}}, 201, "MARK -2 takes the total 1 outside 0..255"},
     };
     for (const StopCase& test : cases) {
         Environment environment = start_case(test.before, test.changes);
@@ -244,7 +255,7 @@ TEST_F(ScorerTest, StopsLeaveTempUnchanged)
         std::string task = environment.count("TASK") ? environment["TASK"] : "";
         m_directory.write(task + ".res", "ok");
         m_directory.write("ans/" + task + ".r" + environment["NO"], "ok");
-        expect_stop(score(environment), test.code, test.before, test.what);
+        expect_stop(score(environment), test.code, test.before, test.what, test.words);
     }
 }
 
@@ -366,7 +377,7 @@ TEST_F(ScorerTest, UnusableTempStops)
     m_directory.write("TEMP/inside", "x");
     m_directory.write("cost.res", "a");
     m_directory.write("ans/cost.r1", "a");
-    expect_stop(score(base_environment()), 5, "(directory)");
+    expect_stop(score(base_environment()), 5, "(directory)", "", "cannot open TEMP: access denied (5)");
     EXPECT_EQ(m_directory.read("TEMP/inside"), "x");
 
     // A TEMP that fails to read.
@@ -377,6 +388,7 @@ TEST_F(ScorerTest, UnusableTempStops)
     RunResult result = score(base_environment());
     EXPECT_EQ(result.exit_status, 154) << result.output;
     EXPECT_TRUE(std::regex_match(result.output, std::regex("Runtime error 154 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
+    EXPECT_EQ(result.error, "scorer: cannot read TEMP: data error (154)\n");
     struct stat status;
     EXPECT_EQ(lstat(m_directory.at("TEMP").c_str(), &status), 0);
     EXPECT_TRUE(S_ISLNK(status.st_mode));
@@ -392,7 +404,7 @@ TEST_F(ScorerTest, ReadOnlyTempIsNotReplaced)
     m_directory.write("ans/cost.r2", "a");
     Environment environment = base_environment();
     environment["NO"] = "2";
-    expect_stop(score(environment), 5, before);
+    expect_stop(score(environment), 5, before, "", "cannot replace TEMP: access denied (5)");
     struct stat status;
     ASSERT_EQ(stat(m_directory.at("TEMP").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0444u);
@@ -406,12 +418,15 @@ TEST_F(ScorerTest, AnswerFileThatFailsToOpenStops)
         Environment changes;
         const char* make;  // the answer path that is made a directory, when not null
         int code;
+        const char* words;
     };
     const Case cases[] = {
-        {"missing answer", {}, nullptr, 2},
-        {"missing answer directory", {{"RES", "nowhere"}}, nullptr, 3},
-        {"answer is a directory", {}, "ans/cost.r2/inside", 5},
-        {"answer directory is a file", {{"RES", "cost.res"}}, nullptr, 3},
+        {"missing answer", {}, nullptr, 2, "cannot open the answer file ans/cost.r2: file not found (2)"},
+        {"missing answer directory", {{"RES", "nowhere"}}, nullptr, 3,
+            "cannot open the answer file nowhere/cost.r2: path not found (3)"},
+        {"answer is a directory", {}, "ans/cost.r2/inside", 5, "cannot open the answer file ans/cost.r2: access denied (5)"},
+        {"answer directory is a file", {{"RES", "cost.res"}}, nullptr, 3,
+            "cannot open the answer file cost.res/cost.r2: path not found (3)"},
     };
     for (const Case& test : cases) {
         Environment changes = {{"NO", "2"}};
@@ -422,7 +437,7 @@ TEST_F(ScorerTest, AnswerFileThatFailsToOpenStops)
         m_directory.write("ans/other", "");
         if (test.make)
             m_directory.write(test.make, "x");
-        expect_stop(score(environment), test.code, before, test.what);
+        expect_stop(score(environment), test.code, before, test.what, test.words);
     }
 }
 
@@ -443,7 +458,9 @@ TEST_F(ScorerTest, ReadFailureWhileJudgingStops)
         Environment environment = base_environment();
         environment["NO"] = "2";
         environment["MARK"] = mark;
-        expect_stop(score(environment), 154, before, std::string(failing) + " with mark " + mark);
+        std::string role = failing == std::string("cost.res") ? "the output file " : "the answer file ";
+        expect_stop(score(environment), 154, before, std::string(failing) + " with mark " + mark,
+            "cannot read " + role + failing + ": data error (154)");
     }
 }
 
@@ -509,6 +526,7 @@ TEST_F(ScorerTest, FullDiskKeepsTheOldScoreboard)
     RunResult result = testing_support::run_program(SCORER_PATH, {}, environment, mount_point);
     EXPECT_EQ(result.exit_status, 101) << result.output;
     EXPECT_TRUE(std::regex_match(result.output, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
+    EXPECT_EQ(result.error, "scorer: cannot write TEMP.$$$: disk full (101)\n");
     EXPECT_EQ(m_directory.read("small/TEMP"), before);
     EXPECT_FALSE(m_directory.exists("small/TEMP.$$$"));
 }

@@ -50,6 +50,14 @@ enum class Access : uint8_t { read_only, read_write };
 /// Where a seek counts from.
 enum class SeekFrom : uint8_t { start, current, end };
 
+/// The directory separator of this platform's own file names, as a person writes them ("\"
+/// on DOS, "/" on Linux); the system's names always use "\", which the file services map.
+char directory_separator();
+
+/// True when a lone LF (10) ends a line for the text files' line reads, as well as CR and
+/// CR LF (Linux, where text files are written so); false on DOS, where it is an ordinary byte.
+bool lone_line_feed_ends_line();
+
 /// The longest file name a text file keeps (DOS: 79; longer names are cut by the caller).
 uint8_t file_name_limit();
 

@@ -133,6 +133,10 @@ namespace platform {
 
 uint8_t file_name_limit() { return 255; }
 
+char directory_separator() { return '/'; }
+
+bool lone_line_feed_ends_line() { return true; }
+
 uint16_t file_open(const char* name, Access access, FileHandle* handle)
 {
     char path[PATH_MAX];
