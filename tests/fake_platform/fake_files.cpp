@@ -241,6 +241,11 @@ void failure_add(Operation operation, const std::string& name, uint16_t code, ui
 
 namespace platform {
 
+char directory_separator() { return '\\'; }
+
+// A lone LF is an ordinary byte in a DOS text file.
+bool lone_line_feed_ends_line() { return false; }
+
 uint8_t file_name_limit() { return NAME_LIMIT; }
 
 uint16_t file_open(const char* name, Access access, FileHandle* handle)
