@@ -35,3 +35,16 @@ set(TOOLKIT_RUNNER_SOURCES
   runner/runner_main.cpp
   runner/tick_guard.cpp
 )
+# The DOS platform layer: C++ over INT 21h and the PC, the interrupt entries in assembly.
+set(TOOLKIT_DOS_SOURCES
+  common/platform/dos/dos_files.cpp
+  common/platform/dos/dos_pc.cpp
+  common/platform/dos/dos_process.cpp
+  common/platform/dos/dos_program.cpp
+  common/platform/dos/dos_termination.cpp
+)
+set(TOOLKIT_DOS_ASSEMBLY_SOURCES
+  cmake/dos/dos_start.S
+  common/platform/dos/dos_interrupt_stubs.S
+  common/platform/dos/dos_memory.S
+)

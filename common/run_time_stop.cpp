@@ -100,16 +100,14 @@ void run_time_stop(uint16_t code, const void* where)
 
 [[gnu::noinline]] int32_t round_to_int32(long double value)
 {
-    // Adding and taking away 2^63 leaves the value rounded to an integer in the current
-    // rounding mode, to nearest with ties to even, because the extended format has a 64-bit
-    // mantissa. Values that large fail the range test anyway.
-    constexpr long double SHIFT = 9223372036854775808.0L;
-    long double rounded = value;
-    if (value > -SHIFT && value < SHIFT) {
-        volatile long double shifted = value >= 0 ? value + SHIFT : value - SHIFT;
-        rounded = value >= 0 ? shifted - SHIFT : shifted + SHIFT;
-    }
-    if (!(rounded >= -2147483648.0L && rounded <= 2147483647.0L))
+    // The coprocessor's own rounding (FISTP in the rounding mode it starts in: to nearest, ties
+    // to even), not sums with 2^63, which hold only where the arithmetic really has the 64-bit
+    // mantissa; emulated coprocessors often compute in double precision.
+    constexpr long double LIMIT = 9223372036854775808.0L;
+    if (!(value > -LIMIT && value < LIMIT))
+        run_time_stop(STOP_INVALID_OPERATION, __builtin_return_address(0));
+    int64_t rounded = __builtin_llrintl(value);
+    if (rounded < INT32_MIN || rounded > INT32_MAX)
         run_time_stop(STOP_INVALID_OPERATION, __builtin_return_address(0));
     return static_cast<int32_t>(rounded);
 }

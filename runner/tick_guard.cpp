@@ -3,6 +3,8 @@
 // Portable code: no operating-system calls here; the PC is reached through platform.h only.
 #include "runner/tick_guard.h"
 
+#include <limits>
+
 #include "common/platform/platform.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
@@ -10,6 +12,9 @@
 namespace {
 
 constexpr long double TICKS_PER_SECOND = 18.2L;
+// The limit is the product in the coprocessor's extended precision, 18.2 held with a 64-bit
+// mantissa; a compiler whose long double is narrower would round other products.
+static_assert(std::numeric_limits<long double>::digits == 64, "the tick limit needs x87 extended precision");
 // The countdown shows whole seconds of 18 ticks, every 18 ticks.
 constexpr int32_t DISPLAY_PERIOD = 18;
 constexpr uint8_t TERMINATED_RETURN_CODE = 1;

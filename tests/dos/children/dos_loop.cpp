@@ -1,0 +1,12 @@
+// A DOS child that never ends and spends its time inside DOS calls (get time, 2Ch).
+#include "common/platform/dos/dos_calls.h"
+#include "common/platform/platform.h"
+
+void program_entry()
+{
+    for (;;) {
+        DosCall call;
+        call.m_ax = 0x2C00;
+        dos_call(call);
+    }
+}

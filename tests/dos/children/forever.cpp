@@ -1,0 +1,8 @@
+// A DOS child that never ends and makes no DOS call.
+#include "common/platform/platform.h"
+
+void program_entry()
+{
+    for (;;)
+        asm volatile("");
+}

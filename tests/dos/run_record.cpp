@@ -1,0 +1,79 @@
+// The DOSBox tests' helper: runs a program and records how it ended, and what a runner run
+// leaves of the PC.
+//
+//   RUNREC PROGRAM [ARGUMENTS...]
+//
+// Writes, in the current directory: EXIT.TXT, "exit K" with the return code from INT 21h 4Dh
+// (or "start E" with the error of a failed start); VECTORS.BIN, the 1024-byte vector table
+// just before the program started, then just after it ended; CORNER.BIN, the four bytes at
+// B800:0F9C after the run, which are set to "-" with attribute 07h before it.
+#include "common/platform/dos/dos_calls.h"
+#include "common/platform/platform.h"
+
+namespace {
+
+constexpr uint16_t CORNER = 0x0F9C;
+constexpr uint16_t VIDEO_SEGMENT = 0xB800;
+
+char g_tail[256];
+uint8_t g_vectors[2 * platform::INTERRUPT_TABLE_SIZE];
+uint8_t g_corner[4];
+
+void write_file(const char* name, const void* bytes, uint16_t count)
+{
+    platform::FileHandle handle;
+    if (platform::file_create(name, &handle) != 0)
+        platform::process_exit(90);
+    uint16_t written = 0;
+    platform::file_write(handle, bytes, count, &written);
+    platform::file_close(handle);
+}
+
+uint16_t put_number(char* text, uint16_t value)
+{
+    char digits[6];
+    uint16_t count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + value % 10);
+        value = static_cast<uint16_t>(value / 10);
+    } while (value != 0);
+    for (uint16_t at = 0; at < count; ++at)
+        text[at] = digits[count - 1 - at];
+    return count;
+}
+
+}  // namespace
+
+void program_entry()
+{
+    uint16_t length = 0;
+    for (uint16_t index = 2; index <= platform::argument_count(); ++index) {
+        if (index > 2)
+            g_tail[length++] = ' ';
+        for (const char* at = platform::argument(index); *at != '\0' && length < 250; ++at)
+            g_tail[length++] = *at;
+    }
+    for (uint16_t at = 0; at < 4; ++at)
+        dos_far_write_byte(VIDEO_SEGMENT, static_cast<uint16_t>(CORNER + at), at % 2 == 0 ? '-' : 0x07);
+
+    platform::interrupt_table_read(g_vectors);
+    uint16_t start_error = platform::program_execute(platform::argument(1), g_tail, static_cast<uint8_t>(length));
+    platform::interrupt_table_read(g_vectors + platform::INTERRUPT_TABLE_SIZE);
+    for (uint16_t at = 0; at < 4; ++at)
+        g_corner[at] = dos_far_read_byte(VIDEO_SEGMENT, static_cast<uint16_t>(CORNER + at));
+
+    char text[16] = "exit ";
+    uint16_t used = 5;
+    if (start_error != 0) {
+        __builtin_memcpy(text, "start ", 6);
+        used = static_cast<uint16_t>(6 + put_number(text + 6, start_error));
+    } else {
+        used = static_cast<uint16_t>(used + put_number(text + used, platform::program_last_end().m_exit_code));
+    }
+    text[used++] = '\r';
+    text[used++] = '\n';
+    write_file("EXIT.TXT", text, used);
+    write_file("VECTORS.BIN", g_vectors, sizeof g_vectors);
+    write_file("CORNER.BIN", g_corner, sizeof g_corner);
+    platform::process_exit(0);
+}
