@@ -2,7 +2,7 @@
 # Installs the Debian packages the toolkit's build and tests need, when any is missing.
 set -euo pipefail
 
-packages=(cmake make g++ g++-multilib libgtest-dev python3 binutils)
+packages=(cmake make g++ g++-multilib libgtest-dev python3 binutils dosbox)
 if [ "${1:-}" = "--bench" ]; then
   packages+=(hyperfine time)
 fi

@@ -1,0 +1,108 @@
+// The DOS layer's decision when the tick handler's termination may end the child, tried on the
+// host with a scripted InDOS flag and a scripted running program.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "common/platform/dos/dos_termination.h"
+
+namespace {
+
+constexpr uint16_t OWN_PSP = 0x1000;
+constexpr uint16_t CHILD_PSP = 0x2000;
+constexpr uint16_t CHILD_PARAGRAPHS = 0x0800;
+constexpr uint16_t CHILD_CODE = 0x2010;
+constexpr uint16_t BIOS_CODE = 0xF000;
+
+RunningProgram g_running = {CHILD_PSP, CHILD_PARAGRAPHS};
+int g_running_asked = 0;
+
+RunningProgram running()
+{
+    ++g_running_asked;
+    return g_running;
+}
+
+TerminationMoment moment(uint8_t in_dos, bool from_idle = false, uint16_t interrupted = CHILD_CODE)
+{
+    TerminationMoment result;
+    result.m_pending = true;
+    result.m_child_executing = true;
+    result.m_in_dos = in_dos;
+    result.m_from_idle = from_idle;
+    result.m_own_psp = OWN_PSP;
+    result.m_interrupted_segment = interrupted;
+    return result;
+}
+
+struct DecisionCase {
+    const char* what;
+    TerminationMoment moment;
+    RunningProgram running;
+    bool due;
+};
+
+TEST(DosTermination, EndsTheChildOnlyWhenDosIsFreeAndTheChildRuns)
+{
+    TerminationMoment not_pending = moment(0);
+    not_pending.m_pending = false;
+    TerminationMoment not_executing = moment(0);
+    not_executing.m_child_executing = false;
+    const RunningProgram child = {CHILD_PSP, CHILD_PARAGRAPHS};
+    const RunningProgram itself = {OWN_PSP, 0x0A00};
+    const DecisionCase cases[] = {
+        {"a tick in the child's code, DOS free", moment(0), child, true},
+        {"nothing asked", not_pending, child, false},
+        {"no child being executed", not_executing, child, false},
+        {"a tick inside a DOS call", moment(1), child, false},
+        {"a tick inside a nested DOS call", moment(2), child, false},
+        {"the idle call of a character input", moment(1, true, BIOS_CODE), child, true},
+        {"the idle call inside a further DOS call", moment(2, true), child, false},
+        {"DOS has not handed control to the child yet", moment(0, false, OWN_PSP + 0x10), itself, false},
+        {"a tick inside a BIOS service", moment(0, false, BIOS_CODE), child, false},
+        {"a tick at the child's prefix", moment(0, false, CHILD_PSP), child, true},
+        {"a tick at the last paragraph of the child's block", moment(0, false, CHILD_PSP + CHILD_PARAGRAPHS - 1), child,
+            true},
+        {"a tick just above the child's block", moment(0, false, CHILD_PSP + CHILD_PARAGRAPHS), child, false},
+        {"a tick just below the child's block", moment(0, false, CHILD_PSP - 1), child, false},
+    };
+    for (const DecisionCase& test : cases) {
+        g_running = test.running;
+        EXPECT_EQ(dos_termination_due(test.moment, &running), test.due) << test.what;
+    }
+}
+
+TEST(DosTermination, AsksDosNothingWhileItIsBusy)
+{
+    g_running = {CHILD_PSP, CHILD_PARAGRAPHS};
+    g_running_asked = 0;
+    EXPECT_FALSE(dos_termination_due(moment(1), &running));
+    EXPECT_FALSE(dos_termination_due(moment(3, true), &running));
+    EXPECT_EQ(g_running_asked, 0);
+    EXPECT_TRUE(dos_termination_due(moment(0), &running));
+    EXPECT_EQ(g_running_asked, 1);
+}
+
+TEST(DosTermination, WaitsForTheFirstTickOnWhichDosIsFree)
+{
+    // The InDOS flag at each tick after the limit ran out, in a child that calls DOS all along.
+    const std::vector<uint8_t> in_dos_by_tick = {1, 2, 1, 1, 0, 1};
+    g_running = {CHILD_PSP, CHILD_PARAGRAPHS};
+    size_t ended_at = in_dos_by_tick.size();
+    for (size_t tick = 0; tick < in_dos_by_tick.size(); ++tick) {
+        if (dos_termination_due(moment(in_dos_by_tick[tick]), &running)) {
+            ended_at = tick;
+            break;
+        }
+    }
+    EXPECT_EQ(ended_at, 4u);
+}
+
+TEST(DosTermination, WakesAChildThatWaitsInsideDosByAKeyAfterHalfASecond)
+{
+    EXPECT_FALSE(dos_wake_by_key_due(WAKE_AFTER_TICKS - 1, true));
+    EXPECT_TRUE(dos_wake_by_key_due(WAKE_AFTER_TICKS, true));
+    EXPECT_FALSE(dos_wake_by_key_due(WAKE_AFTER_TICKS, false)) << "a key is waiting already";
+}
+
+}  // namespace
