@@ -9,6 +9,9 @@ set(DOS_OUTPUT_DIR ${PROJECT_BINARY_DIR}/dos)
 set(DOS_LINKER_SCRIPT ${PROJECT_SOURCE_DIR}/cmake/dos/dos_image.ld)
 set(DOS_STACK_CHECK ${PROJECT_SOURCE_DIR}/cmake/dos/check_dos_stack.py)
 set(DOS_STACK_SIZE 16384)
+# The scorer starts nothing and its deepest call chain needs a few KiB: half the stack leaves
+# its data room in the segment.
+set(DOS_SCORER_STACK_SIZE 8192)
 set(DOS_INTERRUPT_STACK_SIZE 4096)
 
 set(DOS_COMPILE_FLAGS -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti -fno-stack-protector
@@ -43,28 +46,32 @@ dos_objects(dos_common ${TOOLKIT_COMMON_SOURCES} ${TOOLKIT_DOS_SOURCES})
 dos_objects(dos_scorer ${TOOLKIT_SCORER_SOURCES} scorer/main.cpp)
 dos_objects(dos_runner ${TOOLKIT_RUNNER_SOURCES} runner/main.cpp)
 
-# dos_executable(NAME OBJECTS... [ENTRIES...]): links one image and checks its stack.
+# dos_executable(NAME [STACK_SIZE BYTES] OBJECT_LIBRARIES...): links one image and checks its stack.
 function(dos_executable name)
-  cmake_parse_arguments(DOS "" "" "OBJECT_LIBRARIES;EXTRA_OBJECTS" ${ARGN})
+  cmake_parse_arguments(ARG "" "STACK_SIZE" "OBJECT_LIBRARIES" ${ARGN})
+  set(stack_size ${DOS_STACK_SIZE})
+  if(ARG_STACK_SIZE)
+    set(stack_size ${ARG_STACK_SIZE})
+  endif()
   set(image ${DOS_OUTPUT_DIR}/${name}.EXE)
-  set(objects ${DOS_ASSEMBLY_OBJECTS} ${DOS_EXTRA_OBJECTS})
-  foreach(library ${DOS_OBJECT_LIBRARIES})
+  set(objects ${DOS_ASSEMBLY_OBJECTS})
+  foreach(library ${ARG_OBJECT_LIBRARIES})
     list(APPEND objects $<TARGET_OBJECTS:${library}>)
   endforeach()
   add_custom_command(OUTPUT ${image}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
-    COMMAND Python3::Interpreter ${DOS_STACK_CHECK} --stack ${DOS_STACK_SIZE}
+    COMMAND Python3::Interpreter ${DOS_STACK_CHECK} --stack ${stack_size}
             --interrupt-stack ${DOS_INTERRUPT_STACK_SIZE} ${objects}
-    COMMAND ${DOS_LINKER} -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections --orphan-handling=error
-            -Map ${DOS_OUTPUT_DIR}/${name}.MAP -o ${image} ${objects}
+    COMMAND ${DOS_LINKER} -m elf_i386 -T ${DOS_LINKER_SCRIPT} --defsym=STACK_SIZE=${stack_size}
+            --gc-sections --orphan-handling=error -Map ${DOS_OUTPUT_DIR}/${name}.MAP -o ${image} ${objects}
     DEPENDS ${objects} ${DOS_LINKER_SCRIPT} ${DOS_STACK_CHECK}
     COMMAND_EXPAND_LISTS
     COMMENT "Linking the DOS image ${name}.EXE")
   add_custom_target(dos_${name} ALL DEPENDS ${image})
-  add_dependencies(dos_${name} dos_assembly ${DOS_OBJECT_LIBRARIES})
+  add_dependencies(dos_${name} dos_assembly ${ARG_OBJECT_LIBRARIES})
 endfunction()
 
-dos_executable(SCORER OBJECT_LIBRARIES dos_common dos_scorer)
+dos_executable(SCORER STACK_SIZE ${DOS_SCORER_STACK_SIZE} OBJECT_LIBRARIES dos_common dos_scorer)
 dos_executable(HOURVANE OBJECT_LIBRARIES dos_common dos_runner)
 
 # dos_program(NAME SOURCES...): a further DOS program (the tests' own) on the DOS platform layer.

@@ -7,7 +7,8 @@ OUTPUT_FORMAT(binary)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
-STACK_SIZE = 16384;
+/* 16 KiB unless the build gives a program its own (--defsym STACK_SIZE=...). */
+PROVIDE(STACK_SIZE = 16384);
 /* The program keeps no heap: none is asked for. */
 HEAP_SIZE = 0;
 /* The last paragraph of the segment stays free: a stack top of 10000h would not fit SP. */

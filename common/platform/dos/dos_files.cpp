@@ -66,6 +66,11 @@ namespace platform {
 
 uint8_t file_name_limit() { return NAME_LIMIT; }
 
+char directory_separator() { return '\\'; }
+
+// A lone LF is an ordinary byte in DOS text files.
+bool lone_line_feed_ends_line() { return false; }
+
 uint16_t file_open(const char* name, Access access, FileHandle* handle)
 {
     return dos_open(name, access == Access::read_only ? 0 : 2, handle);

@@ -8,11 +8,13 @@
         .text
 
 // --- handler slots: interrupt_handler_address() hands these out ---------------------------
+// In sections of their own, with their stack: a program that installs no handler leaves them
+// out of its image.
         .globl dos_handler_slots
-        .section .rodata
+        .section .rodata.dos_handler_slots, "a"
 dos_handler_slots:
         .word dos_slot_0, dos_slot_1, dos_slot_2, dos_slot_3
-        .text
+        .section .text.dos_handler_slots, "ax"
 
 dos_slot_0:
         pushw $0
@@ -68,6 +70,13 @@ dos_interrupt_common:
         addw $2, %sp
         iretw
 
+        .section .bss.dos_interrupt_stack, "aw", @nobits
+        .balign 16
+dos_interrupt_stack:
+        .skip DOS_INTERRUPT_STACK_SIZE
+dos_interrupt_stack_top:
+
+        .text
 // --- INT 23h, Ctrl-Break and Ctrl-C --------------------------------------------------------
 // While a child runs it is the child that ends, with return code 255; otherwise the program's
 // own handler runs, on the program's own stack (DOS calls INT 23h on the stack of the program
@@ -144,11 +153,5 @@ dos_critical_error_number:
         .globl dos_critical_error_seen
 dos_critical_error_seen:
         .byte 0
-
-        .bss
-        .balign 16
-dos_interrupt_stack:
-        .skip DOS_INTERRUPT_STACK_SIZE
-dos_interrupt_stack_top:
 
         .section .note.GNU-stack, "", @progbits
