@@ -54,6 +54,20 @@ uint16_t dos_open(const char* name, uint8_t mode, platform::FileHandle* handle)
     return code;
 }
 
+// Read (3Fh) or write (40h): *done is the byte count, 0 on failure.
+uint16_t dos_transfer(uint16_t function, platform::FileHandle handle, const void* buffer, uint16_t count,
+    uint16_t* done)
+{
+    DosCall call;
+    call.m_ax = function;
+    call.m_bx = handle;
+    call.m_cx = count;
+    call.m_dx = dos_offset_of(buffer);
+    uint16_t code = dos_file_call(call);
+    *done = code == 0 ? call.m_ax : 0;
+    return code;
+}
+
 }  // namespace
 
 void dos_files_start()
@@ -90,26 +104,12 @@ uint16_t file_create(const char* name, FileHandle* handle)
 
 uint16_t file_read(FileHandle handle, void* buffer, uint16_t count, uint16_t* got)
 {
-    DosCall call;
-    call.m_ax = 0x3F00;
-    call.m_bx = handle;
-    call.m_cx = count;
-    call.m_dx = dos_offset_of(buffer);
-    uint16_t code = dos_file_call(call);
-    *got = code == 0 ? call.m_ax : 0;
-    return code;
+    return dos_transfer(0x3F00, handle, buffer, count, got);
 }
 
 uint16_t file_write(FileHandle handle, const void* buffer, uint16_t count, uint16_t* written)
 {
-    DosCall call;
-    call.m_ax = 0x4000;
-    call.m_bx = handle;
-    call.m_cx = count;
-    call.m_dx = dos_offset_of(buffer);
-    uint16_t code = dos_file_call(call);
-    *written = code == 0 ? call.m_ax : 0;
-    return code;
+    return dos_transfer(0x4000, handle, buffer, count, written);
 }
 
 uint16_t file_close(FileHandle handle)
