@@ -317,16 +317,20 @@ String text_read_string(TextFile& file, uint8_t maximum)
     String text;
     if (!ready_for_input(file))
         return text;
+    // Where a lone LF ends a line, an LF is never part of one: it is either a line end or the
+    // second byte of CR LF.
+    const char line_feed = platform::lone_line_feed_ends_line() ? '\n' : '\r';
     while (text.m_length < maximum) {
         int next = peek(file);
-        if (next < 0 || next == CR || next == END_MARK)
+        if (next < 0 || next == CR || next == END_MARK || next == line_feed)
             break;
-        // Take the whole run up to CR or 26 that the buffer holds at once.
+        // Take the whole run up to the line end or 26 that the buffer holds at once.
         const char* start = file.m_buffer + file.m_index;
         uint8_t available = static_cast<uint8_t>(file.m_count - file.m_index);
         uint8_t room = static_cast<uint8_t>(maximum - text.m_length);
         uint8_t run = 0;
-        while (run < available && run < room && start[run] != '\r' && start[run] != END_MARK)
+        while (run < available && run < room && start[run] != '\r' && start[run] != END_MARK
+            && start[run] != line_feed)
             ++run;
         text.append(StringView(start, run));
         file.m_index = static_cast<uint8_t>(file.m_index + run);
@@ -338,6 +342,7 @@ void text_skip_line(TextFile& file)
 {
     if (!ready_for_input(file))
         return;
+    bool lone_line_feed_ends = platform::lone_line_feed_ends_line();
     for (;;) {
         int next = peek(file);
         if (next < 0 || next == END_MARK)
@@ -348,6 +353,8 @@ void text_skip_line(TextFile& file)
                 ++file.m_index;
             return;
         }
+        if (next == LF && lone_line_feed_ends)
+            return;
     }
 }
 

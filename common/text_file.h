@@ -1,5 +1,7 @@
 // Text files: named files read and written through a 128-byte buffer, lines ending in CR LF,
-// Ctrl-Z (byte 26) as the end mark, and one deferred I/O error per program.
+// Ctrl-Z (byte 26) as the end mark, and one deferred I/O error per program. A line read ends at
+// CR (CR LF counting once), and also at a lone LF where the platform says so
+// (platform::lone_line_feed_ends_line()); what the files write always ends lines in CR LF.
 //
 // A failing operation never stops the program: it records its code as the pending deferred
 // I/O error, and while a code is pending every read, write, line skip and end test does
@@ -58,13 +60,14 @@ void text_close(TextFile& file);
 
 /// The next byte, 26 included; 26 at the physical end or with an error pending.
 uint8_t text_read_char(TextFile& file);
-/// The rest of the current line up to CR or 26, at most maximum characters; consumes nothing
-/// of the line end.
+/// The rest of the current line up to its line end or 26, at most maximum characters;
+/// consumes nothing of the line end.
 String text_read_string(TextFile& file, uint8_t maximum = 255);
 /// Skips blanks (0..32 but 26), then converts a token of at most 32 bytes above 32; an empty
 /// token gives 0, a bad one 0 and error 106.
 int32_t text_read_number(TextFile& file);
-/// Moves past the next CR and one LF right after it; stops in front of 26.
+/// Moves past the next line end: CR and one LF right after it, or a lone LF where that ends a
+/// line; stops in front of 26.
 void text_skip_line(TextFile& file);
 /// True at the physical end, in front of a 26, and with an error pending.
 bool text_at_end(TextFile& file);

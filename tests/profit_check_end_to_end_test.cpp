@@ -172,9 +172,13 @@ INSTANTIATE_TEST_SUITE_P(Allocations, ProfitCheck, testing::Values(
     ProfitCase{"LevelNegative", TABLE, "x\r\n1 -1 1\r\n", "0\r\n", 201, ""},
     ProfitCase{"FewerLevelsThanItems", TABLE, "x\r\n3 2\r\n", "120\r\n", 0, board(8, "(1+1)+(0+1)")},
     ProfitCase{"MoreLevelsThanItems", TABLE, "x\r\n3 2\r\n1 999 x\r\n", "123\r\n", 0, board(8, "(1+1)+(0+1)")},
-    // Without CR the first line runs over the LFs to the end, and every level reads as 0.
-    ProfitCase{"LfOnlyOutput", TABLE, "123\n3\n2\n1\n", "0\r\n", 0, board(8, "(1+1)+(0+1)")},
-    ProfitCase{"LfOnlyOutputNeverMatchesTheValue", TABLE, "123\n3 2 1\n", "123\r\n", 0, board(7, "(1+1)+(0+0)")},
+    // A lone LF ends a line on Linux: the output is judged on its first line.
+    ProfitCase{"LfOnlyOutput", TABLE, "123\n3\n2\n1\n", "123\r\n", 0, board(9, "(1+1)+(1+1)")},
+    ProfitCase{"LfOnlyOutputAndAnswer", TABLE, "12\n2 1 0\n", "12\nrest\n", 0, board(9, "(1+1)+(1+1)")},
+    ProfitCase{"LfOnlyTable", "3 3\n1 2 3\n10 20 30\n100 200 300\n", "123\r\n3 2 1\r\n", "123\r\n", 0,
+        board(9, "(1+1)+(1+1)")},
+    ProfitCase{"MixedLineEnds", "3 3 x\n1 2 3\r\n10 20 30\n100 200 300", "123\n3 2 1\r\n", "123\r\n", 0,
+        board(9, "(1+1)+(1+1)")},
     // A level that is no number reads as 0 with every later one, and the test is judged so.
     ProfitCase{"LevelNotANumber", TABLE, "123\r\n3 x 1\r\n", "100\r\n", 0, board(8, "(1+1)+(0+1)")},
     ProfitCase{"LevelPartlyANumber", TABLE, "123\r\n3 2 1x\r\n", "123\r\n", 0, board(8, "(1+1)+(1+0)")},

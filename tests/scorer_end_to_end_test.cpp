@@ -119,7 +119,9 @@ TEST_F(ScorerTest, LoadsJudgesAndSaves)
         {"test 1 restarts the line, keeps the total", board_of_three, {}, true, "0 13 4\r\n\r\n3\r\n2+0+2\r\n"},
         {"spread numbers", "  3\r\n 4   5 word\r\nr1\r\nr2\r\nr3\r\nmore\r\n", {{"NO", "2"}}, false,
             "3 4 5\r\nr1\r\nr2+0\r\nr3\r\n"},
-        {"LF-only line ends", "1 2 3\nr1\nr2\nr3\n", {{"NO", "2"}}, true, "1 5 3\r\n\r\n+3\r\n\r\n"},
+        // A lone LF ends a line on Linux, and the save writes CR LF.
+        {"LF-only line ends", "1 2 3\nr1\nr2\nr3\n", {{"NO", "2"}}, true, "1 5 3\r\nr1\r\nr2+3\r\nr3\r\n"},
+        {"mixed line ends", "1 2 3\r\nr1\nr2\r\nr3", {{"NO", "2"}}, true, "1 5 3\r\nr1\r\nr2+3\r\nr3\r\n"},
         {"missing tokens read as 0", "9", {{"NO", "2"}}, true, "9 3 0\r\n\r\n+3\r\n\r\n"},
         {"a Ctrl-Z ends the data", std::string("1 2 3\r\nr1\x1a\r\nr2\r\n", 15), {{"NO", "2"}}, true,
             "1 5 3\r\nr1\r\n+3\r\n\r\n"},

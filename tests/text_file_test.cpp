@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "common/platform/linux/linux_syscalls.h"
 #include "tests/program_runner.h"
@@ -106,23 +107,37 @@ TEST_F(TextFileTest, LineEndsAndTokensAcrossTheBufferEdge)
     EXPECT_EQ(text_read_char(file), 'd');
 }
 
-TEST_F(TextFileTest, OnlyCrEndsALine)
+TEST_F(TextFileTest, LinesEndAtCrAndOnLinuxAtALoneLf)
 {
-    // A lone LF is an ordinary byte; a CR without LF is a whole line end; one LF after a CR
-    // belongs to it, a second does not.
-    TextFile& file = open_input("a\nb\rc\r\n\nd");
-    EXPECT_EQ(text_of(text_read_string(file)), "a\nb");
-    text_skip_line(file);
-    EXPECT_EQ(text_read_char(file), 'c');
-    text_skip_line(file);
-    EXPECT_EQ(text_read_char(file), '\n');
-    EXPECT_EQ(text_read_char(file), 'd');
+    // Each fixture read as lines: a string read, then a line skip, until the end. A CR LF
+    // counts once, a CR alone and (on Linux) an LF alone each end a line.
+    const std::string long_line(127, 'x');
+    const std::pair<std::string, std::vector<std::string>> cases[] = {
+        {"a\nb\rc\r\n\nd", {"a", "b", "c", "", "d"}},
+        {"1 2 3\nx\ny\n", {"1 2 3", "x", "y"}},
+        {"a\r\n\nb", {"a", "", "b"}},
+        {"a\n\rb", {"a", "", "b"}},
+        {"a\r\r\nb", {"a", "", "b"}},
+        // The CR in the last byte of the buffer, its LF in the next.
+        {long_line + "\r\ny", {long_line, "y"}},
+        {long_line + "\ny", {long_line, "y"}},
+    };
+    for (const auto& [bytes, lines] : cases) {
+        TextFile& file = open_input(bytes);
+        std::vector<std::string> read;
+        while (!text_at_end(file)) {
+            read.push_back(text_of(text_read_string(file)));
+            text_skip_line(file);
+        }
+        EXPECT_EQ(read, lines) << bytes;
+        EXPECT_EQ(io_error_take(), 0);
+    }
 
+    // After the totals of an LF-only scoreboard the rest of the line is skipped, not the file.
     TextFile& lf_only = open_input("1 2 3\nx\ny\n");
     EXPECT_EQ(text_read_number(lf_only), 1);
     text_skip_line(lf_only);
-    EXPECT_TRUE(text_at_end(lf_only));
-    EXPECT_EQ(text_of(text_read_string(lf_only)), "");
+    EXPECT_EQ(text_of(text_read_string(lf_only)), "x");
 }
 
 TEST_F(TextFileTest, EndMarkStopsEveryReadButTheCharacterRead)
