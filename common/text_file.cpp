@@ -375,6 +375,15 @@ int32_t text_read_number(TextFile& file)
     return scan.m_value;
 }
 
+bool text_skip_to_token(TextFile& file)
+{
+    if (!ready_for_input(file))
+        return false;
+    skip_blanks(file);
+    int next = peek(file);
+    return next >= 0 && next != END_MARK;
+}
+
 bool text_at_end(TextFile& file)
 {
     if (!ready_for_input(file))

@@ -69,6 +69,9 @@ int32_t text_read_number(TextFile& file);
 /// Moves past the next line end: CR and one LF right after it, or a lone LF where that ends a
 /// line; stops in front of 26.
 void text_skip_line(TextFile& file);
+/// Skips the blanks that number read skips; true when a number token follows, false at the
+/// physical end, in front of a 26 and with an error pending.
+bool text_skip_to_token(TextFile& file);
 /// True at the physical end, in front of a 26, and with an error pending.
 bool text_at_end(TextFile& file);
 

@@ -15,9 +15,19 @@ uint16_t g_profit_table[PROFIT_ITEMS][PROFIT_LEVELS + 1];
 
 TextFile g_profit_table_file;
 
+// A table whose file ends before a number it calls for would judge with zeros in its place.
+bool g_table_short = false;
+
+int32_t read_value(TextFile& file)
+{
+    if (!text_skip_to_token(file))
+        g_table_short = true;
+    return text_read_number(file);
+}
+
 int16_t read_count(TextFile& file, StringView what)
 {
-    int32_t count = text_read_number(file);
+    int32_t count = read_value(file);
     if (count < -32768 || count > 32767) {
         stop_cause().add("PROFIT.DAT is not a profit table: its ").add(what).add(" is outside -32768..32767");
         stop_here(STOP_RANGE);
@@ -60,9 +70,11 @@ int16_t profit_table_load()
     // A file that never opened is not closed: the close would put its own code (103) in place
     // of the open's, and the open's code is the one the run stops with.
     bool opened = file.m_state == TextFileState::input;
+    g_table_short = false;
 
     int16_t level_count = read_count(file, "level count");
     int16_t item_count = read_count(file, "item count");
+    bool counts_short = g_table_short;
     text_skip_line(file);
 
     // The entry index check stops an item count above 101 here, before any value is read.
@@ -73,7 +85,7 @@ int16_t profit_table_load()
     stop_cause().add("PROFIT.DAT has more than 101 levels: ").add_number(level_count);
     for (int32_t level = 1; level <= level_count; ++level) {
         for (int32_t item = 1; item <= item_count; ++item) {
-            int32_t value = text_read_number(file);
+            int32_t value = read_value(file);
             if (value < 0 || value > 65535) {
                 stop_cause().add("PROFIT.DAT is not a profit table: a profit outside 0..65535 at level ")
                     .add_number(level).add(", item ").add_number(item);
@@ -89,6 +101,12 @@ int16_t profit_table_load()
     // A table that is missing, unreadable or not all numbers would read as zeros, and zeros
     // could earn the allocation mark: the run stops instead, before the save.
     stop_on_table_failure(file, opened);
+    if (g_table_short) {
+        stop_cause().add(counts_short ? StringView("PROFIT.DAT ends before its level and item counts (")
+                                      : StringView("PROFIT.DAT ends before its last value ("))
+            .add_number(platform::DISK_READ_ERROR).add(")");
+        stop_here(platform::DISK_READ_ERROR);
+    }
     return item_count;
 }
 

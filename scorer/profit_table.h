@@ -15,7 +15,8 @@ uint16_t& profit_entry(int32_t item, int32_t level);
 /// of range is run-time stop 201; so is an item count above 101, before any value is read,
 /// and a level count above 101 once level 102's first value is read. A file that fails to
 /// open or to read, or a value that is no number, is a run-time stop with that code once the
-/// file is closed.
+/// file is closed; so is a file that ends before its two counts or before the last value they
+/// call for, with code 100.
 int16_t profit_table_load();
 
 /// Every entry 0 again, as at program start (for in-process runs).

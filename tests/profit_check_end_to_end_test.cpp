@@ -136,9 +136,13 @@ INSTANTIATE_TEST_SUITE_P(TableLayouts, ProfitCheck, testing::Values(
         "123\r\n3 2 1\r\n", "123\r\n", 0, board(9, "(1+1)+(1+1)")},
     ProfitCase{"LowerCaseFileName", TABLE, "123\r\n3 2 1\r\n", "123\r\n", 0, board(9, "(1+1)+(1+1)"),
         "2", BOARD_BEFORE, Table::lower_case_name},
-    ProfitCase{"TooFewValuesReadAsZero", "3 3\r\n1 2 3\r\n10 20\r\n", "x\r\n2 2 2\r\n", "30\r\n", 0,
-        board(8, "(1+1)+(0+1)")},
-    ProfitCase{"EmptyTable", "", "x\r\n1 2 3\r\n", "0\r\n", 0, board(8, "(1+1)+(0+1)")},
+    // A table that ends before a number it calls for would judge with zeros: stop 100.
+    ProfitCase{"LastValueMissing", "3 3\r\n1 2 3\r\n10 20 30\r\n100 200\r\n", "x\r\n2 2 2\r\n", "60\r\n", 100, ""},
+    ProfitCase{"OnlyTheCounts", "3 4\r\n", "x\r\n1 1 1 1\r\n", "0\r\n", 100, ""},
+    ProfitCase{"CutAfterTheLevelCount", "3", "x\r\n1 1 1\r\n", "0\r\n", 100, ""},
+    ProfitCase{"EmptyTable", "", "x\r\n1 2 3\r\n", "0\r\n", 100, ""},
+    ProfitCase{"EndMarkBeforeTheLastValue", std::string("1 2\r\n5\x1a 6\r\n"), "x\r\n1 1\r\n", "11\r\n", 100, ""},
+    ProfitCase{"NoValuesCalledFor", "0 0", "x\r\n", "0\r\n", 0, board(8, "(1+1)+(0+1)")},
     ProfitCase{"ValueAboveSixteenBits", "1 1\r\n65536\r\n", "x\r\n1\r\n", "0\r\n", 201, ""},
     ProfitCase{"NegativeValue", "1 1\r\n-1\r\n", "x\r\n1\r\n", "0\r\n", 201, ""},
     ProfitCase{"CountAboveSixteenBits", "1 32768\r\n", "x\r\n", "0\r\n", 201, ""}
@@ -240,6 +244,8 @@ TEST(ProfitStops, NameTheirCause)
         {TABLE, "x\r\n1 256 1\r\n", "2", Table::file, "profit.res gives item 2 the level 256, outside 0..255"},
         {TABLE, "x\r\n1 1 102\r\n", "2", Table::file, "profit.res gives item 3 the level 102, above 101"},
         {TABLE, "123\r\n", "11", Table::file, "test 11 of the task profit has no points: only tests 1 to 10 do"},
+        {"2 2\r\n1 2\r\n3\r\n", "0\r\n", "2", Table::file, "PROFIT.DAT ends before its last value (100)"},
+        {"2\r\n", "0\r\n", "2", Table::file, "PROFIT.DAT ends before its level and item counts (100)"},
     };
     for (const Case& c : cases) {
         TempDirectory directory;
