@@ -46,6 +46,21 @@ void append_test_separator(int16_t slot, int16_t test_number)
     line.append('+');
 }
 
+// A mark is written into a result line: a line end or an end mark in it would tear the
+// scoreboard at the next load. The task "profit" writes marks of its own.
+void check_mark_text()
+{
+    if (g_task_name == StringView("profit"))
+        return;
+    for (uint8_t at = 0; at < g_mark_text.length(); ++at) {
+        char character = g_mark_text[at];
+        if (character == '\r' || character == '\n' || character == END_MARK) {
+            stop_cause().add("MARK holds a line end or byte 26, which TEMP cannot hold");
+            stop_here(STOP_RANGE);
+        }
+    }
+}
+
 }  // namespace
 
 uint8_t scoring_run()
@@ -69,6 +84,7 @@ uint8_t scoring_run()
     range_check(test_number, -32768, 32767);
     stop_cause_clear();
     g_test_number = static_cast<int16_t>(test_number);
+    check_mark_text();
 
     append_test_separator(g_task_slot, g_test_number);
 

@@ -249,6 +249,14 @@ TEST_F(ScorerTest, StopsLeaveTempUnchanged)
             "MARK 32767 takes the total 0 outside 0..255"},
         {"mark 6 on 250", "0 250 0\r\n", {{"NO", "2"}, {"MARK", "6"}}, 201, "MARK 6 takes the total 250 outside 0..255"},
         {"mark -2 on 1", "0 1 0\r\n", {{"NO", "2"}, {"MARK", "-2"}}, 201, "MARK -2 takes the total 1 outside 0..255"},
+        // A mark that would tear the scoreboard, on a pass as on a fail.
+        {"mark with CR LF", board_before, {{"NO", "2"}, {"MARK", "2\r\n"}}, 201,
+            "MARK holds a line end or byte 26, which TEMP cannot hold"},
+        {"mark with CR", board_before, {{"NO", "2"}, {"MARK", "\r2"}}, 201,
+            "MARK holds a line end or byte 26, which TEMP cannot hold"},
+        {"mark with LF", board_before, {{"MARK", "2\n"}}, 201, "MARK holds a line end or byte 26, which TEMP cannot hold"},
+        {"mark with 26", board_before, {{"NO", "3"}, {"MARK", "2\x1a"}}, 201,
+            "MARK holds a line end or byte 26, which TEMP cannot hold"},
     };
     for (const StopCase& test : cases) {
         Environment environment = start_case(test.before, test.changes);
