@@ -205,6 +205,11 @@ void open(TextFile& file, OpenKind kind)
     file.m_count = 0;
     file.m_index = 0;
     file.m_standard = file.m_name[0] == '\0';
+    if (file.m_name_cut) {
+        fail(file, platform::PATH_NOT_FOUND);
+        file.m_state = TextFileState::closed;
+        return;
+    }
     if (file.m_standard) {
         file.m_handle = kind == OpenKind::read ? platform::STANDARD_INPUT : platform::STANDARD_OUTPUT;
     } else {
@@ -276,6 +281,8 @@ void text_assign(TextFile& file, StringView name)
         ++length;
     }
     file.m_name[length] = '\0';
+    file.m_name_cut = length == limit && length < name.m_length && name.m_data[length] != '\0'
+        && platform::long_file_name_refused();
     file.m_state = TextFileState::closed;
     file.m_count = 0;
     file.m_index = 0;

@@ -25,6 +25,7 @@ struct TextFile {
     TextFileState m_state = TextFileState::unassigned;
     bool m_device = false;
     bool m_standard = false;
+    bool m_name_cut = false;  // the name given was longer than the platform's limit
     platform::FileHandle m_handle = 0;
     uint8_t m_count = 0;  // input: valid bytes in the buffer; output: bytes waiting
     uint8_t m_index = 0;  // input: the next byte to deliver
@@ -49,6 +50,8 @@ const TextFile* io_error_file();
 void text_bind_standard(TextFile& file, platform::FileHandle handle, bool output);
 
 /// Name assignment: closed, buffer empty, the name cut to the platform's limit and at a NUL.
+/// Where the platform refuses long names, a name that had to be cut at the limit opens
+/// nothing: every open fails with 3 (path not found), as the cut name may name another file.
 void text_assign(TextFile& file, StringView name);
 
 void text_open_read(TextFile& file);

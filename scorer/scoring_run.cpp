@@ -14,6 +14,22 @@
 
 namespace {
 
+// A file name joined from the environment's values, kept whole past 255 characters, so that
+// the text file refuses a name too long for it instead of opening its first 255 characters,
+// which can name another file.
+struct JoinedName {
+    char m_bytes[4 * 256] = {};
+    uint16_t m_length = 0;
+
+    JoinedName& add(StringView part)
+    {
+        __builtin_memcpy(m_bytes + m_length, part.m_data, part.m_length);
+        m_length = static_cast<uint16_t>(m_length + part.m_length);
+        return *this;
+    }
+    StringView view() const { return StringView(m_bytes, m_length); }
+};
+
 int16_t slot_of_task(const String& task_name)
 {
     if (task_name.length() < 3)
@@ -74,8 +90,8 @@ uint8_t scoring_run()
 
     g_task_slot = slot_of_task(g_task_name);
 
-    String output_name = g_task_name;
-    output_name.append(".res");
+    JoinedName output_name;
+    output_name.add(g_task_name.view()).add(".res");
     text_assign(g_output_file, output_name.view());
     text_open_read(g_output_file);
 
@@ -92,11 +108,8 @@ uint8_t scoring_run()
         // No output file: the test scores nothing, and no answer is looked at.
         result_line(g_task_slot).append('0');
     } else {
-        String answer_name = g_answer_directory;
-        answer_name.append("\\");
-        answer_name.append(g_task_name.view());
-        answer_name.append(".r");
-        answer_name.append(g_test_text.view());
+        JoinedName answer_name;
+        answer_name.add(g_answer_directory.view()).add("\\").add(g_task_name.view()).add(".r").add(g_test_text.view());
         text_assign(g_scoreboard_and_answer_file, answer_name.view());
         text_open_read(g_scoreboard_and_answer_file);
         file_failure_check("open");

@@ -183,7 +183,7 @@ TEST_F(LinuxFilesTest, ErrorsMapToCodes)
     }
 }
 
-TEST_F(LinuxFilesTest, NamesKeep255Characters)
+TEST_F(LinuxFilesTest, NamesKeep255CharactersAndLongerOpenNothing)
 {
     std::string prefix = m_directory.path() + "/";
     ASSERT_LT(prefix.size(), 200u);
@@ -193,12 +193,21 @@ TEST_F(LinuxFilesTest, NamesKeep255Characters)
 
     TextFile file;
     io_error_take();
-    // A 256th character is cut off: the name still opens the 255-character file.
-    text_assign(file, view_of(name + "X"));
+    text_assign(file, view_of(name));
     text_open_read(file);
     ASSERT_EQ(io_error_take(), 0);
     EXPECT_EQ(text_read_char(file), 'l');
     text_close(file);
+
+    // A 256th character would cut the name into the 255-character file's: every open refuses
+    // it with 3, and the file is left as it was.
+    text_assign(file, view_of(name + "X"));
+    for (void (*open)(TextFile&) : {text_open_read, text_create, text_open_append}) {
+        open(file);
+        EXPECT_EQ(io_error_take(), 3);
+        EXPECT_EQ(file.m_state, TextFileState::closed);
+    }
+    EXPECT_EQ(m_directory.read(name.substr(prefix.size())), "long");
 
     // A name ends early at a NUL.
     text_assign(file, view_of(name + std::string("\0tail", 5)));

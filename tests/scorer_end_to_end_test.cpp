@@ -506,6 +506,43 @@ TEST_F(ScorerTest, LongAbsoluteAnswerDirectory)
     expect_saved(score(environment), "0 3 0\r\n\r\n+3\r\n\r\n");
 }
 
+TEST_F(ScorerTest, NameTooLongToKeepOpensNothing)
+{
+    // The answer's name RES\cost.r10 of 254, 255 and 256 bytes. At 256 the name cut at 255 is
+    // RES\cost.r1, which exists and matches: it must not be the one judged.
+    for (size_t length : {254u, 255u, 256u}) {
+        reset();
+        std::string base = m_directory.path() + "/";
+        std::string directory = base + std::string(length - base.size() - std::string("/cost.r10").size(), 'd');
+        m_directory.write(directory.substr(base.size()) + "/cost.r1", "same");
+        if (length < 256)
+            m_directory.write(directory.substr(base.size()) + "/cost.r10", "same");
+        m_directory.write("cost.res", "same");
+        m_directory.write("TEMP", "0 0 0\r\n\r\nx\r\n\r\n");
+        Environment environment = base_environment();
+        environment["NO"] = "10";
+        environment["RES"] = directory;
+        ASSERT_EQ((directory + "\\cost.r10").size(), length);
+        RunResult result = score(environment);
+        if (length < 256) {
+            expect_saved(result, "0 3 0\r\n\r\nx+3\r\n\r\n", std::to_string(length));
+        } else {
+            expect_stop(result, 3, "0 0 0\r\n\r\nx\r\n\r\n", "256", "cannot open the answer file "
+                + (directory + "/cost.r10").substr(0, 255) + ": path not found (3)");
+        }
+    }
+    // An output name of 256 bytes is a missing output, though its first 255 name a file.
+    reset();
+    std::string task = "cos" + std::string(249, 't');
+    m_directory.write(task + ".re", "same");
+    m_directory.write("ans/" + task + ".r2", "same");
+    m_directory.write("TEMP", "0 0 0\r\n\r\nx\r\n\r\n");
+    Environment environment = base_environment();
+    environment["TASK"] = task;
+    environment["NO"] = "2";
+    expect_saved(score(environment), "0 0 0\r\n\r\nx+0\r\n\r\n");
+}
+
 // --- a full disk -------------------------------------------------------------------------------------
 
 TEST_F(ScorerTest, FullDiskKeepsTheOldScoreboard)

@@ -61,6 +61,11 @@ bool lone_line_feed_ends_line();
 /// The longest file name a text file keeps (DOS: 79; longer names are cut by the caller).
 uint8_t file_name_limit();
 
+/// True when a name longer than file_name_limit() must open nothing (fail with 3) rather than
+/// be cut, because the cut name can name another file: Linux, whose limit is the short
+/// string's. False on DOS, which has always cut names at 79.
+bool long_file_name_refused();
+
 /// Opens an existing file. A directory fails with 5; read_write on a read-only file fails
 /// with 5. On failure *handle is unchanged.
 uint16_t file_open(const char* name, Access access, FileHandle* handle);

@@ -133,6 +133,8 @@ namespace platform {
 
 uint8_t file_name_limit() { return 255; }
 
+bool long_file_name_refused() { return true; }
+
 char directory_separator() { return '/'; }
 
 bool lone_line_feed_ends_line() { return true; }
