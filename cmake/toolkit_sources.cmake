@@ -9,6 +9,7 @@ set(TOOLKIT_COMMON_SOURCES
 )
 set(TOOLKIT_LINUX_SOURCES
   common/platform/linux/linux_child_limits.cpp
+  common/platform/linux/linux_directory_lock.cpp
   common/platform/linux/linux_error_codes.cpp
   common/platform/linux/linux_file_names.cpp
   common/platform/linux/linux_files.cpp

@@ -192,7 +192,7 @@ void cut_end_mark(TextFile& file)
     platform::file_seek(file.m_handle, 0, platform::SeekFrom::end, &position);
 }
 
-enum class OpenKind : uint8_t { read, create, append };
+enum class OpenKind : uint8_t { read, read_no_link, create, append };
 
 void open(TextFile& file, OpenKind kind)
 {
@@ -211,12 +211,16 @@ void open(TextFile& file, OpenKind kind)
         return;
     }
     if (file.m_standard) {
-        file.m_handle = kind == OpenKind::read ? platform::STANDARD_INPUT : platform::STANDARD_OUTPUT;
+        bool input = kind == OpenKind::read || kind == OpenKind::read_no_link;
+        file.m_handle = input ? platform::STANDARD_INPUT : platform::STANDARD_OUTPUT;
     } else {
         uint16_t code = 0;
         switch (kind) {
         case OpenKind::read:
             code = platform::file_open(file.m_name, platform::Access::read_only, &file.m_handle);
+            break;
+        case OpenKind::read_no_link:
+            code = platform::file_open(file.m_name, platform::Access::read_only_no_link, &file.m_handle);
             break;
         case OpenKind::create:
             code = platform::file_create(file.m_name, &file.m_handle);
@@ -231,7 +235,7 @@ void open(TextFile& file, OpenKind kind)
             return;
         }
     }
-    if (kind == OpenKind::read) {
+    if (kind == OpenKind::read || kind == OpenKind::read_no_link) {
         file.m_state = TextFileState::input;
         return;
     }
@@ -289,6 +293,7 @@ void text_assign(TextFile& file, StringView name)
 }
 
 void text_open_read(TextFile& file) { open(file, OpenKind::read); }
+void text_open_read_no_link(TextFile& file) { open(file, OpenKind::read_no_link); }
 void text_create(TextFile& file) { open(file, OpenKind::create); }
 void text_open_append(TextFile& file) { open(file, OpenKind::append); }
 

@@ -55,6 +55,9 @@ void text_bind_standard(TextFile& file, platform::FileHandle handle, bool output
 void text_assign(TextFile& file, StringView name);
 
 void text_open_read(TextFile& file);
+/// Open for reading of a file that must be the named entry itself: a symbolic link opens
+/// nothing (5).
+void text_open_read_no_link(TextFile& file);
 void text_create(TextFile& file);
 /// Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes is cut off
 /// together with everything after it.

@@ -3,6 +3,7 @@
 // Portable code: no operating-system calls here.
 #include "runner/run_log.h"
 
+#include "common/platform/platform.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
 #include "common/text_file.h"
@@ -26,10 +27,14 @@ TextFile g_run_log;
 
 void run_log_append(int32_t elapsed_ticks)
 {
+    // Runners logging in one directory at once would tear each other's lines.
+    platform::directory_lock();
     text_assign(g_run_log, RUN_LOG_NAME);
-    // Opened for reading only to learn whether it exists.
+    // Opened for reading only to learn whether it exists. Only a missing log is created: one
+    // that exists but cannot be read (a device such as /dev/null, a write-only file) is
+    // appended to, never truncated.
     text_open_read(g_run_log);
-    bool exists = io_error_take() == 0;
+    bool exists = io_error_take() != platform::FILE_NOT_FOUND;
     if (exists)
         text_open_append(g_run_log);
     else
@@ -40,4 +45,5 @@ void run_log_append(int32_t elapsed_ticks)
     check_run_log(action);
     text_close(g_run_log);
     check_run_log(action);
+    platform::directory_unlock();
 }

@@ -3,6 +3,7 @@
 
 #include "common/environment.h"
 #include "common/numbers.h"
+#include "common/platform/platform.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
 #include "common/text_file.h"
@@ -81,6 +82,9 @@ void check_mark_text()
 
 uint8_t scoring_run()
 {
+    // Scorers judging in one directory at once would each load the same board and save over
+    // each other's result: from the load to the save the directory is this run's.
+    platform::directory_lock();
     scoreboard_load();
 
     g_task_name = environment_value("task");
@@ -93,7 +97,8 @@ uint8_t scoring_run()
     JoinedName output_name;
     output_name.add(g_task_name.view()).add(".res");
     text_assign(g_output_file, output_name.view());
-    text_open_read(g_output_file);
+    // The output is the contestant's own file: a link to the answer would score the answer.
+    text_open_read_no_link(g_output_file);
 
     int32_t test_number = text_to_number(g_test_text.view()).m_value;
     stop_cause().add("NO is outside -32768..32767: ").add(g_test_text.view());
@@ -125,5 +130,6 @@ uint8_t scoring_run()
     }
 
     scoreboard_save();
+    platform::directory_unlock();
     return 0;
 }

@@ -122,7 +122,7 @@ std::vector<std::string> TempDirectory::list() const
 }
 
 RunResult run_program_raw_environment(const std::string& program, const std::vector<std::string>& arguments,
-    const std::vector<std::string>& environment, const std::string& directory)
+    const std::vector<std::string>& environment, const std::string& directory, unsigned time_bound_seconds)
 {
     int output = anonymous_file();
     int error = anonymous_file();
@@ -150,6 +150,8 @@ RunResult run_program_raw_environment(const std::string& program, const std::vec
         dup2(error, 2);
         if (chdir(directory.c_str()) != 0)
             _exit(126);
+        if (time_bound_seconds > 0)
+            alarm(time_bound_seconds);
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
@@ -167,12 +169,12 @@ RunResult run_program_raw_environment(const std::string& program, const std::vec
 }
 
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-    const std::map<std::string, std::string>& environment, const std::string& directory)
+    const std::map<std::string, std::string>& environment, const std::string& directory, unsigned time_bound_seconds)
 {
     std::vector<std::string> entries;
     for (const auto& [name, value] : environment)
         entries.push_back(name + "=" + value);
-    return run_program_raw_environment(program, arguments, entries, directory);
+    return run_program_raw_environment(program, arguments, entries, directory, time_bound_seconds);
 }
 
 }  // namespace testing_support

@@ -41,12 +41,14 @@ struct RunResult {
 
 /// Runs program with arguments in directory, with exactly the environment given (no inherited
 /// variables), standard input empty, standard output and standard error each captured into a
-/// file (a disk file, as a judging script's redirection would be).
+/// file (a disk file, as a judging script's redirection would be). With a time bound, a program
+/// that runs longer is ended by SIGALRM (result.signal).
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
-    const std::map<std::string, std::string>& environment, const std::string& directory);
+    const std::map<std::string, std::string>& environment, const std::string& directory,
+    unsigned time_bound_seconds = 0);
 
 /// The same with the environment given as raw "NAME=value" entries, in that order.
 RunResult run_program_raw_environment(const std::string& program, const std::vector<std::string>& arguments,
-    const std::vector<std::string>& environment, const std::string& directory);
+    const std::vector<std::string>& environment, const std::string& directory, unsigned time_bound_seconds = 0);
 
 }  // namespace testing_support

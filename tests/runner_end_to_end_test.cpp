@@ -1,9 +1,12 @@
 // End-to-end tests of the built runner: console texts, exit statuses, the child's start and
 // arguments, the run log, the ticks counted, and what the child leaves behind.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -236,6 +239,43 @@ TEST(RunnerRunLog, FullDiskIsStop101)
     EXPECT_EQ(directory.read("ran"), "yes");
 }
 
+TEST(RunnerRunLog, PipesAndSocketsFailAtOnceDevicesTakeTheLine)
+{
+    struct Case {
+        const char* what;
+        int status;
+        const char* words;  // the line on standard error
+    };
+    const Case cases[] = {
+        {"fifo", 5, "Hourvane: cannot append to Hourvane.Txt: access denied (5)\n"},
+        {"socket", 5, "Hourvane: cannot append to Hourvane.Txt: access denied (5)\n"},
+        {"/dev/null", 0, ""},
+        {"/dev/full", 101, "Hourvane: cannot append to Hourvane.Txt: disk full (101)\n"},
+    };
+    for (const Case& test : cases) {
+        TempDirectory directory;
+        std::string log = directory.at("Hourvane.Txt");
+        if (test.what == std::string("fifo")) {
+            ASSERT_EQ(mkfifo(log.c_str(), 0666), 0);
+        } else if (test.what == std::string("socket")) {
+            int server = socket(AF_UNIX, SOCK_STREAM, 0);
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            std::strcpy(address.sun_path, log.c_str());
+            ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+            close(server);
+        } else {
+            ASSERT_EQ(symlink(test.what, log.c_str()), 0);
+        }
+        RunResult result = testing_support::run_program(RUNNER, {"5", CHILD, "write", "ran", "yes"}, ENVIRONMENT,
+            directory.path(), 5);
+        EXPECT_EQ(result.signal, 0) << test.what << ": the runner waited";
+        EXPECT_EQ(result.exit_status, test.status) << test.what;
+        EXPECT_EQ(result.error, test.words) << test.what;
+        EXPECT_EQ(directory.read("ran"), "yes") << test.what;
+    }
+}
+
 TEST(RunnerRunLog, DirectoryInTheWayIsStop5)
 {
     TempDirectory directory;
@@ -243,7 +283,7 @@ TEST(RunnerRunLog, DirectoryInTheWayIsStop5)
     RunResult result = run_runner(directory, {"5", CHILD});
     EXPECT_EQ(result.exit_status, 5);
     EXPECT_EQ(result.output.substr(0, 21), "Runtime error 005 at ");
-    EXPECT_EQ(result.error, "Hourvane: cannot create Hourvane.Txt: access denied (5)\n");
+    EXPECT_EQ(result.error, "Hourvane: cannot append to Hourvane.Txt: access denied (5)\n");
 }
 
 }  // namespace

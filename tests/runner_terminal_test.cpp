@@ -1,8 +1,10 @@
 // End-to-end tests of the runner on a terminal: the countdown drawn in the corner, the
 // terminal's settings put back, and Ctrl-C, under a pseudo-terminal the test controls.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -196,11 +198,16 @@ TEST(RunnerTerminal, CtrlCIsTheChildsWhenItHandlesOrIgnoresIt)
 TEST(RunnerTerminal, CtrlCWhileTheRunnerItselfRunsEndsItWith255)
 {
     TempDirectory directory;
-    // The run log is a FIFO: opening it waits, after the child has ended, until the Ctrl-C.
-    ASSERT_EQ(mkfifo(directory.at("Hourvane.Txt").c_str(), 0644), 0);
+    // The test holds the directory's lock: the runner waits for it to log, after the child has
+    // ended, until the Ctrl-C.
+    int held = open(directory.path().c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
     TerminalRun run = run_on_terminal(directory, {"5", CHILD, "write", "ran", "yes"}, Interrupt::after_a_while);
+    close(held);
     EXPECT_EQ(run.exit_status, 255);
     EXPECT_EQ(directory.read("ran"), "yes");
+    EXPECT_FALSE(directory.exists("Hourvane.Txt"));
 }
 
 }  // namespace

@@ -1,12 +1,15 @@
 // End-to-end tests of the scorer: the built program judging one test in a fresh directory,
 // checked by exit status, standard output and the exact bytes of TEMP.
 #include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <optional>
 #include <regex>
@@ -454,10 +457,9 @@ TEST_F(ScorerTest, AnswerFileThatFailsToOpenStops)
 TEST_F(ScorerTest, ReadFailureWhileJudgingStops)
 {
     const std::string before = "0 1 0\r\n\r\nx\r\n\r\n";
-    // The failure stops the run with its own code, whatever the mark would have done.
-    const std::pair<const char*, const char*> cases[] = {
-        {"cost.res", "3"}, {"ans/cost.r2", "3"}, {"cost.res", "300"}, {"ans/cost.r2", "32767"},
-    };
+    // The failure stops the run with its own code, whatever the mark would have done. (The
+    // output cannot be made to fail so: a link as output is a missing output.)
+    const std::pair<const char*, const char*> cases[] = {{"ans/cost.r2", "3"}, {"ans/cost.r2", "32767"}};
     for (const auto& [failing, mark] : cases) {
         reset();
         m_directory.write("TEMP", before);
@@ -468,9 +470,78 @@ TEST_F(ScorerTest, ReadFailureWhileJudgingStops)
         Environment environment = base_environment();
         environment["NO"] = "2";
         environment["MARK"] = mark;
-        std::string role = failing == std::string("cost.res") ? "the output file " : "the answer file ";
         expect_stop(score(environment), 154, before, std::string(failing) + " with mark " + mark,
-            "cannot read " + role + failing + ": data error (154)");
+            std::string("cannot read the answer file ") + failing + ": data error (154)");
+    }
+}
+
+// --- only the judge's regular files are read ----------------------------------------------------
+
+enum class Planted { fifo, socket, link_to_device, link_to_the_answer };
+
+// Puts something that is no regular file of its own at path.
+void plant(const std::string& path, Planted kind, const std::string& answer_path)
+{
+    switch (kind) {
+    case Planted::fifo: ASSERT_EQ(mkfifo(path.c_str(), 0666), 0); break;
+    case Planted::socket: {
+        int server = socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        listen(server, 1);
+        close(server);
+        break;
+    }
+    case Planted::link_to_device: ASSERT_EQ(symlink("/dev/zero", path.c_str()), 0); break;
+    case Planted::link_to_the_answer: ASSERT_EQ(symlink(answer_path.c_str(), path.c_str()), 0); break;
+    }
+}
+
+TEST_F(ScorerTest, OnlyRegularFilesAreReadAndNothingWaits)
+{
+    const std::string before = "0 1 0\r\n(1+1)\r\nx\r\n\r\n";
+    struct Case {
+        const char* file;  // what is planted in place of the file
+        Planted kind;
+        const char* task;
+        int code;          // 0: judged, the test scoring 0
+    };
+    const Case cases[] = {
+        {"TEMP", Planted::fifo, "cost", 5}, {"TEMP", Planted::socket, "cost", 5},
+        {"TEMP", Planted::link_to_device, "cost", 5},
+        {"cost.res", Planted::fifo, "cost", 0}, {"cost.res", Planted::socket, "cost", 0},
+        {"cost.res", Planted::link_to_device, "cost", 0}, {"cost.res", Planted::link_to_the_answer, "cost", 0},
+        {"ans/cost.r2", Planted::fifo, "cost", 5}, {"ans/cost.r2", Planted::socket, "cost", 5},
+        {"ans/cost.r2", Planted::link_to_device, "cost", 5},
+        {"PROFIT.DAT", Planted::fifo, "profit", 5}, {"PROFIT.DAT", Planted::socket, "profit", 5},
+        {"PROFIT.DAT", Planted::link_to_device, "profit", 5},
+    };
+    for (const Case& test : cases) {
+        std::string what = std::string(test.file) + " planted as " + std::to_string(static_cast<int>(test.kind));
+        Environment environment = start_case(std::nullopt, {{"TASK", test.task}, {"NO", "2"}});
+        std::string task = test.task;
+        std::string answer = "ans/" + task + ".r2";
+        mkdir(m_directory.at("ans").c_str(), 0755);
+        for (const std::string& file : {std::string("TEMP"), task + ".res", answer, std::string("PROFIT.DAT")}) {
+            if (file == test.file) {
+                plant(m_directory.at(file), test.kind, m_directory.at(answer));
+            } else {
+                m_directory.write(file, file == "TEMP" ? before : file == "PROFIT.DAT" ? "1 1\r\n0\r\n" : "0\r\n");
+            }
+        }
+        RunResult result = testing_support::run_program(SCORER_PATH, {}, environment, m_directory.path(), 5);
+        ASSERT_EQ(result.signal, 0) << what << ": the scorer waited";
+        if (test.code == 0) {
+            expect_saved(result, "0 1 0\r\n(1+1)\r\nx+0\r\n\r\n", what);
+        } else {
+            EXPECT_EQ(result.exit_status, test.code) << what;
+            if (test.file != std::string("TEMP")) {
+                EXPECT_EQ(board(), before) << what;
+            }
+        }
     }
 }
 

@@ -45,7 +45,13 @@ inline constexpr FileHandle STANDARD_ERROR = 2;
 const char* diagnostic_line_end();
 
 /// How an existing file is opened.
-enum class Access : uint8_t { read_only, read_write };
+enum class Access : uint8_t {
+    read_only,
+    read_write,
+    /// read_only, and the name must be the file itself: a symbolic link fails with 5 (the
+    /// contestant's output must not lead elsewhere). DOS, without links: as read_only.
+    read_only_no_link,
+};
 
 /// Where a seek counts from.
 enum class SeekFrom : uint8_t { start, current, end };
@@ -67,11 +73,14 @@ uint8_t file_name_limit();
 bool long_file_name_refused();
 
 /// Opens an existing file. A directory fails with 5; read_write on a read-only file fails
-/// with 5. On failure *handle is unchanged.
+/// with 5. On failure *handle is unchanged. Where the file system holds named pipes, sockets
+/// and devices (Linux), reading opens only a regular file and read_write also a character
+/// device (/dev/null); anything else fails with 5 at once, never waiting for a writer or a
+/// reader. DOS opens what its file services open.
 uint16_t file_open(const char* name, Access access, FileHandle* handle);
 
 /// Creates a file, or truncates the existing one to length 0, opened for writing.
-/// Replacing a read-only file fails with 5.
+/// Replacing a read-only file fails with 5; so does a named pipe or a socket, without waiting.
 uint16_t file_create(const char* name, FileHandle* handle);
 
 /// Reads up to count bytes; *got is the number read, 0 at the end of the file.
@@ -99,6 +108,17 @@ uint16_t file_rename(const char* from, const char* to);
 
 /// Removes a file.
 uint16_t file_remove(const char* name);
+
+/// Takes the exclusive lock of the current directory, waiting while another program holds it,
+/// so that programs sharing one judging directory do not overlap between the load and the
+/// save of a file there. It leaves no file behind and ends with the process at the latest.
+/// Where the directory cannot be locked (a file system without locks) it returns and the
+/// program goes on without. Taken twice, it is held once. DOS, with one program at a time:
+/// nothing.
+void directory_lock();
+
+/// Gives the lock of directory_lock() back; nothing when it is not held.
+void directory_unlock();
 
 /// The index-th entry of the process environment, "name=value", NUL-terminated, in the order
 /// the system passes them; nullptr past the last.

@@ -114,6 +114,28 @@ bool posix_is_regular(int fd)
     return g_linux_syscalls.fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
 }
 
+bool posix_is_character_device(int fd)
+{
+    struct stat status;
+    return g_linux_syscalls.fstat(fd, &status) == 0 && S_ISCHR(status.st_mode);
+}
+
+// Opens path without waiting on a named pipe that has no writer or reader, then puts the
+// handle back to blocking for what it turned out to be. A socket fails (ENXIO) as well.
+int posix_open_kept(const char* path, int flags)
+{
+    int fd = g_linux_syscalls.open(path, flags | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno == ENXIO)
+            errno = EACCES;
+        return fd;
+    }
+    int status_flags = fcntl(fd, F_GETFL);
+    if (status_flags >= 0)
+        fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
+    return fd;
+}
+
 uint16_t resolve(const char* name, char (&path)[PATH_MAX])
 {
     if (!linux_resolve_name(name, path, sizeof path))
@@ -146,17 +168,23 @@ uint16_t file_open(const char* name, Access access, FileHandle* handle)
         return code;
     if (access == Access::read_write && posix_read_only(path))
         return ACCESS_DENIED;
-    int fd = g_linux_syscalls.open(path, access == Access::read_write ? O_RDWR : O_RDONLY, 0);
+    int flags = access == Access::read_write ? O_RDWR : O_RDONLY;
+    if (access == Access::read_only_no_link)
+        flags |= O_NOFOLLOW;
+    int fd = posix_open_kept(path, flags);
     if (fd < 0)
-        return linux_error_code(errno, path);
+        return errno == ELOOP && access == Access::read_only_no_link ? ACCESS_DENIED : linux_error_code(errno, path);
     struct stat status;
-    bool regular = false;
-    if (g_linux_syscalls.fstat(fd, &status) == 0) {
-        if (S_ISDIR(status.st_mode)) {
-            g_linux_syscalls.close(fd);
-            return ACCESS_DENIED;
-        }
-        regular = S_ISREG(status.st_mode);
+    if (g_linux_syscalls.fstat(fd, &status) != 0) {
+        int error = errno;
+        g_linux_syscalls.close(fd);
+        return linux_error_code(error, path);
+    }
+    bool regular = S_ISREG(status.st_mode);
+    bool device_allowed = access == Access::read_write && S_ISCHR(status.st_mode);
+    if (!regular && !device_allowed) {
+        g_linux_syscalls.close(fd);
+        return ACCESS_DENIED;
     }
     read_ahead_drop(fd, false);
     // Known regular now: the first read needs no look at the file of its own.
@@ -173,9 +201,13 @@ uint16_t file_create(const char* name, FileHandle* handle)
         return code;
     if (posix_read_only(path))
         return ACCESS_DENIED;
-    int fd = g_linux_syscalls.open(path, O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int fd = posix_open_kept(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0)
         return linux_error_code(errno, path);
+    if (!posix_is_regular(fd) && !posix_is_character_device(fd)) {
+        g_linux_syscalls.close(fd);
+        return ACCESS_DENIED;
+    }
     read_ahead_drop(fd, false);
     *handle = static_cast<FileHandle>(fd);
     return 0;
