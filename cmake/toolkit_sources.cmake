@@ -2,6 +2,7 @@
 set(TOOLKIT_COMMON_SOURCES
   common/diagnostic.cpp
   common/environment.cpp
+  common/file_anew.cpp
   common/numbers.cpp
   common/run_time_stop.cpp
   common/stop_cause.cpp

@@ -192,7 +192,7 @@ void cut_end_mark(TextFile& file)
     platform::file_seek(file.m_handle, 0, platform::SeekFrom::end, &position);
 }
 
-enum class OpenKind : uint8_t { read, read_no_link, create, append };
+enum class OpenKind : uint8_t { read, read_no_link, create, create_new, append };
 
 void open(TextFile& file, OpenKind kind)
 {
@@ -224,6 +224,9 @@ void open(TextFile& file, OpenKind kind)
             break;
         case OpenKind::create:
             code = platform::file_create(file.m_name, &file.m_handle);
+            break;
+        case OpenKind::create_new:
+            code = platform::file_create_new(file.m_name, &file.m_handle);
             break;
         case OpenKind::append:
             code = platform::file_open(file.m_name, platform::Access::read_write, &file.m_handle);
@@ -295,7 +298,19 @@ void text_assign(TextFile& file, StringView name)
 void text_open_read(TextFile& file) { open(file, OpenKind::read); }
 void text_open_read_no_link(TextFile& file) { open(file, OpenKind::read_no_link); }
 void text_create(TextFile& file) { open(file, OpenKind::create); }
+void text_create_new(TextFile& file) { open(file, OpenKind::create_new); }
 void text_open_append(TextFile& file) { open(file, OpenKind::append); }
+
+void text_sync(TextFile& file)
+{
+    if (!ready_for_output(file))
+        return;
+    flush(file);
+    if (g_io_error != 0 || file.m_standard)
+        return;
+    if (uint16_t code = platform::file_sync(file.m_handle))
+        fail(file, code);
+}
 
 void text_close(TextFile& file)
 {

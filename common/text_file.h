@@ -59,9 +59,15 @@ void text_open_read(TextFile& file);
 /// nothing (5).
 void text_open_read_no_link(TextFile& file);
 void text_create(TextFile& file);
+/// Creates the file as a new one after removing the entry of its name (a link goes, never what
+/// it points to), without following a link (platform::file_create_new()).
+void text_create_new(TextFile& file);
 /// Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes is cut off
 /// together with everything after it.
 void text_open_append(TextFile& file);
+/// Writes out the waiting bytes of a file open for output and has the platform put them on
+/// the disk; with an error pending it does nothing.
+void text_sync(TextFile& file);
 void text_close(TextFile& file);
 
 /// The next byte, 26 included; 26 at the physical end or with an error pending.

@@ -1,6 +1,7 @@
 // The scoreboard file "TEMP": its load and its save.
 #include "scorer/scoreboard.h"
 
+#include "common/file_anew.h"
 #include "common/platform/platform.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
@@ -10,8 +11,6 @@
 namespace {
 
 constexpr char SCOREBOARD_NAME[] = "TEMP";
-// The new scoreboard is written here first; the rename over "TEMP" is the commit.
-constexpr char NEW_SCOREBOARD_NAME[] = "TEMP.$$$";
 
 // Where the load stands, so that a total that is not one can be named by its line.
 struct LinePlace {
@@ -68,14 +67,6 @@ int32_t read_total(TextFile& file, LinePlace& place)
     return total;
 }
 
-// The stop is reported where the save failed, not here.
-[[gnu::noinline]] void discard_new_scoreboard_and_stop(uint16_t code, StringView action)
-{
-    platform::file_remove(NEW_SCOREBOARD_NAME);
-    stop_cause().add(action).add(": ").add_code(code);
-    run_time_stop(code, __builtin_return_address(0));
-}
-
 }  // namespace
 
 void scoreboard_load()
@@ -110,10 +101,13 @@ void scoreboard_save()
     // and be taken for a failure of the save; the save judges only its own operations.
     io_error_take();
     TextFile& file = g_scoreboard_and_answer_file;
-    text_assign(file, NEW_SCOREBOARD_NAME);
-    text_create(file);
-    if (uint16_t code = io_error_take())
-        discard_new_scoreboard_and_stop(code, "cannot create TEMP.$$$");
+    // Written anew through "TEMP.$$$": a failure or a crash at any point leaves the old board.
+    text_create_anew(file, SCOREBOARD_NAME);
+    if (uint16_t code = io_error_take()) {
+        add_file_name(stop_cause().add("cannot create "), StringView::of_terminated(file.m_name)).add(": ")
+            .add_code(code);
+        stop_here(code);
+    }
     for (int16_t slot = 1; slot <= TASK_SLOTS; ++slot) {
         if (slot > 1)
             text_write_char(file, ' ');
@@ -124,9 +118,8 @@ void scoreboard_save()
         text_write_string(file, result_line(slot).view());
         text_write_line_end(file);
     }
-    text_close(file);
-    if (uint16_t code = io_error_take())
-        discard_new_scoreboard_and_stop(code, "cannot write TEMP.$$$");
-    if (uint16_t code = platform::file_rename(NEW_SCOREBOARD_NAME, SCOREBOARD_NAME))
-        discard_new_scoreboard_and_stop(code, "cannot replace TEMP");
+    if (uint16_t code = text_commit_anew(file)) {
+        stop_cause().add("cannot save TEMP: ").add_code(code);
+        stop_here(code);
+    }
 }

@@ -6,7 +6,8 @@
 /// with that code, and a total outside 0..255 is run-time stop 201.
 void scoreboard_load();
 
-/// Writes the slot totals and result lines to a new file beside "TEMP" and renames it over
-/// "TEMP", so that a failed save leaves the old scoreboard as it was. A failure is a run-time
-/// stop with its code, and no new file is left behind.
+/// Writes the slot totals and result lines anew (common/file_anew.h: through "TEMP.$$$",
+/// flushed to the disk, renamed over "TEMP"; a TEMP that is a link is saved where it leads),
+/// so that a failed save, a crash or a power loss leaves the old scoreboard whole. A failure
+/// is a run-time stop with its code, and no new file is left behind.
 void scoreboard_save();

@@ -76,6 +76,7 @@ int close_io_error(int fd) { ::close(fd); errno = EIO; return -1; }
 int rename_cross_device(const char*, const char*) { errno = EXDEV; return -1; }
 int rename_io_error(const char*, const char*) { errno = EIO; return -1; }
 int open_no_handles(const char*, int, mode_t) { errno = EMFILE; return -1; }
+int fsync_io_error(int) { errno = EIO; return -1; }
 
 // Counts the writes: the first one goes through, the others find the disk full.
 ssize_t write_then_no_space(int fd, const void* buffer, size_t count)
@@ -101,6 +102,7 @@ TEST_F(ScoreboardSaveTest, FailuresStopAndKeepTheOldBoard)
         {"close", [] { g_linux_syscalls.close = close_io_error; }, 154},
         {"rename", [] { g_linux_syscalls.rename = rename_cross_device; }, EXDEV},
         {"rename io", [] { g_linux_syscalls.rename = rename_io_error; }, 154},
+        {"flush to the disk", [] { g_linux_syscalls.fsync = fsync_io_error; }, 154},
     };
     for (const Case& test : cases) {
         EXPECT_EXIT(

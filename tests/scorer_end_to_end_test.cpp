@@ -417,10 +417,62 @@ TEST_F(ScorerTest, ReadOnlyTempIsNotReplaced)
     m_directory.write("ans/cost.r2", "a");
     Environment environment = base_environment();
     environment["NO"] = "2";
-    expect_stop(score(environment), 5, before, "", "cannot replace TEMP: access denied (5)");
+    expect_stop(score(environment), 5, before, "", "cannot save TEMP: access denied (5)");
     struct stat status;
     ASSERT_EQ(stat(m_directory.at("TEMP").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 0777, 0444u);
+}
+
+TEST_F(ScorerTest, SaveNeverWritesThroughAPlantedLinkAndFollowsTempsOwn)
+{
+    const std::string before = "0 1 0\r\n\r\nx\r\n\r\n";
+    const std::string after = "0 4 0\r\n\r\nx+3\r\n\r\n";
+    struct Case {
+        const char* what;
+        const char* temp_link;       // TEMP is a link to this, when not null
+        const char* board_at;        // where the board is before and after
+        const char* temporary;       // the temporary file beside it
+        const char* planted_target;  // the temporary file is a link to this, when not null
+    };
+    const Case cases[] = {
+        {"a planted temporary link", nullptr, "TEMP", "TEMP.$$$", "victim"},
+        {"a stale temporary file", nullptr, "TEMP", "TEMP.$$$", nullptr},
+        {"TEMP a relative link", "boards/board.txt", "boards/board.txt", "boards/board.$$$", nullptr},
+        {"TEMP an absolute link, a link planted beside its target", "ABSOLUTE", "boards/board", "boards/board.$$$",
+            "victim"},
+        {"TEMP a link to a link", "second", "boards/board", "boards/board.$$$", nullptr},
+    };
+    for (const Case& test : cases) {
+        Environment environment = start_case(std::nullopt, {{"NO", "2"}});
+        m_directory.write(test.board_at, before);
+        m_directory.write("victim", "victim's bytes");
+        m_directory.write("cost.res", "a");
+        m_directory.write("ans/cost.r2", "a");
+        if (test.temp_link != nullptr) {
+            std::string target = test.temp_link == std::string("ABSOLUTE") ? m_directory.at(test.board_at) : test.temp_link;
+            if (test.temp_link == std::string("second")) {
+                ASSERT_EQ(symlink(test.board_at, m_directory.at("second").c_str()), 0);
+            }
+            ASSERT_EQ(symlink(target.c_str(), m_directory.at("TEMP").c_str()), 0);
+        }
+        std::string temporary = test.temporary;
+        if (test.planted_target != nullptr) {
+            ASSERT_EQ(symlink(m_directory.at(test.planted_target).c_str(), m_directory.at(temporary).c_str()), 0);
+        } else {
+            m_directory.write(temporary, "stale");
+        }
+
+        RunResult result = score(environment);
+        EXPECT_EQ(result.exit_status, 0) << test.what << result.output << result.error;
+        EXPECT_EQ(m_directory.read(test.board_at), after) << test.what;
+        EXPECT_EQ(m_directory.read("victim"), "victim's bytes") << test.what;
+        EXPECT_FALSE(m_directory.exists(temporary)) << test.what;
+        struct stat status;
+        ASSERT_EQ(lstat(m_directory.at(test.board_at).c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode)) << test.what;
+        ASSERT_EQ(lstat(m_directory.at("TEMP").c_str(), &status), 0);
+        EXPECT_EQ(S_ISLNK(status.st_mode), test.temp_link != nullptr) << test.what << ": TEMP stays what it was";
+    }
 }
 
 TEST_F(ScorerTest, AnswerFileThatFailsToOpenStops)
@@ -644,7 +696,7 @@ TEST_F(ScorerTest, FullDiskKeepsTheOldScoreboard)
     RunResult result = testing_support::run_program(SCORER_PATH, {}, environment, mount_point);
     EXPECT_EQ(result.exit_status, 101) << result.output;
     EXPECT_TRUE(std::regex_match(result.output, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
-    EXPECT_EQ(result.error, "scorer: cannot write TEMP.$$$: disk full (101)\n");
+    EXPECT_EQ(result.error, "scorer: cannot save TEMP: disk full (101)\n");
     EXPECT_EQ(m_directory.read("small/TEMP"), before);
     EXPECT_FALSE(m_directory.exists("small/TEMP.$$$"));
 }

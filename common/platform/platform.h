@@ -109,6 +109,25 @@ uint16_t file_rename(const char* from, const char* to);
 /// Removes a file.
 uint16_t file_remove(const char* name);
 
+/// Creates name as a new, empty file opened for writing, after removing an entry of that name
+/// (the entry itself: when it is a symbolic link, the link goes and what it points to stays).
+/// Never follows a link and never opens a file that appeared meanwhile: that fails with 5.
+/// DOS: the name is removed and created.
+uint16_t file_create_new(const char* name, FileHandle* handle);
+
+/// Has the file's written data put on the disk before it returns (Linux: fsync). DOS: the
+/// data is committed, or nothing happens; it returns 0 where the platform cannot.
+uint16_t file_sync(FileHandle handle);
+
+/// The name of the file that name finally leads to, into target (capacity bytes, with its NUL):
+/// name itself, or, when it is a symbolic link, where its links lead, which need not exist
+/// yet. Fails with 3 when that does not fit or the links go round. DOS, without links: name.
+uint16_t file_final_name(const char* name, char* target, uint16_t capacity);
+
+/// Has the directory that holds name record its entries on the disk (after a rename into it).
+/// Done as well as the platform can; never fails. DOS: nothing.
+void file_sync_directory_of(const char* name);
+
 /// Takes the exclusive lock of the current directory, waiting while another program holds it,
 /// so that programs sharing one judging directory do not overlap between the load and the
 /// save of a file there. It leaves no file behind and ends with the process at the latest.

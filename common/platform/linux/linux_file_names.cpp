@@ -2,9 +2,11 @@
 #include "common/platform/linux/linux_file_names.h"
 
 #include <dirent.h>
+#include <limits.h>
 #include <string.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -89,4 +91,25 @@ bool linux_parent_exists(const char* path)
         return true;
     struct stat status;
     return stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string linux_follow_links(const std::string& path)
+{
+    constexpr int LINK_LIMIT = 32;
+    std::string current = path;
+    for (int hop = 0; hop < LINK_LIMIT; ++hop) {
+        struct stat status;
+        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
+            return current;
+        char target[PATH_MAX];
+        ssize_t length = readlink(current.c_str(), target, sizeof target - 1);
+        if (length < 0)
+            return current;
+        std::string next(target, static_cast<size_t>(length));
+        size_t slash = current.rfind('/');
+        if (next[0] != '/' && slash != std::string::npos)
+            next = current.substr(0, slash + 1) + next;
+        current = next;
+    }
+    return std::string();
 }

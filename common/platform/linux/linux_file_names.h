@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 /// Maps name to the Linux path to use. An existing file is found as given, else component by
 /// component by the directory entry equal to it when ASCII case is ignored (the first in byte
@@ -12,3 +13,8 @@ bool linux_resolve_name(const char* name, char* path, size_t capacity);
 
 /// True when the directory that holds path exists (or path has none of its own).
 bool linux_parent_exists(const char* path);
+
+/// Where path finally leads: path itself, or when it is a symbolic link, the name its links
+/// lead to (a relative link read from the link's own directory), which need not exist. Empty
+/// when the links go round or on too long.
+std::string linux_follow_links(const std::string& path);

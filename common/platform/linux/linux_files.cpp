@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <string>
+
 #include "common/platform/linux/linux_error_codes.h"
 #include "common/platform/linux/linux_file_names.h"
 #include "common/platform/linux/linux_syscalls.h"
@@ -20,7 +22,7 @@ int posix_open(const char* path, int flags, mode_t mode) { return ::open(path, f
 }  // namespace
 
 const LinuxSyscalls LINUX_REAL_SYSCALLS = {
-    posix_open, ::read, ::write, ::close, ::lseek, ::ftruncate, ::fstat, ::rename, ::unlink,
+    posix_open, ::read, ::write, ::close, ::lseek, ::ftruncate, ::fstat, ::rename, ::unlink, ::fsync,
 };
 
 LinuxSyscalls g_linux_syscalls = LINUX_REAL_SYSCALLS;
@@ -307,6 +309,63 @@ uint16_t file_rename(const char* from, const char* to)
     if (g_linux_syscalls.rename(source, target) != 0)
         return linux_error_code(errno, target);
     return 0;
+}
+
+uint16_t file_create_new(const char* name, FileHandle* handle)
+{
+    char path[PATH_MAX];
+    if (uint16_t code = resolve(name, path))
+        return code;
+    // The entry goes, never what it points to: a link planted here leads nowhere.
+    if (g_linux_syscalls.unlink(path) != 0 && errno != ENOENT)
+        return linux_error_code(errno, path);
+    int fd = g_linux_syscalls.open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return errno == EEXIST || errno == ELOOP ? ACCESS_DENIED : linux_error_code(errno, path);
+    read_ahead_drop(fd, false);
+    *handle = static_cast<FileHandle>(fd);
+    return 0;
+}
+
+uint16_t file_sync(FileHandle handle)
+{
+    if (g_linux_syscalls.fsync(handle) != 0 && errno != EINVAL)
+        return linux_error_code(errno);
+    return 0;
+}
+
+uint16_t file_final_name(const char* name, char* target, uint16_t capacity)
+{
+    char path[PATH_MAX];
+    if (uint16_t code = resolve(name, path))
+        return code;
+    std::string final_name = linux_follow_links(path);
+    if (final_name.empty())
+        return PATH_NOT_FOUND;
+    if (final_name.size() + 1 > capacity)
+        return PATH_NOT_FOUND;
+    memcpy(target, final_name.c_str(), final_name.size() + 1);
+    return 0;
+}
+
+void file_sync_directory_of(const char* name)
+{
+    char path[PATH_MAX];
+    if (resolve(name, path) != 0)
+        return;
+    char* slash = strrchr(path, '/');
+    const char* directory = ".";
+    if (slash == path)
+        directory = "/";
+    else if (slash != nullptr) {
+        *slash = '\0';
+        directory = path;
+    }
+    int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    g_linux_syscalls.fsync(fd);
+    close(fd);
 }
 
 uint16_t file_remove(const char* name)

@@ -15,6 +15,7 @@ struct LinuxSyscalls {
     int (*fstat)(int fd, struct stat* status);
     int (*rename)(const char* from, const char* to);
     int (*unlink)(const char* path);
+    int (*fsync)(int fd);
 };
 
 /// The calls in use; the real ones unless a test replaced some.
