@@ -301,6 +301,32 @@ void text_create(TextFile& file) { open(file, OpenKind::create); }
 void text_create_new(TextFile& file) { open(file, OpenKind::create_new); }
 void text_open_append(TextFile& file) { open(file, OpenKind::append); }
 
+void text_write_out(TextFile& file)
+{
+    if (ready_for_output(file))
+        flush(file);
+}
+
+uint32_t text_output_position(TextFile& file)
+{
+    uint32_t position = 0;
+    if (file.m_state != TextFileState::output || file.m_device || file.m_standard)
+        return 0;
+    if (platform::file_seek(file.m_handle, 0, platform::SeekFrom::current, &position) != 0)
+        return 0;
+    return position + file.m_count;
+}
+
+void text_cut_back(TextFile& file, uint32_t position)
+{
+    if (file.m_state != TextFileState::output || file.m_device || file.m_standard)
+        return;
+    file.m_count = 0;
+    uint32_t reached = 0;
+    if (platform::file_seek(file.m_handle, static_cast<int32_t>(position), platform::SeekFrom::start, &reached) == 0)
+        platform::file_truncate(file.m_handle);
+}
+
 void text_sync(TextFile& file)
 {
     if (!ready_for_output(file))

@@ -65,6 +65,16 @@ void text_create_new(TextFile& file);
 /// Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes is cut off
 /// together with everything after it.
 void text_open_append(TextFile& file);
+/// Writes out the waiting bytes of a file open for output; with an error pending it does
+/// nothing.
+void text_write_out(TextFile& file);
+/// Where the next byte written to a disk file open for output lands, counted from its start;
+/// 0 for anything else.
+uint32_t text_output_position(TextFile& file);
+/// Drops the waiting bytes and cuts a disk file open for output back to position (one that
+/// text_output_position() gave), so that a write that failed part-way leaves nothing of
+/// itself; platform failures are ignored. Nothing happens to a device or an unopened file.
+void text_cut_back(TextFile& file, uint32_t position);
 /// Writes out the waiting bytes of a file open for output and has the platform put them on
 /// the disk; with an error pending it does nothing.
 void text_sync(TextFile& file);

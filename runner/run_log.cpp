@@ -40,8 +40,17 @@ void run_log_append(int32_t elapsed_ticks)
     else
         text_create(g_run_log);
     StringView action = exists ? StringView("cannot append to ") : StringView("cannot create ");
+    check_run_log(action);
+    // The line goes in whole or not at all: half a number left by a full disk would join the
+    // next run's line.
+    uint32_t before = text_output_position(g_run_log);
     text_write_number(g_run_log, elapsed_ticks);
     text_write_line_end(g_run_log);
+    text_write_out(g_run_log);
+    if (uint16_t code = io_error_take()) {
+        text_cut_back(g_run_log, before);
+        io_error_set(code);
+    }
     check_run_log(action);
     text_close(g_run_log);
     check_run_log(action);

@@ -1,11 +1,13 @@
 // End-to-end tests of the built runner: console texts, exit statuses, the child's start and
 // arguments, the run log, the ticks counted, and what the child leaves behind.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <string>
@@ -274,6 +276,38 @@ TEST(RunnerRunLog, PipesAndSocketsFailAtOnceDevicesTakeTheLine)
         EXPECT_EQ(result.error, test.words) << test.what;
         EXPECT_EQ(directory.read("ran"), "yes") << test.what;
     }
+}
+
+TEST(RunnerRunLog, LineCutShortByAFullDiskIsTakenBackWhole)
+{
+    TempDirectory directory;
+    std::string mount_point = directory.at("small");
+    mkdir(mount_point.c_str(), 0755);
+    if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "cannot mount a small filesystem here";
+    struct Unmount {
+        std::string path;
+        ~Unmount() { umount(path.c_str()); }
+    } unmount {mount_point};
+
+    // One byte is left in the log's last page: the line "0" CR LF gets one byte in, then the
+    // disk is full.
+    std::string before = "5555\r\n";
+    while (before.size() < 4095)
+        before += "5\r\n";
+    ASSERT_EQ(before.size(), 4095u);
+    directory.write("small/Hourvane.Txt", before);
+    FILE* filler = std::fopen((mount_point + "/filler").c_str(), "wb");
+    ASSERT_NE(filler, nullptr);
+    std::setvbuf(filler, nullptr, _IONBF, 0);
+    while (std::fputc('f', filler) != EOF) {
+    }
+    std::fclose(filler);
+
+    RunResult result = testing_support::run_program(RUNNER, {"0", CHILD}, ENVIRONMENT, mount_point, 10);
+    EXPECT_EQ(result.exit_status, 101);
+    EXPECT_EQ(result.error, "Hourvane: cannot append to Hourvane.Txt: disk full (101)\n");
+    EXPECT_EQ(directory.read("small/Hourvane.Txt"), before);
 }
 
 TEST(RunnerRunLog, DirectoryInTheWayIsStop5)
