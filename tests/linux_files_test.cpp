@@ -96,6 +96,45 @@ TEST_F(LinuxFilesTest, ExistingNamesAreFoundIgnoringCase)
     EXPECT_FALSE(linux_resolve_name((base + "ans").c_str(), path, base.size()));
 }
 
+TEST_F(LinuxFilesTest, EveryCaseVariantIsSearchedUntilTheNameIsFound)
+{
+    // A tree with case variants at several levels; each name is found where some reading of
+    // it ignoring case leads, the exact spelling tried first, a dead end undone.
+    const char* files[] = {
+        "ans/tao/other", "ans/TAO/x.r7", "ans/Tao/y.r1", "ans/tao/y.r1", "Deep/a/B/leaf", "deep/A/b/none",
+        "deep/A/c/leaf2", "DEEP/a/C/Leaf3", "file.r1", "FILE.R1",
+    };
+    for (const char* file : files)
+        m_directory.write(file, file);
+    const std::pair<const char*, const char*> cases[] = {
+        // The exact folder "tao" holds no x.r7: "TAO" does.
+        {"ans\\tao\\x.r7", "ans/TAO/x.r7"},
+        {"ANS\\TAO\\X.R7", "ans/TAO/x.r7"},
+        // The exact spelling first at each level where it leads somewhere.
+        {"ans\\tao\\y.r1", "ans/tao/y.r1"},
+        {"ans\\TAO\\y.r1", "ans/Tao/y.r1"},
+        // Byte order among the other spellings: "Deep" before "deep"; only "Deep" leads to leaf.
+        {"deep\\a\\b\\leaf", "Deep/a/B/leaf"},
+        {"deep\\a\\c\\LEAF2", "deep/A/c/leaf2"},
+        {"deep\\a\\c\\leaf3", "DEEP/a/C/Leaf3"},
+        {"File.r1", "FILE.R1"},
+        {"file.r1", "file.r1"},
+    };
+    std::string base = m_directory.path() + "/";
+    for (const auto& [name, found] : cases)
+        EXPECT_EQ(read_via_open(base + name), found) << name;
+    // Nothing that exists: the name as far as it is found, the rest as given.
+    char path[4096];
+    ASSERT_TRUE(linux_resolve_name((base + "ANS\\tao\\z.r9").c_str(), path, sizeof path));
+    EXPECT_EQ(std::string(path), base + "ans/tao/z.r9");
+    // Relative names too.
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(m_directory.path().c_str()), 0);
+    EXPECT_EQ(read_via_open("ans\\tao\\X.r7"), "ans/TAO/x.r7");
+    ASSERT_EQ(chdir(here), 0);
+}
+
 TEST_F(LinuxFilesTest, ReadOnlyFilesRefuseWritingAlsoAsRoot)
 {
     m_directory.write("locked", "keep");

@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -18,22 +20,84 @@ bool exists(const std::string& path)
     return lstat(path.c_str(), &status) == 0;
 }
 
-// The entry of directory that equals component when ASCII case is ignored, the first in byte
-// order; empty when none does.
-std::string find_ignoring_case(const std::string& directory, const std::string& component)
+bool is_directory(const std::string& path)
 {
-    std::string best;
-    DIR* listing = opendir(directory.empty() ? "." : directory.c_str());
-    if (listing == nullptr)
-        return best;
-    while (dirent* entry = readdir(listing)) {
-        if (strcasecmp(entry->d_name, component.c_str()) != 0)
-            continue;
-        if (best.empty() || strcmp(entry->d_name, best.c_str()) < 0)
-            best = entry->d_name;
+    struct stat status;
+    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+std::string joined(const std::string& directory, const std::string& entry)
+{
+    if (directory.empty())
+        return entry;
+    return directory.back() == '/' ? directory + entry : directory + "/" + entry;
+}
+
+// The entries of directory that equal component when ASCII case is ignored, in the order they
+// are tried: the exact spelling first, then the others in byte order.
+std::vector<std::string> spellings(const std::string& directory, const std::string& component)
+{
+    std::vector<std::string> others;
+    bool exact = false;
+    if (DIR* listing = opendir(directory.empty() ? "." : directory.c_str())) {
+        while (dirent* entry = readdir(listing)) {
+            if (strcasecmp(entry->d_name, component.c_str()) != 0)
+                continue;
+            if (component == entry->d_name)
+                exact = true;
+            else
+                others.push_back(entry->d_name);
+        }
+        closedir(listing);
     }
-    closedir(listing);
-    return best;
+    std::sort(others.begin(), others.end());
+    if (exact)
+        others.insert(others.begin(), component);
+    return others;
+}
+
+bool special(const std::string& component) { return component == "." || component == ".."; }
+
+// Finds components[index..] below directory, trying every spelling of each component and
+// undoing a choice that leads nowhere.
+bool search(const std::string& directory, const std::vector<std::string>& components, size_t index, std::string& found)
+{
+    if (index == components.size()) {
+        found = directory;
+        return true;
+    }
+    const std::string& component = components[index];
+    bool last = index + 1 == components.size();
+    std::vector<std::string> tries;
+    if (special(component))
+        tries.push_back(component);
+    else
+        tries = spellings(directory, component);
+    for (const std::string& spelling : tries) {
+        std::string candidate = joined(directory, spelling);
+        if (last ? !exists(candidate) : !is_directory(candidate))
+            continue;
+        if (search(candidate, components, index + 1, found))
+            return true;
+    }
+    return false;
+}
+
+// For a name that no spelling finds (a file to be created): each component as it exists, or
+// as the first spelling that exists, or as given.
+std::string nearest(const std::string& root, const std::vector<std::string>& components)
+{
+    std::string resolved = root;
+    for (const std::string& component : components) {
+        std::string candidate = joined(resolved, component);
+        if (!special(component) && !exists(candidate)) {
+            std::vector<std::string> tries = spellings(resolved, component);
+            if (!tries.empty())
+                candidate = joined(resolved, tries.front());
+        }
+        resolved = candidate;
+    }
+    return resolved;
 }
 
 }  // namespace
@@ -49,31 +113,18 @@ bool linux_resolve_name(const char* name, char* path, size_t capacity)
     if (given.empty() || exists(given)) {
         resolved = given;
     } else {
-        size_t at = 0;
-        if (given[0] == '/') {
-            resolved.push_back('/');
-            at = 1;
-        }
-        while (at <= given.size()) {
+        std::string root = given[0] == '/' ? "/" : "";
+        std::vector<std::string> components;
+        for (size_t at = 0; at <= given.size();) {
             size_t end = given.find('/', at);
             if (end == std::string::npos)
                 end = given.size();
-            std::string component = given.substr(at, end - at);
-            std::string candidate = resolved;
-            candidate.append(component);
-            if (!component.empty() && component != "." && component != ".." && !exists(candidate)) {
-                std::string match = find_ignoring_case(resolved, component);
-                if (!match.empty()) {
-                    candidate = resolved;
-                    candidate.append(match);
-                }
-            }
-            resolved.swap(candidate);
-            if (end == given.size())
-                break;
-            resolved += '/';
+            if (end > at)
+                components.push_back(given.substr(at, end - at));
             at = end + 1;
         }
+        if (!search(root, components, 0, resolved))
+            resolved = nearest(root, components);
     }
     if (resolved.size() + 1 > capacity)
         return false;

@@ -5,10 +5,12 @@
 #include <cstddef>
 #include <string>
 
-/// Maps name to the Linux path to use. An existing file is found as given, else component by
-/// component by the directory entry equal to it when ASCII case is ignored (the first in byte
-/// order when several match); what matches nothing stays as given. False when the result does
-/// not fit.
+/// Maps name to the Linux path to use. An existing file is found as given; else component by
+/// component every directory entry equal to it when ASCII case is ignored is tried, the exact
+/// spelling first and then the others in byte order, and a choice that leads nowhere is undone
+/// for the next, so a name that some case-insensitive reading finds is found. A name that none
+/// finds (a file to be created) takes each component as the first spelling that exists, or as
+/// given. False when the result does not fit.
 bool linux_resolve_name(const char* name, char* path, size_t capacity);
 
 /// True when the directory that holds path exists (or path has none of its own).
