@@ -1,0 +1,137 @@
+// Programs sharing one judging directory: overlapping scorers and runners lose no update and
+// tear no line, and a scorer killed at any moment leaves a whole scoreboard.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/runner_test_support.h"
+
+namespace {
+
+using testing_support::TempDirectory;
+
+extern "C" char** environ;
+
+// Starts program in directory with exactly the environment given, its output discarded.
+pid_t start(const std::string& program, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, const std::string& directory)
+{
+    std::vector<std::string> argv_storage {program};
+    argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& argument : argv_storage)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    std::vector<std::string> env_storage = environment;
+    std::vector<char*> envp;
+    for (std::string& entry : env_storage)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    pid_t child = fork();
+    if (child == 0) {
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 0);
+        dup2(null, 1);
+        dup2(null, 2);
+        if (chdir(directory.c_str()) != 0)
+            _exit(126);
+        execve(program.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    return child;
+}
+
+int wait_for(pid_t child)
+{
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+    }
+    return status;
+}
+
+const std::vector<std::string> SCORER_ENVIRONMENT = {"TASK=cost", "NO=2", "MARK=1", "RES=ans"};
+
+TEST(OverlappingRuns, OneDirectoryLosesNoUpdateAndTearsNoLine)
+{
+    constexpr int PROGRAMS = 8;
+    TempDirectory directory;
+    directory.write("cost.res", "a");
+    directory.write("ans/cost.r2", "a");
+    std::string expected = "0 108 0\r\n\r\nx";
+    for (int program = 0; program < PROGRAMS; ++program)
+        expected += "+1";
+    expected += "\r\n\r\n";
+    int wrong_rounds = 0;
+    for (int round = 0; round < 300; ++round) {
+        directory.write("TEMP", "0 100 0\r\n\r\nx\r\n\r\n");
+        std::vector<pid_t> scorers;
+        for (int program = 0; program < PROGRAMS; ++program)
+            scorers.push_back(start(SCORER_PATH, {}, SCORER_ENVIRONMENT, directory.path()));
+        for (pid_t scorer : scorers)
+            EXPECT_EQ(wait_for(scorer), 0) << "round " << round;
+        if (directory.read("TEMP") != expected && wrong_rounds++ < 3)
+            ADD_FAILURE() << "round " << round << ": " << directory.read("TEMP");
+    }
+    EXPECT_EQ(wrong_rounds, 0);
+
+    // Eight runners logging fifty runs each: four hundred whole lines.
+    std::vector<pid_t> runners;
+    for (int program = 0; program < PROGRAMS; ++program) {
+        pid_t loop = fork();
+        if (loop == 0) {
+            for (int run = 0; run < 50; ++run)
+                if (wait_for(start(runner_testing::RUNNER, {"5", runner_testing::CHILD}, {}, directory.path())) != 0)
+                    _exit(1);
+            _exit(0);
+        }
+        runners.push_back(loop);
+    }
+    for (pid_t loop : runners)
+        EXPECT_EQ(wait_for(loop), 0);
+    EXPECT_EQ(runner_testing::run_log_lines(directory).size(), 400u);
+}
+
+TEST(OverlappingRuns, KilledScorerLeavesTheWholeOldOrTheWholeNewBoard)
+{
+    TempDirectory directory;
+    directory.write("cost.res", "a");
+    directory.write("ans/cost.r1", "a");
+    auto board_of = [](int round) { return "0 0 0\r\n\r\nr" + std::to_string(round) + "\r\n\r\n"; };
+    directory.write("TEMP", board_of(0));
+    int last_saved = 0;
+    int killed_in_the_middle = 0;
+    std::mt19937 random(7);
+    for (int round = 1; round <= 2000; ++round) {
+        // Test 1 makes the mark the whole result line: each saved round leaves its own board.
+        pid_t scorer = start(SCORER_PATH, {}, {"TASK=cost", "NO=1", "MARK=r" + std::to_string(round), "RES=ans"},
+            directory.path());
+        timespec pause = {0, static_cast<long>(random() % 2000000)};
+        nanosleep(&pause, nullptr);
+        kill(scorer, SIGKILL);
+        int status = wait_for(scorer);
+        std::string board = directory.read("TEMP");
+        if (board == board_of(round)) {
+            last_saved = round;
+        } else {
+            ASSERT_EQ(board, board_of(last_saved)) << "round " << round;
+            killed_in_the_middle += WIFSIGNALED(status) ? 1 : 0;
+        }
+        std::vector<std::string> names = directory.list();
+        ASSERT_LE(names.size(), 4u) << "round " << round << ": more than one temporary file";
+        for (const std::string& name : names)
+            ASSERT_TRUE(name == "TEMP" || name == "TEMP.$$$" || name == "cost.res" || name == "ans") << name;
+    }
+    // Both outcomes were seen, or the loop tested nothing.
+    EXPECT_GT(last_saved, 0);
+    EXPECT_GT(killed_in_the_middle, 0);
+}
+
+}  // namespace
