@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -18,35 +17,12 @@ namespace {
 
 using testing_support::TempDirectory;
 
-extern "C" char** environ;
-
 // Starts program in directory with exactly the environment given, its output discarded.
 pid_t start(const std::string& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& environment, const std::string& directory)
 {
-    std::vector<std::string> argv_storage {program};
-    argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& argument : argv_storage)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> env_storage = environment;
-    std::vector<char*> envp;
-    for (std::string& entry : env_storage)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    pid_t child = fork();
-    if (child == 0) {
-        int null = open("/dev/null", O_RDWR);
-        dup2(null, 0);
-        dup2(null, 1);
-        dup2(null, 2);
-        if (chdir(directory.c_str()) != 0)
-            _exit(126);
-        execve(program.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
-    return child;
+    static int null = open("/dev/null", O_WRONLY);
+    return testing_support::start_program(program, arguments, environment, directory, null, null);
 }
 
 int wait_for(pid_t child)

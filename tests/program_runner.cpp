@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -121,12 +122,32 @@ std::vector<std::string> TempDirectory::list() const
     return names;
 }
 
-RunResult run_program_raw_environment(const std::string& program, const std::vector<std::string>& arguments,
-    const std::vector<std::string>& environment, const std::string& directory, unsigned time_bound_seconds)
+SmallFilesystem::SmallFilesystem(const std::string& path) : m_path(path)
 {
-    int output = anonymous_file();
-    int error = anonymous_file();
+    m_mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=16k") == 0;
+}
 
+SmallFilesystem::~SmallFilesystem()
+{
+    if (m_mounted)
+        umount(m_path.c_str());
+}
+
+void SmallFilesystem::fill() const
+{
+    FILE* filler = std::fopen((m_path + "/filler").c_str(), "wb");
+    if (filler == nullptr)
+        throw std::runtime_error("cannot fill " + m_path);
+    std::setvbuf(filler, nullptr, _IONBF, 0);
+    while (std::fputc('f', filler) != EOF) {
+    }
+    std::fclose(filler);
+}
+
+int start_program(const std::string& program, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, const std::string& directory, int output, int error,
+    unsigned time_bound_seconds)
+{
     std::vector<std::string> argv_storage;
     argv_storage.push_back(program);
     argv_storage.insert(argv_storage.end(), arguments.begin(), arguments.end());
@@ -155,6 +176,15 @@ RunResult run_program_raw_environment(const std::string& program, const std::vec
         execve(program.c_str(), argv.data(), envp.data());
         _exit(127);
     }
+    return child;
+}
+
+RunResult run_program_raw_environment(const std::string& program, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, const std::string& directory, unsigned time_bound_seconds)
+{
+    int output = anonymous_file();
+    int error = anonymous_file();
+    pid_t child = start_program(program, arguments, environment, directory, output, error, time_bound_seconds);
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
     }

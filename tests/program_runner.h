@@ -32,6 +32,24 @@ private:
     std::string m_path;
 };
 
+/// A tmpfs of 16 KiB mounted at path (a directory that exists) for the object's life, where the
+/// test may mount one (mounted()).
+class SmallFilesystem {
+public:
+    explicit SmallFilesystem(const std::string& path);
+    ~SmallFilesystem();
+    SmallFilesystem(const SmallFilesystem&) = delete;
+    SmallFilesystem& operator=(const SmallFilesystem&) = delete;
+
+    bool mounted() const { return m_mounted; }
+    /// Takes every block that is left, with a file "filler".
+    void fill() const;
+
+private:
+    std::string m_path;
+    bool m_mounted = false;
+};
+
 struct RunResult {
     int exit_status = -1;     // the exit status, or -1 when the program died of a signal
     int signal = 0;           // the signal that ended it, if any
@@ -45,6 +63,13 @@ struct RunResult {
 /// that runs longer is ended by SIGALRM (result.signal).
 RunResult run_program(const std::string& program, const std::vector<std::string>& arguments,
     const std::map<std::string, std::string>& environment, const std::string& directory,
+    unsigned time_bound_seconds = 0);
+
+/// Starts program with arguments in directory, with exactly the environment given as raw
+/// "NAME=value" entries, standard input empty, standard output and error on the handles given;
+/// returns its process id without waiting.
+int start_program(const std::string& program, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, const std::string& directory, int output, int error,
     unsigned time_bound_seconds = 0);
 
 /// The same with the environment given as raw "NAME=value" entries, in that order.

@@ -1,7 +1,6 @@
 // End-to-end tests of the built runner: console texts, exit statuses, the child's start and
 // arguments, the run log, the ticks counted, and what the child leaves behind.
 #include <gtest/gtest.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -283,12 +282,9 @@ TEST(RunnerRunLog, LineCutShortByAFullDiskIsTakenBackWhole)
     TempDirectory directory;
     std::string mount_point = directory.at("small");
     mkdir(mount_point.c_str(), 0755);
-    if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=16k") != 0)
+    testing_support::SmallFilesystem small(mount_point);
+    if (!small.mounted())
         GTEST_SKIP() << "cannot mount a small filesystem here";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount(path.c_str()); }
-    } unmount {mount_point};
 
     // One byte is left in the log's last page: the line "0" CR LF gets one byte in, then the
     // disk is full.
@@ -297,12 +293,7 @@ TEST(RunnerRunLog, LineCutShortByAFullDiskIsTakenBackWhole)
         before += "5\r\n";
     ASSERT_EQ(before.size(), 4095u);
     directory.write("small/Hourvane.Txt", before);
-    FILE* filler = std::fopen((mount_point + "/filler").c_str(), "wb");
-    ASSERT_NE(filler, nullptr);
-    std::setvbuf(filler, nullptr, _IONBF, 0);
-    while (std::fputc('f', filler) != EOF) {
-    }
-    std::fclose(filler);
+    small.fill();
 
     RunResult result = testing_support::run_program(RUNNER, {"0", CHILD}, ENVIRONMENT, mount_point, 10);
     EXPECT_EQ(result.exit_status, 101);

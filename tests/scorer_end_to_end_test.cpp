@@ -1,6 +1,5 @@
 // End-to-end tests of the scorer: the built program judging one test in a fresh directory,
 // checked by exit status, standard output and the exact bytes of TEMP.
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/stat.h>
@@ -672,24 +671,16 @@ TEST_F(ScorerTest, FullDiskKeepsTheOldScoreboard)
 {
     std::string mount_point = m_directory.at("small");
     mkdir(mount_point.c_str(), 0755);
-    if (mount("tmpfs", mount_point.c_str(), "tmpfs", 0, "size=16k") != 0)
+    testing_support::SmallFilesystem small(mount_point);
+    if (!small.mounted())
         GTEST_SKIP() << "cannot mount a small filesystem here";
-    struct Unmount {
-        std::string path;
-        ~Unmount() { umount(path.c_str()); }
-    } unmount {mount_point};
 
     const std::string before = "0 1 0\r\n\r\nx\r\n\r\n";
     m_directory.write("small/TEMP", before);
     m_directory.write("small/cost.res", "a");
     m_directory.write("small/ans/cost.r2", "a");
     // Fill every block that is left.
-    FILE* filler = std::fopen((mount_point + "/filler").c_str(), "wb");
-    ASSERT_NE(filler, nullptr);
-    std::setvbuf(filler, nullptr, _IONBF, 0);
-    while (std::fputc('f', filler) != EOF) {
-    }
-    std::fclose(filler);
+    small.fill();
 
     Environment environment = base_environment();
     environment["NO"] = "2";

@@ -50,6 +50,20 @@ TEST_F(TextFileOnDos, NamesAreCutAt79Characters)
     }
 }
 
+TEST_F(TextFileOnDos, OnlyCrEndsALineAndALoneLfIsAnOrdinaryByte)
+{
+    fake::file_put("LINES.TXT", "a\nb\rc\r\n\nd");
+    text_assign(m_file, "LINES.TXT");
+    text_open_read(m_file);
+    EXPECT_EQ(text_of(text_read_string(m_file)), "a\nb");
+    text_skip_line(m_file);
+    EXPECT_EQ(text_of(text_read_string(m_file)), "c");
+    text_skip_line(m_file);
+    EXPECT_EQ(text_of(text_read_string(m_file)), "\nd");
+    text_close(m_file);
+    EXPECT_EQ(io_error_take(), 0);
+}
+
 TEST_F(TextFileOnDos, FailedOpensLeaveTheFileClosedWithTheirCode)
 {
     struct Case {
