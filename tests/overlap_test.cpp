@@ -7,6 +7,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 #include <string>
 #include <vector>
@@ -85,11 +87,17 @@ TEST(OverlappingRuns, KilledScorerLeavesTheWholeOldOrTheWholeNewBoard)
     int last_saved = 0;
     int killed_in_the_middle = 0;
     std::mt19937 random(7);
+    // Kills fall anywhere in 0-2 ms, or in a whole run where one takes longer (a sanitizer
+    // build): some runs must get to their save.
+    auto started = std::chrono::steady_clock::now();
+    wait_for(start(SCORER_PATH, {}, {"TASK=cost", "NO=1", "MARK=r0", "RES=ans"}, directory.path()));
+    long run_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
+    long range_ns = std::max(2000000L, run_ns + run_ns / 4);
     for (int round = 1; round <= 2000; ++round) {
         // Test 1 makes the mark the whole result line: each saved round leaves its own board.
         pid_t scorer = start(SCORER_PATH, {}, {"TASK=cost", "NO=1", "MARK=r" + std::to_string(round), "RES=ans"},
             directory.path());
-        timespec pause = {0, static_cast<long>(random() % 2000000)};
+        timespec pause = {0, static_cast<long>(random() % static_cast<unsigned long>(range_ns))};
         nanosleep(&pause, nullptr);
         kill(scorer, SIGKILL);
         int status = wait_for(scorer);
