@@ -18,10 +18,16 @@ namespace {
 // A file name joined from the environment's values, kept whole past 255 characters, so that
 // the text file refuses a name too long for it instead of opening its first 255 characters,
 // which can name another file.
+// Global, not on the stack: DOS gives the scorer a small one. One name is joined at a time.
 struct JoinedName {
     char m_bytes[4 * 256] = {};
     uint16_t m_length = 0;
 
+    JoinedName& start()
+    {
+        m_length = 0;
+        return *this;
+    }
     JoinedName& add(StringView part)
     {
         __builtin_memcpy(m_bytes + m_length, part.m_data, part.m_length);
@@ -30,6 +36,8 @@ struct JoinedName {
     }
     StringView view() const { return StringView(m_bytes, m_length); }
 };
+
+JoinedName g_joined_name;
 
 int16_t slot_of_task(const String& task_name)
 {
@@ -94,9 +102,7 @@ uint8_t scoring_run()
 
     g_task_slot = slot_of_task(g_task_name);
 
-    JoinedName output_name;
-    output_name.add(g_task_name.view()).add(".res");
-    text_assign(g_output_file, output_name.view());
+    text_assign(g_output_file, g_joined_name.start().add(g_task_name.view()).add(".res").view());
     // The output is the contestant's own file: a link to the answer would score the answer.
     text_open_read_no_link(g_output_file);
 
@@ -113,9 +119,8 @@ uint8_t scoring_run()
         // No output file: the test scores nothing, and no answer is looked at.
         result_line(g_task_slot).append('0');
     } else {
-        JoinedName answer_name;
-        answer_name.add(g_answer_directory.view()).add("\\").add(g_task_name.view()).add(".r").add(g_test_text.view());
-        text_assign(g_scoreboard_and_answer_file, answer_name.view());
+        g_joined_name.start().add(g_answer_directory.view()).add("\\").add(g_task_name.view()).add(".r");
+        text_assign(g_scoreboard_and_answer_file, g_joined_name.add(g_test_text.view()).view());
         text_open_read(g_scoreboard_and_answer_file);
         file_failure_check("open");
 

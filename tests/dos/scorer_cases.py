@@ -9,7 +9,7 @@ BASE = {"TASK": "cost", "NO": "1", "MARK": "3", "RES": "ans"}
 BOARD = b"0 10 4\r\n\r\n5+5+0\r\n2+0+2\r\n"
 
 
-def scored(name, before, after, passes=True, changes=None, extra_files=None):
+def scored(name, before, after, passes=True, changes=None, extra_files=None, dos_only=False):
     env = dict(BASE, **(changes or {}))
     files = {f"ans/{env['TASK']}.r{env['NO']}": b"42\r\n"}
     if passes:
@@ -17,7 +17,7 @@ def scored(name, before, after, passes=True, changes=None, extra_files=None):
     if before is not None:
         files["TEMP"] = before
     files.update(extra_files or {})
-    return Case(name, env=env, files=files, expect={"TEMP": after}, absent=["TEMP.$$$"])
+    return Case(name, env=env, files=files, expect={"TEMP": after}, absent=["TEMP.$$$"], dos_only=dos_only)
 
 
 CASES = [
@@ -29,7 +29,9 @@ CASES = [
     scored("test 1 restarts the line", BOARD, b"0 13 4\r\n\r\n3\r\n2+0+2\r\n"),
     scored("spread numbers", b"  3\r\n 4   5 word\r\nr1\r\nr2\r\nr3\r\nmore\r\n", b"3 4 5\r\nr1\r\nr2+0\r\nr3\r\n",
            passes=False, changes={"NO": "2"}),
-    scored("LF-only line ends", b"1 2 3\nr1\nr2\nr3\n", b"1 5 3\r\n\r\n+3\r\n\r\n", changes={"NO": "2"}),
+    # On DOS a lone LF is an ordinary byte; on Linux it ends a line (scorer_end_to_end_test).
+    scored("LF-only line ends", b"1 2 3\nr1\nr2\nr3\n", b"1 5 3\r\n\r\n+3\r\n\r\n", changes={"NO": "2"},
+           dos_only=True),
     scored("a Ctrl-Z ends the data", b"1 2 3\r\nr1\x1a\r\nr2\r\n", b"1 5 3\r\nr1\r\n+3\r\n\r\n", changes={"NO": "2"}),
     scored("a long result line is cut", b"0 0 0\r\n\r\n" + b"x" * 300 + b"\r\n\r\n",
            b"0 3 0\r\n\r\n" + b"x" * 255 + b"\r\n\r\n", changes={"NO": "2"}),

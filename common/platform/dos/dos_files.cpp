@@ -87,7 +87,8 @@ bool lone_line_feed_ends_line() { return false; }
 
 uint16_t file_open(const char* name, Access access, FileHandle* handle)
 {
-    return dos_open(name, access == Access::read_only ? 0 : 2, handle);
+    // Without links, read_only_no_link is read_only.
+    return dos_open(name, access == Access::read_write ? 2 : 0, handle);
 }
 
 uint16_t file_create(const char* name, FileHandle* handle)
@@ -157,6 +158,48 @@ uint16_t file_remove(const char* name)
     call.m_dx = dos_offset_of(dos_cut_name(name, g_name));
     return dos_file_call(call);
 }
+
+// DOS cuts names at 79, as it always has.
+bool long_file_name_refused() { return false; }
+
+// One program runs at a time: there is nobody to share the directory with.
+void directory_lock() {}
+
+void directory_unlock() {}
+
+// Without links, a stale file of the name is removed and the name created.
+uint16_t file_create_new(const char* name, FileHandle* handle)
+{
+    uint16_t removed = file_remove(name);
+    if (removed != 0 && removed != FILE_NOT_FOUND)
+        return removed;
+    return file_create(name, handle);
+}
+
+uint16_t file_sync(FileHandle handle)
+{
+    // Commit file (68h); a DOS before 3.3 has none (invalid function, 1) and writes through.
+    DosCall call;
+    call.m_ax = 0x6800;
+    call.m_bx = handle;
+    uint16_t code = dos_file_call(call);
+    return code == 1 ? 0 : code;
+}
+
+uint16_t file_final_name(const char* name, char* target, uint16_t capacity)
+{
+    uint16_t length = 0;
+    while (name[length] != '\0')
+        ++length;
+    if (length + 1 > capacity)
+        return PATH_NOT_FOUND;
+    for (uint16_t at = 0; at <= length; ++at)
+        target[at] = name[at];
+    return 0;
+}
+
+// A directory's entries are written with the file's close.
+void file_sync_directory_of(const char*) {}
 
 uint16_t file_rename(const char* from, const char* to)
 {
