@@ -33,14 +33,19 @@ StringView temporary_name_for(const char* target, char (&temporary)[NAME_ROOM + 
     return StringView(temporary, static_cast<uint16_t>(stem + sizeof TEMPORARY_EXTENSION));
 }
 
+void copy_terminated(StringView name, char (&given)[NAME_ROOM])
+{
+    uint16_t length = name.m_length < NAME_ROOM - 1 ? name.m_length : NAME_ROOM - 1;
+    __builtin_memcpy(given, name.m_data, length);
+    given[length] = '\0';
+}
+
 }  // namespace
 
 void text_create_anew(TextFile& file, StringView name)
 {
     char given[NAME_ROOM];
-    uint16_t length = name.m_length < NAME_ROOM - 1 ? name.m_length : NAME_ROOM - 1;
-    __builtin_memcpy(given, name.m_data, length);
-    given[length] = '\0';
+    copy_terminated(name, given);
     if (uint16_t code = platform::file_final_name(given, g_target, NAME_ROOM)) {
         g_target[0] = '\0';
         text_assign(file, name);
@@ -50,6 +55,23 @@ void text_create_anew(TextFile& file, StringView name)
     char temporary[NAME_ROOM + 4];
     text_assign(file, temporary_name_for(g_target, temporary));
     text_create_new(file);
+}
+
+void text_recover_anew(StringView name)
+{
+    if (platform::file_rename_replaces())
+        return;
+    char given[NAME_ROOM];
+    copy_terminated(name, given);
+    platform::FileHandle handle;
+    uint16_t code = platform::file_open(given, platform::Access::read_only, &handle);
+    if (code == 0)
+        platform::file_close(handle);
+    if (code != platform::FILE_NOT_FOUND)
+        return;
+    char temporary[NAME_ROOM + 4];
+    temporary_name_for(given, temporary);
+    platform::file_rename(temporary, given);
 }
 
 uint16_t text_commit_anew(TextFile& file)

@@ -20,6 +20,13 @@
 /// never what it points to. A failure is the pending deferred I/O error, as for text_create.
 void text_create_anew(TextFile& file, StringView name);
 
+/// Where the platform's rename removes the old file before it renames the new one (DOS), a
+/// program ended between the two leaves the new content under the temporary name alone: when
+/// name does not exist but its temporary file does, the temporary file is renamed to name, so
+/// that at most the run in progress is lost. Elsewhere it does nothing: a temporary file found
+/// there was never committed, and its content may be anybody's.
+void text_recover_anew(StringView name);
+
 /// Ends it: writes out, flushes to the disk, closes, renames the temporary file over the file
 /// and flushes the directory. Returns 0, or the code of the first failure (one still pending
 /// from the writes included), after which no temporary file is left and the file is as it was.

@@ -72,6 +72,9 @@ int32_t read_total(TextFile& file, LinePlace& place)
 void scoreboard_load()
 {
     TextFile& file = g_scoreboard_and_answer_file;
+    // A save that was ended between removing TEMP and renaming the new board (DOS) left it
+    // under its temporary name.
+    text_recover_anew(SCOREBOARD_NAME);
     text_assign(file, SCOREBOARD_NAME);
     text_open_read(file);
     uint16_t code = io_error_take();

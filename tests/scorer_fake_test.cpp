@@ -47,6 +47,18 @@ TEST_F(ScorerOnDos, JudgesATestAndClosesEveryFile)
     EXPECT_EQ(fake::standard_output(), "");
 }
 
+TEST_F(ScorerOnDos, ABoardLeftUnderItsTemporaryNameAloneIsTakenUp)
+{
+    // DOS's rename removes TEMP first: a run ended before the rename left TEMP.$$$ alone.
+    ASSERT_EQ(platform::file_remove("TEMP"), 0);
+    fake::file_put("TEMP.$$$", OLD_BOARD);
+    fake::file_put("cost.res", "17\r\n");
+    fake::file_put("ANSWERS\\COST.R3", "17\r\n");
+    EXPECT_EQ(judge(), 0);
+    EXPECT_EQ(fake::file_bytes("TEMP"), "4 5 7\r\n\r\n3+1+5\r\n7\r\n");
+    EXPECT_FALSE(fake::file_exists("TEMP.$$$"));
+}
+
 TEST_F(ScorerOnDos, TheAnswerFileNameIsCutAt79Characters)
 {
     // The directory of 75 characters, "\", then "cost.r3": the name keeps "\cos" only.

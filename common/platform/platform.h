@@ -106,6 +106,10 @@ bool file_is_device(FileHandle handle);
 /// and the target is then left as it was.
 uint16_t file_rename(const char* from, const char* to);
 
+/// True when file_rename() replaces an existing target in one step (Linux); false where it
+/// removes the target first (DOS), so that a program ended in between leaves the source alone.
+bool file_rename_replaces();
+
 /// Removes a file.
 uint16_t file_remove(const char* name);
 

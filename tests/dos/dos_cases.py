@@ -9,7 +9,8 @@ are spread over two DOSBox starts that run side by side; each start runs many ca
 batch file, every case in a folder of its own, each program run through RUNREC.EXE, which records
 its exit code, the vector table around the run and the countdown cells. The results are read
 back from the folders once DOSBox has ended. On Linux each case runs in a temporary directory.
-Cases marked dos_only (they need the DOS child programs) run only under DOSBox.
+Cases marked dos_only (DOS behaviour, or the DOS child programs) run only under DOSBox, cases
+marked linux_only only on Linux.
 """
 import argparse
 import concurrent.futures
@@ -233,6 +234,8 @@ def main():
         cases.extend(runpy.run_path(table)["CASES"])
     if args.backend == "linux":
         cases = [case for case in cases if not case.dos_only]
+    else:
+        cases = [case for case in cases if not case.linux_only]
     started = time.monotonic()
     roots = []
     if args.backend == "dosbox":

@@ -4,24 +4,9 @@ child gets."""
 import re
 import struct
 
-from cases import Case, pattern
+from cases import Case, pattern, vectors_back
 
 CORNER_UNTOUCHED = b"-\x07-\x07"
-# The terminate address (22h) is set by DOS itself for every program it starts: not the runner's.
-DOS_OWN_VECTORS = {0x22}
-
-
-def vectors_back(result):
-    table = result.read("VECTORS.BIN")
-    if table is None or len(table) != 2048:
-        return "no vector tables recorded"
-    changed = [number for number in range(256)
-               if number not in DOS_OWN_VECTORS and table[4 * number:4 * number + 4] != table[1024 + 4 * number:1028 + 4 * number]]
-    if changed:
-        return "vectors not back: " + ", ".join(f"{n:02X}h" for n in changed)
-    return None
-
-
 def corner(*expected):
     def check(result):
         actual = result.read("CORNER.BIN")
@@ -97,6 +82,9 @@ CASES = [
     Case("the memory a child gets", commands=["\\MEMFREE.EXE", "\\HOURVANE.EXE 5 \\MEMFREE.EXE > OUTPUT.TXT"],
          expect={"Hourvane.Txt": ticks(0, 2)}, dos_checks=[memory_under_runner], notes=[memory_note],
          dos_only=True, exit=None, seconds=0.5),
+    Case("a Ctrl-Break while a child runs ends the child with 255, the program goes on",
+         commands=["\\RUNREC.EXE /B \\BREAKIN.EXE > OUTPUT.TXT"], exit=255, dos_checks=[vectors_back],
+         dos_only=True),
     # It keeps its memory: the last case of its DOSBox start.
     killed("vectors of a program that stays resident are put back", 5, "RESIDENT", ticks(0, 2), last=True,
            duration=0.3),

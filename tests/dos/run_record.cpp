@@ -1,8 +1,10 @@
 // The DOSBox tests' helper: runs a program and records how it ended, and what a runner run
 // leaves of the PC.
 //
-//   RUNREC PROGRAM [ARGUMENTS...]
+//   RUNREC [/B] PROGRAM [ARGUMENTS...]
 //
+// With /B it first installs a Ctrl-Break handler of its own, as the system's programs do (one
+// that ends it with status 254): a Ctrl-Break while the program runs is then the program's.
 // Writes, in the current directory: EXIT.TXT, "exit K" with the return code from INT 21h 4Dh
 // (or "start E" with the error of a failed start); VECTORS.BIN, the 1024-byte vector table
 // just before the program started, then just after it ended; CORNER.BIN, the four bytes at
@@ -42,13 +44,21 @@ uint16_t put_number(char* text, uint16_t value)
     return count;
 }
 
+void on_break() { platform::process_exit(254); }
+
 }  // namespace
 
 void program_entry()
 {
+    uint16_t first = 1;
+    const char* option = platform::argument(1);
+    if (option[0] == '/' && option[1] == 'B' && option[2] == '\0') {
+        platform::break_install(&on_break);
+        first = 2;
+    }
     uint16_t length = 0;
-    for (uint16_t index = 2; index <= platform::argument_count(); ++index) {
-        if (index > 2)
+    for (uint16_t index = first + 1; index <= platform::argument_count(); ++index) {
+        if (index > first + 1)
             g_tail[length++] = ' ';
         for (const char* at = platform::argument(index); *at != '\0' && length < 250; ++at)
             g_tail[length++] = *at;
@@ -57,7 +67,7 @@ void program_entry()
         dos_far_write_byte(VIDEO_SEGMENT, static_cast<uint16_t>(CORNER + at), at % 2 == 0 ? '-' : 0x07);
 
     platform::interrupt_table_read(g_vectors);
-    uint16_t start_error = platform::program_execute(platform::argument(1), g_tail, static_cast<uint8_t>(length));
+    uint16_t start_error = platform::program_execute(platform::argument(first), g_tail, static_cast<uint8_t>(length));
     platform::interrupt_table_read(g_vectors + platform::INTERRUPT_TABLE_SIZE);
     for (uint16_t at = 0; at < 4; ++at)
         g_corner[at] = dos_far_read_byte(VIDEO_SEGMENT, static_cast<uint16_t>(CORNER + at));

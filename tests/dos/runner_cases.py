@@ -1,6 +1,6 @@
 """The runner's cases that need no child program of a platform's own: run against the DOS build
 under DOSBox and against the Linux build."""
-from cases import Case, pattern
+from cases import Case, pattern, vectors_back
 
 BANNER = b"Hourvane 1.0 - time-limited program runner\r\n\r\n"
 USAGE = b"Usage:\r\n     Hourvane.exe  TimeInSeconds  ExeFileName" + b" " * 29 + b"\r\n\r\n"
@@ -18,7 +18,7 @@ CASES = [
     Case("a negative tick limit beyond 32 bits", "runner", ["-117993608", "CHILD.EXE"], exit=207,
          output=STOP_207, absent=["Hourvane.Txt"], stop_in="tick_"),
     Case("a child that does not exist", "runner", ["5", "NOSUCH.EXE"],
-         expect={"Hourvane.Txt": pattern(rb"[0-9]\r\n")}),
+         expect={"Hourvane.Txt": pattern(rb"[0-9]\r\n")}, dos_checks=[vectors_back]),
     Case("the run log grows by a line, its Ctrl-Z cut", "runner", ["5", "NOSUCH.EXE"],
          files={"Hourvane.Txt": b"182\r\n\x1a\x1a"}, expect={"Hourvane.Txt": pattern(rb"182\r\n[0-9]\r\n")}),
 ]

@@ -3,6 +3,8 @@
 Task "cost" (third letter "s": slot 2), test 1, mark 3, answers in "ans", unless a case says
 otherwise; the answer holds 42.
 """
+import dataclasses
+
 from cases import Case, pattern
 
 BASE = {"TASK": "cost", "NO": "1", "MARK": "3", "RES": "ans"}
@@ -26,6 +28,13 @@ CASES = [
     scored("missing output", None, b"0 0 0\r\n\r\n0\r\n\r\n", passes=False),
     # DOS renames only onto a free name: the old TEMP gives way to the new one.
     scored("test 2 replaces TEMP", BOARD, b"0 13 4\r\n\r\n5+5+0+3\r\n2+0+2\r\n", changes={"NO": "2"}),
+    # DOS removes TEMP before it renames TEMP.$$$: a board left under the temporary name alone
+    # is taken up. On Linux the rename replaces in one step, so such a file was never a board.
+    dataclasses.replace(scored("a board left as TEMP.$$$ alone is taken up", None,
+                               b"0 13 4\r\n\r\n5+5+0+3\r\n2+0+2\r\n", changes={"NO": "2"},
+                               extra_files={"TEMP.$$$": BOARD}), dos_only=True),
+    dataclasses.replace(scored("a TEMP.$$$ alone is no board on Linux", None, b"0 3 0\r\n\r\n+3\r\n\r\n",
+                               changes={"NO": "2"}, extra_files={"TEMP.$$$": BOARD}), linux_only=True),
     scored("test 1 restarts the line", BOARD, b"0 13 4\r\n\r\n3\r\n2+0+2\r\n"),
     scored("spread numbers", b"  3\r\n 4   5 word\r\nr1\r\nr2\r\nr3\r\nmore\r\n", b"3 4 5\r\nr1\r\nr2+0\r\nr3\r\n",
            passes=False, changes={"NO": "2"}),
@@ -44,7 +53,7 @@ CASES = [
     Case("a total above 255 stops before the save", env=dict(BASE),
          files={"TEMP": b"0 300 0\r\n\r\n\r\n\r\n", "cost.res": b"42\r\n", "ans/cost.r1": b"42\r\n"},
          exit=201, output=pattern(rb"Runtime error 201 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n"),
-         expect={"TEMP": b"0 300 0\r\n\r\n\r\n\r\n"}, absent=["TEMP.$$$"], stop_in="scoreboard_load"),
+         expect={"TEMP": b"0 300 0\r\n\r\n\r\n\r\n"}, absent=["TEMP.$$$"], stop_in="scoreboard_load|read_total"),
     Case("no task slot", env={"NO": "1", "MARK": "3", "RES": "ans"}, exit=201,
          output=pattern(rb"Runtime error 201 at [0-9A-F]{4}:[0-9A-F]{4}\.\r\n"), absent=["TEMP"], stop_in="."),
 ]

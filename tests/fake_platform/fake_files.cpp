@@ -246,6 +246,9 @@ char directory_separator() { return '\\'; }
 // A lone LF is an ordinary byte in a DOS text file.
 bool lone_line_feed_ends_line() { return false; }
 
+// As on DOS, whose rename removes the target first.
+bool file_rename_replaces() { return false; }
+
 uint8_t file_name_limit() { return NAME_LIMIT; }
 
 uint16_t file_open(const char* name, Access access, FileHandle* handle)

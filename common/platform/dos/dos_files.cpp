@@ -85,6 +85,8 @@ char directory_separator() { return '\\'; }
 // A lone LF is an ordinary byte in DOS text files.
 bool lone_line_feed_ends_line() { return false; }
 
+bool file_rename_replaces() { return false; }
+
 uint16_t file_open(const char* name, Access access, FileHandle* handle)
 {
     // Without links, read_only_no_link is read_only.

@@ -163,6 +163,8 @@ char directory_separator() { return '/'; }
 
 bool lone_line_feed_ends_line() { return true; }
 
+bool file_rename_replaces() { return true; }
+
 uint16_t file_open(const char* name, Access access, FileHandle* handle)
 {
     char path[PATH_MAX];
