@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <functional>
 #include <string>
 
 #include "common/platform/platform.h"
@@ -88,6 +89,37 @@ TEST_F(TickGuardOnDos, TheChildIsTerminatedAtTheTickAfterTheLimit)
         EXPECT_EQ(fake::terminate_requests(), test.terminated ? 1u : 0u);
         platform::ProgramEnd end = platform::program_last_end();
         EXPECT_EQ(end.m_kind, test.terminated ? platform::ProgramEndKind::terminated : platform::ProgramEndKind::exited);
+    }
+}
+
+TEST_F(TickGuardOnDos, TheTerminationWaitsUntilDosIsFree)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(uint32_t)> in_dos;
+        bool waits_for_a_key;  // raises DOS's idle call before every tick
+        uint32_t ticks_run;
+    };
+    const Case cases[] = {
+        {"never in DOS", [](uint32_t) { return false; }, false, 19},
+        {"in DOS from tick 19 to 24", [](uint32_t tick) { return tick >= 19 && tick <= 24; }, false, 25},
+        {"in DOS at every odd tick", [](uint32_t tick) { return tick % 2 == 1; }, false, 20},
+        // Ended from the idle call before tick 20, the first after the termination was asked.
+        {"waiting for a key inside DOS", [](uint32_t) { return true; }, true, 19},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        SetUp();
+        fake::ChildScript script = {.m_ends_by_itself = false, .m_in_dos = test.in_dos};
+        if (test.waits_for_a_key)
+            script.m_before_tick = [](uint32_t) { fake::raise_interrupt(0x28); };
+        EXPECT_EQ(run(1, script), 18) << "the elapsed ticks stay the limit";
+        ASSERT_EQ(fake::children().size(), 1u);
+        fake::ChildSeen child = fake::children()[0];
+        EXPECT_TRUE(child.m_terminated);
+        EXPECT_EQ(child.m_ticks, test.ticks_run);
+        EXPECT_EQ(child.m_terminated_in_dos, test.waits_for_a_key) << "only the idle call ends it inside DOS";
+        EXPECT_EQ(fake::terminate_requests(), 1u);
     }
 }
 

@@ -95,8 +95,9 @@ struct ChildScript {
     uint8_t m_return_code = 0;      ///< when it ends by itself
     /// What it does before each of its ticks (1, 2, ...): hook vectors, write files.
     std::function<void(uint32_t tick)> m_before_tick = {};
-    /// Whether it is inside a DOS call at each tick: the InDOS flag then reads 1. One that
-    /// waits for a key raises DOS's idle interrupt 28h itself, from m_before_tick.
+    /// Whether it is inside a DOS call at each tick: the InDOS flag then reads 1, and a
+    /// termination waits, as on DOS, for a tick on which it reads 0 or for DOS's idle interrupt
+    /// 28h, which one that waits for a key raises itself, from m_before_tick.
     std::function<bool(uint32_t tick)> m_in_dos = {};
 };
 void child_script(ChildScript script);

@@ -5,6 +5,7 @@
 
 #include <deque>
 
+#include "common/platform/dos/dos_termination.h"
 #include "common/platform/platform.h"
 #include "tests/fake_platform/fake_parts.h"
 #include "tests/fake_platform/fake_platform.h"
@@ -14,6 +15,13 @@ namespace {
 // What execute program takes: a path of 79 characters, a tail of 126 (then its CR).
 constexpr size_t PATH_LIMIT = 79;
 constexpr size_t TAIL_LIMIT = 126;
+// Where the program and its child are in memory, for the DOS layer's termination decision: the
+// child's ticks come in its own code.
+constexpr uint16_t OWN_PSP = 0x0800;
+constexpr uint16_t CHILD_PSP = 0x1800;
+constexpr uint16_t CHILD_PARAGRAPHS = 0x8000;
+constexpr uint16_t CHILD_CODE = CHILD_PSP + 0x10;
+constexpr uint8_t IDLE_INTERRUPT = 0x28;
 // A child that was never terminated after this many more ticks is a fault of the test.
 constexpr uint32_t NEVER_ENDING_LIMIT = 1000000;
 
@@ -25,6 +33,9 @@ bool g_child_running = false;
 bool g_terminate_now = false;
 bool g_break_now = false;
 uint8_t g_terminate_code = 0;
+// Asked while the child ran, and waiting, as on DOS, for a moment DOS is free.
+bool g_terminate_waiting = false;
+platform::FarAddress g_idle_before = {};
 // Asked while no child ran: the next execute starts none.
 bool g_terminate_pending = false;
 uint32_t g_terminate_requests = 0;
@@ -39,26 +50,66 @@ uint16_t start_failed(uint16_t code)
     return code;
 }
 
-// Raises the child's ticks until it ends by itself or is terminated.
+RunningProgram running_child() { return RunningProgram{CHILD_PSP, CHILD_PARAGRAPHS}; }
+
+// The termination asked from the tick handler ends the child only when the DOS layer's rule
+// lets it: DOS free and the child's own code running, or DOS's idle call.
+void try_terminate(bool from_idle)
+{
+    TerminationMoment moment;
+    moment.m_pending = g_terminate_waiting;
+    moment.m_child_executing = g_child_running;
+    moment.m_in_dos = g_in_dos;
+    moment.m_from_idle = from_idle;
+    moment.m_own_psp = OWN_PSP;
+    moment.m_interrupted_segment = CHILD_CODE;
+    if (!dos_termination_due(moment, &running_child))
+        return;
+    g_terminate_waiting = false;
+    g_terminate_now = true;
+}
+
+void on_idle()
+{
+    platform::interrupt_call(g_idle_before);
+    try_terminate(true);
+}
+
+void record_termination(fake::ChildSeen& seen)
+{
+    seen.m_terminated = true;
+    seen.m_terminated_in_dos = g_in_dos != 0;
+    seen.m_return_code = g_terminate_code;
+}
+
+// Raises the child's ticks until it ends by itself or is terminated; DOS's idle call is hooked
+// meanwhile, as the DOS layer hooks it.
 void run_child(const fake::ChildScript& script, fake::ChildSeen& seen)
 {
     g_child_running = true;
     g_terminate_now = false;
+    g_terminate_waiting = false;
     g_break_now = false;
+    g_idle_before = platform::interrupt_vector_get(IDLE_INTERRUPT);
+    platform::interrupt_vector_set(IDLE_INTERRUPT, platform::interrupt_handler_address(&on_idle));
     for (uint32_t tick = 1; !script.m_ends_by_itself || tick <= script.m_ticks; ++tick) {
         if (tick > script.m_ticks + NEVER_ENDING_LIMIT) {
             ADD_FAILURE() << "the child was never terminated";
             break;
         }
+        g_in_dos = script.m_in_dos && script.m_in_dos(tick) ? 1 : 0;
         if (script.m_before_tick)
             script.m_before_tick(tick);
-        g_in_dos = script.m_in_dos && script.m_in_dos(tick) ? 1 : 0;
+        if (g_terminate_now) {
+            record_termination(seen);
+            break;
+        }
         fake::raise_ticks(1);
         seen.m_ticks = tick;
+        if (g_terminate_waiting)
+            try_terminate(false);
         if (g_terminate_now) {
-            seen.m_terminated = true;
-            seen.m_terminated_in_dos = g_in_dos != 0;
-            seen.m_return_code = g_terminate_code;
+            record_termination(seen);
             break;
         }
         if (g_break_now) {
@@ -70,6 +121,8 @@ void run_child(const fake::ChildScript& script, fake::ChildSeen& seen)
         seen.m_return_code = script.m_return_code;
     g_in_dos = 0;
     g_child_running = false;
+    g_terminate_waiting = false;
+    platform::interrupt_vector_set(IDLE_INTERRUPT, g_idle_before);
 }
 
 }  // namespace
@@ -150,7 +203,7 @@ void program_terminate(uint8_t return_code)
     ++g_terminate_requests;
     g_last_terminate_code = return_code;
     if (g_child_running) {
-        g_terminate_now = true;
+        g_terminate_waiting = true;
         g_terminate_code = return_code;
     } else {
         g_terminate_pending = true;
