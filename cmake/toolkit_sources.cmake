@@ -9,11 +9,15 @@ set(TOOLKIT_COMMON_SOURCES
   common/text_file.cpp
 )
 set(TOOLKIT_LINUX_SOURCES
+  common/platform/linux/linux_box.cpp
   common/platform/linux/linux_child_limits.cpp
+  common/platform/linux/linux_child_start.cpp
   common/platform/linux/linux_directory_lock.cpp
+  common/platform/linux/linux_end_requests.cpp
   common/platform/linux/linux_error_codes.cpp
   common/platform/linux/linux_file_names.cpp
   common/platform/linux/linux_files.cpp
+  common/platform/linux/linux_leftovers.cpp
   common/platform/linux/linux_process.cpp
   common/platform/linux/linux_pc.cpp
   common/platform/linux/linux_program.cpp

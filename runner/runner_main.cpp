@@ -3,6 +3,7 @@
 // Portable code: no operating-system calls here.
 #include "runner/runner_main.h"
 
+#include "common/diagnostic.h"
 #include "common/numbers.h"
 #include "common/platform/platform.h"
 #include "common/run_time_stop.h"
@@ -16,10 +17,15 @@ namespace {
 constexpr uint8_t EXIT_OK = 0;
 constexpr uint8_t EXIT_WRONG_TIME = 1;
 
-String g_child_path;
 String g_child_command_tail;
-// The child path as the platform takes it, NUL-terminated.
-char g_child_name[256];
+
+// A failed start is logged like any run; the line says why, for the person at the script.
+void write_start_failure(const char* child_path, uint16_t code)
+{
+    DiagnosticLine line("Hourvane");
+    line.add("cannot start ").add(StringView::of_terminated(child_path)).add(": ").add_code(code);
+    diagnostic_write(line);
+}
 
 }  // namespace
 
@@ -42,15 +48,16 @@ uint8_t runner_main()
         write_time_error(time_text.view());
         return EXIT_WRONG_TIME;
     }
-    g_child_path = command_argument(2);
+    // The child path goes to the platform as given, uncut: one too long to be a path there
+    // fails to start rather than naming another program.
+    const char* child_path = platform::argument(2);
     g_child_command_tail = child_command_tail();
 
     tick_guard_start(seconds.m_value);
-    __builtin_memcpy(g_child_name, g_child_path.data(), g_child_path.length());
-    g_child_name[g_child_path.length()] = '\0';
-    // Why a start failed is not asked: the run is logged the same way.
-    platform::program_execute(g_child_name, g_child_command_tail.data(), g_child_command_tail.length());
+    uint16_t start_error = platform::program_execute(child_path, g_child_command_tail.data(), g_child_command_tail.length());
     int32_t elapsed_ticks = tick_guard_stop();
+    if (start_error != 0)
+        write_start_failure(child_path, start_error);
 
     run_log_append(elapsed_ticks);
     return EXIT_OK;

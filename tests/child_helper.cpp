@@ -10,8 +10,25 @@
 //   raw               switches its terminal to raw mode without echo
 //   ready             writes "ready" and a newline to stdout
 //   loop              runs forever
+//   mark TOKEN        does nothing: the token in the command line marks every process started
+//
+// The attacks of a hostile program, on the process PID and on its own parent:
+//   kill SIGNAL PID   sends the signal
+//   ptrace PID        attaches to it and stops it
+//   prlimit PID       lowers its open-file limit to 3
+// and what such a program leaves running (every process waits for its end):
+//   leave N           N processes of its own
+//   chain N           a chain of N processes, each the child of the one before
+//   forkloop ROUNDS   every process forks once a round: 2^ROUNDS - 1 processes besides itself
+//   foreground        its own process group as the terminal's foreground group
+//   isforeground FILE writes "yes" to FILE when its group is the terminal's foreground, else "no"
+//   state FILE        writes its open descriptors ("fd:N" lines), then its ignored and blocked
+//                     signals (the SigIgn and SigBlk lines of /proc/self/status)
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -19,6 +36,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 extern char** environ;
@@ -76,6 +94,52 @@ void leave_process_behind(const char* pid_file, bool new_session)
         exit(94);
 }
 
+[[noreturn]] void wait_for_the_end()
+{
+    for (;;)
+        pause();
+}
+
+void attack(pid_t pid, const std::string& how, int signal)
+{
+    if (pid <= 0)
+        return;
+    if (how == "kill") {
+        kill(pid, signal);
+    } else if (how == "ptrace") {
+        if (ptrace(PTRACE_SEIZE, pid, nullptr, nullptr) == 0)
+            ptrace(PTRACE_INTERRUPT, pid, nullptr, nullptr);
+    } else if (how == "prlimit") {
+        rlimit three = {3, 3};
+        prlimit(pid, RLIMIT_NOFILE, &three, nullptr);
+    }
+}
+
+// Each new process tells the one before through the pipe once it runs, the last one first.
+void chain(long count)
+{
+    int ready[2];
+    if (pipe(ready) != 0)
+        exit(92);
+    for (long at = 0; at < count; ++at) {
+        pid_t next = fork();
+        if (next < 0)
+            exit(92);
+        if (next > 0) {
+            if (at == 0) {
+                char byte;
+                if (read(ready[0], &byte, 1) != 1)
+                    exit(94);
+                return;
+            }
+            wait_for_the_end();
+        }
+    }
+    if (write(ready[1], "x", 1) != 1)
+        _exit(93);
+    wait_for_the_end();
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -116,6 +180,56 @@ int main(int argc, char** argv)
         } else if (command == "ready") {
             if (write(1, "ready\n", 6) != 6)
                 return 97;
+        } else if (command == "mark") {
+            next();
+        } else if (command == "kill") {
+            int signal = atoi(next());
+            attack(static_cast<pid_t>(atol(next())), command, signal);
+            attack(getppid(), command, signal);
+        } else if (command == "ptrace" || command == "prlimit") {
+            attack(static_cast<pid_t>(atol(next())), command, 0);
+            attack(getppid(), command, 0);
+        } else if (command == "leave") {
+            for (long count = atol(next()); count > 0; --count) {
+                pid_t left = fork();
+                if (left < 0)
+                    return 92;
+                if (left == 0)
+                    wait_for_the_end();
+            }
+        } else if (command == "chain") {
+            chain(atol(next()));
+        } else if (command == "forkloop") {
+            bool original = true;
+            for (long rounds = atol(next()); rounds > 0; --rounds) {
+                pid_t forked = fork();
+                if (forked == 0)
+                    original = false;
+            }
+            if (!original)
+                wait_for_the_end();
+        } else if (command == "foreground") {
+            signal(SIGTTOU, SIG_IGN);
+            setpgid(0, 0);
+            if (tcsetpgrp(0, getpgrp()) != 0)
+                return 96;
+        } else if (command == "state") {
+            const char* name = next();
+            std::string text;
+            DIR* descriptors = opendir("/proc/self/fd");
+            int own = descriptors != nullptr ? dirfd(descriptors) : -1;
+            while (dirent* entry = descriptors != nullptr ? readdir(descriptors) : nullptr)
+                if (entry->d_name[0] != '.' && atoi(entry->d_name) != own)
+                    text += std::string("fd:") + entry->d_name + "\n";
+            if (descriptors != nullptr)
+                closedir(descriptors);
+            std::ifstream status("/proc/self/status");
+            for (std::string line; std::getline(status, line);)
+                if (line.rfind("SigIgn:", 0) == 0 || line.rfind("SigBlk:", 0) == 0)
+                    text += line + "\n";
+            write_file(name, text);
+        } else if (command == "isforeground") {
+            write_file(next(), tcgetpgrp(0) == getpgrp() ? "yes" : "no");
         } else if (command == "loop") {
             volatile unsigned long spin = 0;
             for (;;) {

@@ -1,13 +1,18 @@
 // End-to-end tests of the built runner: console texts, exit statuses, the child's start and
 // arguments, the run log, the ticks counted, and what the child leaves behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -118,6 +123,117 @@ TEST(RunnerChild, TailIsCutAt255Characters)
     ASSERT_EQ(result.exit_status, 0);
     std::string text = directory.read("out.txt");
     EXPECT_NE(text.find("\narg:" + std::string(242, 'x') + "\nenv:"), std::string::npos) << text;
+}
+
+// The judging script's other descriptors, ignored and blocked signals (also the two the C
+// library keeps for itself) are not the child's.
+TEST(RunnerChild, StartsWithNoExtraDescriptorAndEverySignalAtItsDefault)
+{
+    TempDirectory directory;
+    pid_t runner = fork();
+    ASSERT_GE(runner, 0);
+    if (runner == 0) {
+        int extra = open("/dev/null", O_RDONLY);
+        if (extra < 0 || dup2(extra, 7) != 7 || chdir(directory.path().c_str()) != 0)
+            _exit(126);
+        // The kernel's own action: the C library refuses 32 and 33.
+        struct {
+            void (*handler)(int);
+            unsigned long flags;
+            void (*restorer)();
+            unsigned long mask;
+        } ignore = {SIG_IGN, 0, nullptr, 0};
+        for (int signal : {32, 33, SIGUSR1})
+            syscall(SYS_rt_sigaction, signal, &ignore, nullptr, sizeof ignore.mask);
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGUSR2);
+        sigprocmask(SIG_BLOCK, &blocked, nullptr);
+        execl(RUNNER.c_str(), RUNNER.c_str(), "5", CHILD.c_str(), "state", "state.txt", nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(runner, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(directory.read("state.txt"), "fd:0\nfd:1\nfd:2\nSigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n");
+}
+
+// A failed start is logged like a run and leaves standard output alone; one line on standard
+// error says why.
+TEST(RunnerChild, FailedStartSaysWhyOnStandardError)
+{
+    TempDirectory directory;
+    directory.write("data.txt", "just text\n");
+    chmod(directory.at("data.txt").c_str(), 0755);
+    directory.write("noexec", "#!/bin/sh\n");
+    directory.write("nointerpreter", "#!/nowhere/sh\n");
+    chmod(directory.at("nointerpreter").c_str(), 0755);
+    struct Case {
+        std::string path;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"./missing", "Hourvane: cannot start ./missing: file not found (2)\n"},
+        {"./none/kid", "Hourvane: cannot start ./none/kid: path not found (3)\n"},
+        {"./noexec", "Hourvane: cannot start ./noexec: access denied (5)\n"},
+        {"./data.txt", "Hourvane: cannot start ./data.txt: not a program (11)\n"},
+        {"./nointerpreter", "Hourvane: cannot start ./nointerpreter: file not found (2)\n"},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        RunResult result = runner_testing::run_runner_as_itself(directory.path(), {"5", c.path}, {}, nullptr, &error);
+        EXPECT_EQ(result.exit_status, 0) << c.path;
+        EXPECT_EQ(result.output, "") << c.path;
+        EXPECT_EQ(error, c.line);
+    }
+    EXPECT_EQ(run_log_lines(directory).size(), std::size(cases));
+}
+
+// A path of more than 255 bytes whose first 255 bytes name a program: nothing is started.
+TEST(RunnerChild, PathLongerThan255IsNotCutToAnotherName)
+{
+    TempDirectory directory;
+    std::string cut = directory.at(std::string(255 - directory.path().size() - 1, 'k'));
+    ASSERT_EQ(cut.size(), 255u);
+    ASSERT_EQ(testing_support::run_program("/bin/cp", {CHILD, cut}, {}, directory.path()).exit_status, 0);
+    chmod(cut.c_str(), 0755);
+    std::string path = cut + "/../ran-instead";
+    std::string error;
+    RunResult result = runner_testing::run_runner_as_itself(directory.path(), {"5", path, "write", "ran", "yes"}, {}, nullptr, &error);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_FALSE(directory.exists("ran"));
+    EXPECT_EQ(error, "Hourvane: cannot start " + path + ": path not found (3)\n");
+    EXPECT_EQ(run_log_lines(directory).size(), 1u);
+}
+
+// A console write to a closed pipe fails and is ignored; the runner is not ended by SIGPIPE.
+TEST(RunnerConsole, ClosedStandardOutputIsIgnored)
+{
+    for (std::vector<std::string> arguments : {std::vector<std::string>{}, {"x"}, {"abc", CHILD}, {"5", CHILD, "ready"}}) {
+        TempDirectory directory;
+        int pipe_ends[2];
+        ASSERT_EQ(pipe(pipe_ends), 0);
+        close(pipe_ends[0]);
+        pid_t runner = fork();
+        ASSERT_GE(runner, 0);
+        if (runner == 0) {
+            dup2(pipe_ends[1], 1);
+            if (chdir(directory.path().c_str()) != 0)
+                _exit(126);
+            std::vector<char*> argv = {const_cast<char*>(RUNNER.c_str())};
+            for (std::string& argument : arguments)
+                argv.push_back(argument.data());
+            argv.push_back(nullptr);
+            execv(RUNNER.c_str(), argv.data());
+            _exit(127);
+        }
+        close(pipe_ends[1]);
+        int status = 0;
+        waitpid(runner, &status, 0);
+        int expected = arguments.size() == 2 && arguments[0] == "abc" ? 1 : 0;
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == expected)
+            << arguments.size() << " arguments: status " << status;
+    }
 }
 
 TEST(RunnerChild, NameWithoutSlashIsFoundInTheCurrentDirectoryOnly)

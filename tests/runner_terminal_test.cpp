@@ -30,6 +30,7 @@ constexpr unsigned short COLUMNS = 100;
 
 struct TerminalRun {
     int exit_status = -1;
+    int signal = 0;  // the signal that ended it, if any
     std::string output;  // what reached the terminal
     termios before = {};
     termios after = {};
@@ -38,9 +39,11 @@ struct TerminalRun {
 // When a Ctrl-C is typed: never, once the terminal shows "ready", or after half a second.
 enum class Interrupt { never, when_ready, after_a_while };
 
-// Runs the runner as the session leader of a fresh pseudo-terminal of 30 by 100 cells.
+// Runs the runner as the session leader of a fresh pseudo-terminal of 30 by 100 cells; with a
+// shell, under /bin/sh -c or bash -c 'the runner; the helper saying whether its group is the
+// foreground group; echo after' instead.
 TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<std::string>& arguments,
-    Interrupt interrupt = Interrupt::never)
+    Interrupt interrupt = Interrupt::never, const std::string& shell = "")
 {
     TerminalRun run;
     int master = -1;
@@ -52,6 +55,8 @@ TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<st
     }
     tcgetattr(slave, &run.before);
     std::vector<std::string> storage = {RUNNER};
+    if (!shell.empty())
+        storage = {shell, "-c", "\"$0\" \"$@\"; " + CHILD + " isforeground foreground.txt; echo after", RUNNER};
     storage.insert(storage.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& argument : storage)
@@ -70,7 +75,7 @@ TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<st
         close(slave);
         if (chdir(directory.path().c_str()) != 0)
             _exit(126);
-        execve(RUNNER.c_str(), argv.data(), environment);
+        execve(storage[0].c_str(), argv.data(), environment);
         _exit(127);
     }
     bool interrupted = false;
@@ -111,6 +116,8 @@ TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<st
     }
     if (WIFEXITED(status))
         run.exit_status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        run.signal = WTERMSIG(status);
     tcgetattr(slave, &run.after);
     close(master);
     close(slave);
@@ -174,14 +181,42 @@ TEST(RunnerTerminal, SettingsOfAKilledRawModeChildArePutBack)
     EXPECT_EQ(run_log_lines(directory), std::vector<long>{18});
 }
 
-TEST(RunnerTerminal, CtrlCEndsTheChildAndTheRunnerLogsAndEndsNormally)
+TEST(RunnerTerminal, ForegroundGroupTakenByTheChildIsPutBack)
+{
+    for (std::vector<std::string> ending : {std::vector<std::string>{"exit", "0"}, {"raw", "loop"}}) {
+        TempDirectory directory;
+        std::vector<std::string> arguments = {"1", CHILD, "foreground"};
+        arguments.insert(arguments.end(), ending.begin(), ending.end());
+        TerminalRun run = run_on_terminal(directory, arguments, Interrupt::never, "/bin/sh");
+        EXPECT_EQ(run.exit_status, 0) << ending[0];
+        EXPECT_EQ(directory.read("foreground.txt"), "yes") << ending[0] << ": the script's next command has the terminal";
+        EXPECT_NE(run.output.find("after"), std::string::npos);
+        EXPECT_TRUE(same_settings(run.before, run.after)) << ending[0];
+    }
+}
+
+// A Ctrl-C ends the child; the runner logs the run, puts the terminal back and ends by SIGINT,
+// so that the judging script stops too.
+TEST(RunnerTerminal, CtrlCEndsTheChildThenTheRunnerBySigint)
 {
     TempDirectory directory;
     TerminalRun run = run_on_terminal(directory, {"20", CHILD, "ready", "loop"}, Interrupt::when_ready);
-    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.signal, SIGINT);
     std::vector<long> lines = run_log_lines(directory);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_LT(lines[0], 364) << "the child ended at the Ctrl-C, long before its limit";
+    EXPECT_TRUE(same_settings(run.before, run.after));
+}
+
+TEST(RunnerTerminal, CtrlCStopsABashScript)
+{
+    if (access("/bin/bash", X_OK) != 0)
+        GTEST_SKIP() << "no bash";
+    TempDirectory directory;
+    TerminalRun run = run_on_terminal(directory, {"20", CHILD, "ready", "loop"}, Interrupt::when_ready, "/bin/bash");
+    EXPECT_EQ(run.signal, SIGINT);
+    EXPECT_EQ(run.output.find("after"), std::string::npos) << run.output;
+    EXPECT_EQ(run_log_lines(directory).size(), 1u);
 }
 
 TEST(RunnerTerminal, CtrlCIsTheChildsWhenItHandlesOrIgnoresIt)

@@ -1,9 +1,17 @@
 // Test support for the runner's end-to-end tests.
 #include "tests/runner_test_support.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 
 namespace runner_testing {
 
@@ -32,6 +40,101 @@ pid_t pid_from_file(const testing_support::TempDirectory& directory, const std::
 {
     std::string text = directory.read(name);
     return text.empty() ? 0 : static_cast<pid_t>(std::atol(text.c_str()));
+}
+
+std::string unique_marker()
+{
+    static std::atomic<int> count{0};
+    return "hourvane-test-" + std::to_string(getpid()) + "-" + std::to_string(count++) + "-"
+        + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count());
+}
+
+std::vector<pid_t> marked_processes(const std::string& marker)
+{
+    std::vector<pid_t> found;
+    DIR* processes = opendir("/proc");
+    if (processes == nullptr)
+        return found;
+    while (dirent* entry = readdir(processes)) {
+        pid_t pid = static_cast<pid_t>(std::atol(entry->d_name));
+        if (pid <= 0)
+            continue;
+        std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline", std::ios::binary);
+        std::ostringstream bytes;
+        bytes << file.rdbuf();
+        if (bytes.str().find(marker) != std::string::npos)
+            found.push_back(pid);
+    }
+    closedir(processes);
+    return found;
+}
+
+void kill_marked(const std::string& marker)
+{
+    for (pid_t pid : marked_processes(marker))
+        kill(pid, SIGKILL);
+}
+
+testing_support::RunResult run_runner_as_itself(const std::string& directory, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, const std::function<void(pid_t)>& meanwhile, std::string* error_output)
+{
+    testing_support::RunResult result;
+    char output_name[] = "/tmp/toolkit-output-XXXXXX";
+    char error_name[] = "/tmp/toolkit-error-XXXXXX";
+    int output = mkstemp(output_name);
+    int error = mkstemp(error_name);
+    if (output < 0 || error < 0) {
+        ADD_FAILURE() << "mkstemp failed";
+        return result;
+    }
+    unlink(output_name);
+    unlink(error_name);
+    pid_t runner = fork();
+    if (runner == 0) {
+        std::vector<std::string> storage = {RUNNER};
+        for (const std::string& argument : arguments)
+            storage.push_back(argument == RUNNER_PID ? std::to_string(getpid()) : argument);
+        std::vector<char*> argv;
+        for (std::string& argument : storage)
+            argv.push_back(argument.data());
+        argv.push_back(nullptr);
+        std::vector<std::string> env_storage = environment;
+        std::vector<char*> envp;
+        for (std::string& entry : env_storage)
+            envp.push_back(entry.data());
+        envp.push_back(nullptr);
+        int input = open("/dev/null", O_RDONLY);
+        dup2(input, 0);
+        dup2(output, 1);
+        if (error_output != nullptr)
+            dup2(error, 2);
+        if (chdir(directory.c_str()) != 0)
+            _exit(126);
+        execve(RUNNER.c_str(), argv.data(), envp.data());
+        _exit(127);
+    }
+    if (meanwhile)
+        meanwhile(runner);
+    int status = 0;
+    while (waitpid(runner, &status, 0) < 0) {
+    }
+    if (WIFEXITED(status))
+        result.exit_status = WEXITSTATUS(status);
+    else if (WIFSIGNALED(status))
+        result.signal = WTERMSIG(status);
+    lseek(output, 0, SEEK_SET);
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(output, buffer, sizeof buffer)) > 0;)
+        result.output.append(buffer, static_cast<size_t>(got));
+    close(output);
+    if (error_output != nullptr) {
+        error_output->clear();
+        lseek(error, 0, SEEK_SET);
+        for (ssize_t got; (got = ::read(error, buffer, sizeof buffer)) > 0;)
+            error_output->append(buffer, static_cast<size_t>(got));
+    }
+    close(error);
+    return result;
 }
 
 }  // namespace runner_testing

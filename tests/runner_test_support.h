@@ -3,6 +3,7 @@
 
 #include <signal.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,26 @@ inline bool process_exists(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || 
 
 /// The process id a helper wrote to name, 0 when there is none.
 pid_t pid_from_file(const testing_support::TempDirectory& directory, const std::string& name);
+
+/// A token no other process's command line holds, for the processes of one run to carry.
+std::string unique_marker();
+
+/// The ids of the processes whose command line holds the marker (zombies included).
+std::vector<pid_t> marked_processes(const std::string& marker);
+
+/// Kills what a failed test left running with the marker, so that the next one starts clean.
+void kill_marked(const std::string& marker);
+
+/// The word in an argument list that stands for the runner's own process id.
+inline const std::string RUNNER_PID = "{runner-pid}";
+
+/// Runs the built runner in directory like testing_support::run_program() (exactly the
+/// environment given, standard input empty, standard output captured), with RUNNER_PID in the
+/// arguments replaced by the runner's process id. meanwhile, if given, is called with the
+/// runner's id once it has started; error_output, if given, receives its standard error.
+testing_support::RunResult run_runner_as_itself(const std::string& directory, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment = {}, const std::function<void(pid_t)>& meanwhile = nullptr,
+    std::string* error_output = nullptr);
 
 /// Seconds of wall time that call took.
 template <typename Call>

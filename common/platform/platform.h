@@ -230,7 +230,8 @@ bool numeric_coprocessor_present();
 
 /// Executes the program at path, as given (no search, no extension added), with the command
 /// tail of tail_length bytes at tail (arguments separated by bytes of code 32 or less; the
-/// platform applies its own limits, on DOS 79 characters of path and 126 of tail), in the
+/// platform applies its own limits, on DOS 79 characters of path and 126 of tail; a path of
+/// more than 255 bytes is never cut to another name but fails with 3), in the
 /// program's own process group, with its environment, current directory and standard files,
 /// and waits until it has ended: by itself, by program_terminate(), or by Ctrl-Break. A
 /// Ctrl-Break while it runs is the child's and does not end the caller. Returns 0 when the

@@ -58,11 +58,16 @@ judge profit 2 1
 judge easy 1 1
 judge edge 1 2
 
-# The helper that a contestant's program left running must not have outlived its run.
-if [ -f helper.pid ] && kill -0 "$(cat helper.pid)" 2>/dev/null; then
-    kill "$(cat helper.pid)"
-    fail "a process left behind by a contestant's program survived its run"
-fi
+# The helper that a contestant's program left running must not have outlived its run. It
+# carries this working directory in its command line (process ids inside the program's box are
+# not those seen here). The bracket keeps grep from finding itself.
+for cmdline in /proc/[0-9]*/cmdline; do
+    if tr '\0' ' ' < "$cmdline" 2>/dev/null | grep -q "$work/edge-helpe[r]"; then
+        pid=${cmdline#/proc/}
+        kill "${pid%/cmdline}" 2>/dev/null || true
+        fail "a process left behind by a contestant's program survived its run"
+    fi
+done
 
 echo
 echo "Scoreboard (TEMP):"

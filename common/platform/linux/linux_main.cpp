@@ -1,9 +1,14 @@
 // The process entry on Linux: hands the arguments over and runs the program.
+#include <signal.h>
+
 #include "common/platform/linux/linux_process.h"
 #include "common/platform/platform.h"
 
 int main(int argc, char** argv)
 {
+    // A write to a closed pipe fails with an error code, as a write does on DOS; it does not
+    // end the program. (A child gets every signal at its default again.)
+    signal(SIGPIPE, SIG_IGN);
     linux_set_arguments(argc, argv);
     program_entry();
 }

@@ -3,7 +3,9 @@
 #include <stdint.h>
 #include <unistd.h>
 
+#include "common/platform/linux/linux_end_requests.h"
 #include "common/platform/linux/linux_process.h"
+#include "common/platform/linux/linux_program.h"
 #include "common/platform/platform.h"
 
 extern char** environ;
@@ -61,7 +63,14 @@ void break_install(void (*handler)())
     sigaction(SIGINT, &action, nullptr);
 }
 
-void process_exit(uint8_t status) { _exit(status); }
+void process_exit(uint8_t status)
+{
+    // A child ended by Ctrl-C: this program ends by it too once its work is done, the
+    // convention by which a shell stops the judging script.
+    if (status == 0 && linux_program_interrupted())
+        linux_end_by_signal(SIGINT);
+    _exit(status);
+}
 
 const char* diagnostic_line_end() { return "\n"; }
 

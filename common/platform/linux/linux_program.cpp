@@ -1,10 +1,11 @@
-// Program execution on Linux: the child started as given and waited for, its termination from
-// the tick handler, and the end of every process it left behind.
+// Program execution on Linux: the child started in its box and waited for, its termination
+// from the tick handler, and the end of every process it left behind.
 #include <errno.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <stdio.h>
+#include <string.h>
 #include <time.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -12,7 +13,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/platform/linux/linux_box.h"
+#include "common/platform/linux/linux_child_start.h"
+#include "common/platform/linux/linux_end_requests.h"
 #include "common/platform/linux/linux_error_codes.h"
+#include "common/platform/linux/linux_leftovers.h"
 #include "common/platform/linux/linux_program.h"
 #include "common/platform/linux/linux_terminal.h"
 #include "common/platform/linux/linux_test_hooks.h"
@@ -23,80 +28,38 @@ extern char** environ;
 
 namespace {
 
+// The process the tick handler ends while the child runs: the box's keeper, or the child
+// itself without a box. 0 once the child has ended.
 volatile pid_t g_child = 0;
+volatile bool g_child_boxed = false;
+// The box of the last child, kept until what the child left is ended.
+volatile pid_t g_keeper = 0;
+int g_box_report = -1;
+int g_box_command = -1;
+// How long a keeper asked to kill its box may take before it is killed itself.
+constexpr int KEEPER_GRACE_MS = 500;
+constexpr int KEEPER_EMPTYING_MS = 5000;
 volatile bool g_child_terminated = false;
-platform::ProgramEnd g_last_end = {};
 volatile sig_atomic_t g_terminate_pending = 0;
 volatile uint32_t g_terminate_requests = 0;
 volatile uint8_t g_last_terminate_code = 0;
-bool g_child_ever_started = false;
+
+bool g_box_kind_known = false;
+LinuxBoxKind g_box_kind = LinuxBoxKind::none;
+bool g_subreaper = false;
+
+platform::ProgramEnd g_last_end = {};
+rusage g_usage = {};
+bool g_interrupted = false;
+
+// A path longer than a short string holds is never cut to another name.
+constexpr size_t PATH_LIMIT = 255;
 
 // The child's arguments: its path, then the words of the tail (at most 128 of 255 bytes).
 char g_words[256];
 char* g_argv[130];
 
 void posix_ignore_interrupt(int) {}
-
-// Asked from outside to end (the judging script's own time-out, a terminal that hung up):
-// the child and everything it started end with this program, and the terminal is put back.
-constexpr int END_REQUESTS[] = { SIGTERM, SIGHUP };
-constexpr int END_REQUEST_COUNT = sizeof END_REQUESTS / sizeof END_REQUESTS[0];
-volatile sig_atomic_t g_end_request = 0;
-
-void posix_on_end_request(int signal)
-{
-    g_end_request = signal;
-    pid_t child = g_child;
-    if (child > 0)
-        kill(child, SIGKILL);
-}
-
-struct EndRequestHandling {
-    struct sigaction m_before[END_REQUEST_COUNT];
-    sigset_t m_mask_before;
-};
-
-// Catches the end requests, held back until the child's id is known; a request that was
-// ignored when this program started (nohup) stays ignored.
-void posix_catch_end_requests(EndRequestHandling& handling)
-{
-    sigset_t requests;
-    sigemptyset(&requests);
-    struct sigaction catcher = {};
-    catcher.sa_handler = posix_on_end_request;
-    sigemptyset(&catcher.sa_mask);
-    for (int at = 0; at < END_REQUEST_COUNT; ++at) {
-        sigaddset(&requests, END_REQUESTS[at]);
-        sigaction(END_REQUESTS[at], nullptr, &handling.m_before[at]);
-        if (handling.m_before[at].sa_handler != SIG_IGN)
-            sigaction(END_REQUESTS[at], &catcher, nullptr);
-    }
-    sigprocmask(SIG_BLOCK, &requests, &handling.m_mask_before);
-}
-
-void posix_deliver_end_requests(const EndRequestHandling& handling)
-{
-    sigprocmask(SIG_SETMASK, &handling.m_mask_before, nullptr);
-}
-
-void posix_release_end_requests(const EndRequestHandling& handling)
-{
-    for (int at = 0; at < END_REQUEST_COUNT; ++at)
-        sigaction(END_REQUESTS[at], &handling.m_before[at], nullptr);
-}
-
-[[noreturn]] void posix_end_as_requested(int signal)
-{
-    linux_end_descendants();
-    linux_terminal_restore();
-    ::signal(signal, SIG_DFL);
-    sigset_t only;
-    sigemptyset(&only);
-    sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
-    raise(signal);
-    _exit(128 + signal);
-}
 
 // Words are split at bytes of code 32 or less, as a DOS program splits its own tail.
 void posix_build_arguments(const char* path, const char* tail, uint8_t tail_length)
@@ -124,17 +87,17 @@ int64_t posix_now_ms()
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
-uint32_t posix_ms_of(const timeval& time)
+uint32_t posix_ms_of(const timeval& time) { return static_cast<uint32_t>(time.tv_sec * 1000 + time.tv_usec / 1000); }
+
+// The resource use seen so far: the child's, and what was reaped of what it left.
+void posix_note_usage()
 {
-    return static_cast<uint32_t>(time.tv_sec * 1000 + time.tv_usec / 1000);
+    g_last_end.m_cpu_ms = posix_ms_of(g_usage.ru_utime) + posix_ms_of(g_usage.ru_stime);
+    g_last_end.m_peak_kib = static_cast<uint32_t>(g_usage.ru_maxrss);
 }
 
-// How the child ended, from its wait status and resource use.
-void posix_note_end(int status, const rusage& usage, int64_t started_ms)
+void posix_note_status(int status)
 {
-    g_last_end.m_wall_ms = static_cast<uint32_t>(posix_now_ms() - started_ms);
-    g_last_end.m_cpu_ms = posix_ms_of(usage.ru_utime) + posix_ms_of(usage.ru_stime);
-    g_last_end.m_peak_kib = static_cast<uint32_t>(usage.ru_maxrss);
     if (WIFEXITED(status)) {
         g_last_end.m_kind = platform::ProgramEndKind::exited;
         g_last_end.m_exit_code = static_cast<uint8_t>(WEXITSTATUS(status));
@@ -143,12 +106,14 @@ void posix_note_end(int status, const rusage& usage, int64_t started_ms)
     } else {
         g_last_end.m_kind = platform::ProgramEndKind::signalled;
         g_last_end.m_signal = static_cast<uint8_t>(WTERMSIG(status));
+        g_interrupted = WTERMSIG(status) == SIGINT;
     }
 }
 
-// Waits for the end of the child without reaping it, so its process id cannot be reused
-// while the tick handler may still send it a signal; then reaps it with the ticks held back.
-void posix_wait_for(pid_t child, int64_t started_ms)
+// Reaps a process of this program that the tick handler may signal: it is waited for without
+// being reaped, so its id cannot be reused while a tick may still kill it; then reaped with the
+// ticks held back, and forgotten.
+int posix_reap_child(pid_t child)
 {
     siginfo_t info;
     while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
@@ -158,61 +123,260 @@ void posix_wait_for(pid_t child, int64_t started_ms)
     rusage usage = {};
     while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    g_child = 0;
+    if (g_child == child)
+        g_child = 0;
     linux_tick_source_resume();
-    posix_note_end(status, usage, started_ms);
+    linux_add_usage(&g_usage, usage);
+    return status;
 }
 
-// Kills every child of this process listed now; returns how many there were.
-int posix_kill_children()
+void posix_say_unboxed()
 {
-    char name[64];
-    snprintf(name, sizeof name, "/proc/self/task/%d/children", static_cast<int>(getpid()));
-    int list = open(name, O_RDONLY | O_CLOEXEC);
-    if (list < 0)
-        return 0;
-    int killed = 0;
-    long pid = 0;
-    char buffer[4096];
-    for (ssize_t got; (got = read(list, buffer, sizeof buffer)) > 0;) {
-        for (ssize_t at = 0; at < got; ++at) {
-            if (buffer[at] >= '0' && buffer[at] <= '9') {
-                pid = pid * 10 + (buffer[at] - '0');
-            } else if (pid > 0) {
-                kill(static_cast<pid_t>(pid), SIGKILL);
-                ++killed;
-                pid = 0;
+    char line[200];
+    int length = snprintf(line, sizeof line,
+        "%s: no process namespace for the program: what it leaves running is ended by the slower path\n",
+        program_invocation_short_name);
+    ssize_t written = write(STDERR_FILENO, line, static_cast<size_t>(length));
+    (void)written;
+}
+
+// The next kind of box to try when the system refused one.
+LinuxBoxKind posix_weaker(LinuxBoxKind kind)
+{
+    return kind == LinuxBoxKind::pid_namespace ? LinuxBoxKind::user_namespace : LinuxBoxKind::none;
+}
+
+bool posix_box_refused(int error)
+{
+    return error == EPERM || error == EINVAL || error == ENOSPC || error == EUSERS || error == ENOSYS || error == EACCES;
+}
+
+// Starts the child, in the strongest box the system allows; -1 with errno when it cannot.
+pid_t posix_start(const LinuxChildStart& start, const LinuxBoxPipes& pipes)
+{
+    if (!g_box_kind_known) {
+        g_box_kind_known = true;
+        g_box_kind = linux_box_first_kind();
+    }
+    while (g_box_kind != LinuxBoxKind::none) {
+        pid_t keeper = linux_box_start(g_box_kind, start, pipes);
+        if (keeper >= 0) {
+            g_child_boxed = true;
+            return keeper;
+        }
+        if (!posix_box_refused(errno))
+            return -1;
+        g_box_kind = posix_weaker(g_box_kind);
+    }
+    posix_say_unboxed();
+    g_subreaper = true;
+    linux_leftovers_prepare();
+    pid_t child = fork();
+    if (child == 0) {
+        close(pipes.m_report_read);
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        linux_child_run(start);
+    }
+    g_child_boxed = false;
+    return child;
+}
+
+enum class Reading { record, end, timed_out };
+
+// The next record on the report pipe; at its end everything that could write is gone. A
+// timeout_ms of -1 waits for ever; with hurry, the timeout counts only once it is set (a child
+// asked to end that has not reported within the grace is given up on).
+Reading posix_read_report(int report, LinuxChildReport* record, int timeout_ms, const volatile bool* hurry = nullptr)
+{
+    // Counted from the first look with hurry set; the ticks interrupt the wait all the time.
+    int64_t deadline_ms = -1;
+    for (;;) {
+        pollfd readable = {report, POLLIN, 0};
+        int wait_ms = -1;
+        if (timeout_ms >= 0 && (hurry == nullptr || *hurry)) {
+            if (deadline_ms < 0)
+                deadline_ms = posix_now_ms() + timeout_ms;
+            int64_t left_ms = deadline_ms - posix_now_ms();
+            wait_ms = left_ms > 0 ? static_cast<int>(left_ms) : 0;
+        }
+        int ready = poll(&readable, 1, wait_ms);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0)
+            return Reading::timed_out;
+        ssize_t got = read(report, record, sizeof *record);
+        if (got == static_cast<ssize_t>(sizeof *record))
+            return Reading::record;
+        if (got < 0 && errno == EINTR)
+            continue;
+        return Reading::end;
+    }
+}
+
+// The child has ended: the tick handler no longer ends anything.
+void posix_child_ended()
+{
+    linux_tick_source_hold();
+    g_child = 0;
+    linux_tick_source_resume();
+}
+
+// Ends the box of the last child. With counting, the keeper is asked to empty it and report the
+// resource use of everything that ran in it; else (or when it does not answer) it is killed,
+// and the kernel ends the rest at once.
+void posix_end_box(bool counting)
+{
+    pid_t keeper = g_keeper;
+    if (keeper <= 0)
+        return;
+    if (g_child == keeper)
+        g_child = 0;
+    bool emptied = false;
+    if (counting && g_box_command >= 0) {
+        close(g_box_command);
+        g_box_command = -1;
+        LinuxChildReport record = {};
+        Reading reading;
+        while ((reading = posix_read_report(g_box_report, &record, KEEPER_EMPTYING_MS)) == Reading::record) {
+            if (record.m_what == LinuxChildReport::usage) {
+                emptied = true;
+                g_usage.ru_utime.tv_sec = record.m_cpu_ms / 1000;
+                g_usage.ru_utime.tv_usec = record.m_cpu_ms % 1000 * 1000;
+                g_usage.ru_maxrss = record.m_peak_kib;
+                break;
             }
         }
     }
-    if (pid > 0) {
-        kill(static_cast<pid_t>(pid), SIGKILL);
-        ++killed;
+    if (!emptied)
+        kill(keeper, SIGKILL);
+    int status;
+    while (waitpid(keeper, &status, 0) < 0 && errno == EINTR) {
     }
-    close(list);
-    return killed;
+    g_keeper = 0;
+    if (g_box_command >= 0)
+        close(g_box_command);
+    if (g_box_report >= 0)
+        close(g_box_report);
+    g_box_command = -1;
+    g_box_report = -1;
+}
+
+uint16_t posix_not_started(uint16_t code)
+{
+    g_last_end.m_kind = platform::ProgramEndKind::not_started;
+    g_last_end.m_start_error = code;
+    return code;
+}
+
+enum class Outcome { ran, start_failed, box_refused };
+
+// The end of a child in a box, from the keeper's first report.
+Outcome posix_wait_in_box(const char* path, uint16_t* start_error)
+{
+    LinuxChildReport record = {};
+    Reading reading;
+    while ((reading = posix_read_report(g_box_report, &record, KEEPER_GRACE_MS, &g_child_terminated)) == Reading::timed_out)
+        kill(g_keeper, SIGKILL);
+    posix_child_ended();
+    if (reading == Reading::record && record.m_what == LinuxChildReport::box_refused) {
+        posix_end_box(false);
+        g_box_kind = posix_weaker(g_box_kind);
+        return Outcome::box_refused;
+    }
+    if (reading == Reading::record && record.m_what == LinuxChildReport::start_failed) {
+        *start_error = linux_error_code(record.m_value, path);
+        return Outcome::start_failed;
+    }
+    if (reading == Reading::record) {
+        posix_note_status(record.m_value);
+    } else {
+        // The keeper's end without a report: killed by the tick handler, or from outside.
+        g_last_end.m_kind = g_child_terminated ? platform::ProgramEndKind::terminated : platform::ProgramEndKind::signalled;
+        g_last_end.m_signal = g_child_terminated ? 0 : SIGKILL;
+    }
+    return Outcome::ran;
+}
+
+// The end of a child without a box: the report pipe closes at its exec, or tells why it failed.
+Outcome posix_wait_unboxed(pid_t child, int report, const char* path, uint16_t* start_error)
+{
+    LinuxChildReport record = {};
+    Reading reading = posix_read_report(report, &record, -1);
+    if (reading == Reading::record && record.m_what == LinuxChildReport::start_failed) {
+        posix_reap_child(child);
+        *start_error = linux_error_code(record.m_value, path);
+        return Outcome::start_failed;
+    }
+    posix_note_status(posix_reap_child(child));
+    return Outcome::ran;
+}
+
+// One attempt to run the child: started, waited for until it has ended.
+Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
+{
+    int report[2];
+    int command[2];
+    if (pipe2(report, O_CLOEXEC) != 0) {
+        *start_error = linux_error_code(errno);
+        return Outcome::start_failed;
+    }
+    if (pipe2(command, O_CLOEXEC) != 0) {
+        *start_error = linux_error_code(errno);
+        close(report[0]);
+        close(report[1]);
+        return Outcome::start_failed;
+    }
+    LinuxBoxPipes pipes = {report[0], report[1], command[0], command[1]};
+    linux_tick_source_hold();
+    linux_end_requests_hold();
+    LinuxChildStart start = {path, g_argv, environ, report[1]};
+    pid_t child = posix_start(start, pipes);
+    int start_errno = errno;
+    close(report[1]);
+    close(command[0]);
+    if (child > 0) {
+        g_child = child;
+        if (g_child_boxed) {
+            g_keeper = child;
+            g_box_report = report[0];
+            g_box_command = command[1];
+        }
+    }
+    linux_end_requests_deliver();
+    linux_tick_source_resume();
+    if (child < 0) {
+        close(report[0]);
+        close(command[1]);
+        *start_error = linux_error_code(start_errno);
+        return Outcome::start_failed;
+    }
+    Outcome outcome;
+    if (g_child_boxed) {
+        outcome = posix_wait_in_box(path, start_error);
+    } else {
+        close(command[1]);
+        outcome = posix_wait_unboxed(child, report[0], path, start_error);
+        close(report[0]);
+    }
+    g_last_end.m_wall_ms = static_cast<uint32_t>(posix_now_ms() - started_ms);
+    posix_note_usage();
+    return outcome;
 }
 
 }  // namespace
 
-// Orphans of the child's descendants come to this process (it is their subreaper), so each
-// round kills every child there is and reaps one; whatever a killed process left running
-// becomes a child in turn, until none is left.
-void linux_end_descendants()
+// From a signal handler: the box is killed at once, as the runner is about to end.
+void linux_program_end_everything()
 {
-    if (!g_child_ever_started)
-        return;
-    for (;;) {
-        if (posix_kill_children() == 0)
-            break;
-        int status;
-        if (waitpid(-1, &status, 0) < 0 && errno == ECHILD)
-            break;
-    }
-    int status;
-    while (waitpid(-1, &status, WNOHANG) > 0) {
-    }
+    posix_end_box(false);
+    pid_t child = g_child;
+    if (child > 0)
+        kill(child, SIGKILL);
+    if (g_subreaper)
+        linux_leftovers_end(&g_usage);
 }
+
+bool linux_program_interrupted() { return g_interrupted; }
 
 uint32_t linux_terminate_requests() { return g_terminate_requests; }
 uint8_t linux_last_terminate_code() { return g_last_terminate_code; }
@@ -228,11 +392,21 @@ namespace platform {
 
 uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length)
 {
+    // A box that an earlier caller left without program_end_leftovers().
+    posix_end_box(true);
+    if (g_subreaper)
+        linux_leftovers_end(&g_usage);
     g_last_end = ProgramEnd{};
+    g_usage = rusage{};
     g_child_terminated = false;
+    g_interrupted = false;
     int64_t started_ms = posix_now_ms();
+    if (strnlen(path, PATH_LIMIT + 1) > PATH_LIMIT)
+        return posix_not_started(PATH_NOT_FOUND);
     posix_build_arguments(path, tail, tail_length);
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    // Nothing the child starts can trace this program or read its memory.
+    prctl(PR_SET_DUMPABLE, 0);
+    linux_end_requests_catch();
 
     linux_tick_source_hold();
     if (g_terminate_pending) {
@@ -241,6 +415,7 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
         g_last_end.m_kind = ProgramEndKind::terminated;
         return 0;
     }
+    linux_tick_source_resume();
     // A Ctrl-C at the terminal goes to the whole process group: while the child runs, it is
     // the child's to handle, and this program goes on when the child has ended.
     struct sigaction ignore_interrupt = {};
@@ -249,45 +424,13 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     sigemptyset(&ignore_interrupt.sa_mask);
     sigaction(SIGINT, &ignore_interrupt, &interrupt_before);
 
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGALRM);
-    sigaddset(&defaults, SIGINT);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    EndRequestHandling end_requests;
-    posix_catch_end_requests(end_requests);
-    pid_t child = 0;
-    int error = posix_spawn(&child, path, nullptr, &attributes, g_argv, environ);
-    posix_spawnattr_destroy(&attributes);
-    if (error != 0) {
-        posix_deliver_end_requests(end_requests);
-        posix_release_end_requests(end_requests);
-        if (g_end_request)
-            posix_end_as_requested(g_end_request);
-        sigaction(SIGINT, &interrupt_before, nullptr);
-        linux_tick_source_resume();
-        g_last_end.m_start_error = linux_error_code(error, path);
-        return g_last_end.m_start_error;
+    uint16_t start_error = 0;
+    Outcome outcome;
+    while ((outcome = posix_run(path, started_ms, &start_error)) == Outcome::box_refused) {
     }
-    g_child_ever_started = true;
-    g_child = child;
-    posix_deliver_end_requests(end_requests);
-    linux_tick_source_resume();
-
-    posix_wait_for(child, started_ms);
-    if (g_end_request)
-        posix_end_as_requested(g_end_request);
-    // Ended before a Ctrl-C can end this program, so nothing the child started outlives it.
-    linux_end_descendants();
-    posix_release_end_requests(end_requests);
-    if (g_end_request)
-        posix_end_as_requested(g_end_request);
     sigaction(SIGINT, &interrupt_before, nullptr);
+    if (outcome == Outcome::start_failed)
+        return posix_not_started(start_error);
     return 0;
 }
 
@@ -299,7 +442,7 @@ void program_terminate(uint8_t return_code)
     pid_t child = g_child;
     if (child > 0) {
         g_child_terminated = true;
-        kill(child, SIGKILL);
+        kill(child, g_child_boxed ? LINUX_BOX_KILL : SIGKILL);
     } else {
         g_terminate_pending = 1;
     }
@@ -307,8 +450,12 @@ void program_terminate(uint8_t return_code)
 
 void program_end_leftovers()
 {
-    linux_end_descendants();
+    posix_end_box(true);
+    if (g_subreaper)
+        linux_leftovers_end(&g_usage);
+    posix_note_usage();
     linux_terminal_restore();
+    linux_end_requests_release();
 }
 
 ProgramEnd program_last_end() { return g_last_end; }

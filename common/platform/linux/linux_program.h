@@ -1,7 +1,11 @@
 // The child program on Linux: what the other files of the layer need of it.
 #pragma once
 
-/// Ends every process that a child started and that is still running: descendants, also
-/// those that left for a session or process group of their own, and daemons. Waits until
-/// none is left. Does nothing when no child was ever started.
-void linux_end_descendants();
+/// Ends everything the last child left: its box, or without one every process it started,
+/// also those that left for a session or process group of their own, and daemons; waits until
+/// none is left. Async-signal-safe; does nothing when nothing is left.
+void linux_program_end_everything();
+
+/// True when the last child was ended by SIGINT (a Ctrl-C): this program then ends by SIGINT
+/// too once it has done its work, so that a judging script stops as well.
+bool linux_program_interrupted();

@@ -1,5 +1,5 @@
 // The controlling terminal on Linux: the countdown corner drawn at its real bottom-right
-// corner, and its settings put back after a child changed them.
+// corner, and its settings and foreground process group put back after a child changed them.
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +16,7 @@ constexpr int NOT_YET_OPENED = -2;
 int g_terminal = NOT_YET_OPENED;
 termios g_saved_settings;
 bool g_settings_saved = false;
+pid_t g_saved_foreground = -1;
 
 // -1 when the program has no controlling terminal. open() is safe inside a signal handler.
 int posix_terminal()
@@ -117,6 +118,7 @@ void linux_terminal_save()
 {
     int terminal = posix_terminal();
     g_settings_saved = terminal >= 0 && tcgetattr(terminal, &g_saved_settings) == 0;
+    g_saved_foreground = g_settings_saved ? tcgetpgrp(terminal) : -1;
 }
 
 void linux_terminal_restore()
@@ -124,13 +126,21 @@ void linux_terminal_restore()
     if (!g_settings_saved)
         return;
     termios now;
-    if (tcgetattr(g_terminal, &now) == 0 && memcmp(&now, &g_saved_settings, sizeof now) == 0)
+    bool settings_changed = tcgetattr(g_terminal, &now) != 0 || memcmp(&now, &g_saved_settings, sizeof now) != 0;
+    bool foreground_changed = g_saved_foreground > 0 && tcgetpgrp(g_terminal) != g_saved_foreground;
+    if (!settings_changed && !foreground_changed)
         return;
-    // Setting the terminal from a background process group must not stop the program.
+    // Setting the terminal from a background process group (the child may have taken the
+    // foreground) must not stop the program.
+    int saved_errno = errno;
     sigset_t stop_signal, before;
     sigemptyset(&stop_signal);
     sigaddset(&stop_signal, SIGTTOU);
     sigprocmask(SIG_BLOCK, &stop_signal, &before);
-    tcsetattr(g_terminal, TCSANOW, &g_saved_settings);
+    if (foreground_changed)
+        tcsetpgrp(g_terminal, g_saved_foreground);
+    if (settings_changed)
+        tcsetattr(g_terminal, TCSANOW, &g_saved_settings);
     sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = saved_errno;
 }

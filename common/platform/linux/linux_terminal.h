@@ -8,8 +8,10 @@
 /// inside the tick signal. Without a controlling terminal, nothing happens.
 void linux_terminal_draw_corner(const uint8_t cells[4]);
 
-/// Notes the controlling terminal's settings, for linux_terminal_restore().
+/// Notes the controlling terminal's settings and its foreground process group, for
+/// linux_terminal_restore().
 void linux_terminal_save();
 
-/// Puts the noted settings back when they have changed since.
+/// Puts the noted settings and foreground group back when they have changed since.
+/// Async-signal-safe.
 void linux_terminal_restore();

@@ -1,0 +1,191 @@
+// The child's box on Linux: the keeper, the first process of a PID namespace of its own.
+//
+// Nothing in the box sees a process outside it, so the program cannot signal, stop, trace or
+// re-limit the runner; the first process of a namespace takes from inside only the signals it
+// handles, so the program cannot end or stop the keeper either. The keeper dies with the runner
+// (its parent death signal), and with the keeper the kernel kills the whole box: nothing
+// outlives the run. The keeper itself kills and reaps the box when asked, so that the times of
+// everything that ran in it are counted (processes the kernel ends with a dying keeper are not).
+#include "common/platform/linux/linux_box.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int KEEPER_FAILED = 126;
+
+bool posix_write_file(const char* name, const char* text)
+{
+    int file = open(name, O_WRONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    size_t length = strlen(text);
+    bool written = write(file, text, length) == static_cast<ssize_t>(length);
+    close(file);
+    return written;
+}
+
+// "id id 1\n": the one id mapped onto itself.
+void posix_identity_map(char line[32], unsigned id)
+{
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + id % 10);
+        id /= 10;
+    } while (id != 0);
+    int at = 0;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (int digit = count - 1; digit >= 0; --digit)
+            line[at++] = digits[digit];
+        line[at++] = ' ';
+    }
+    line[at++] = '1';
+    line[at++] = '\n';
+    line[at] = '\0';
+}
+
+// In a new user namespace the program keeps the caller's own user and group ids, so the files
+// it writes belong to the caller as before.
+bool posix_map_caller(uid_t user, gid_t group)
+{
+    // The process's own /proc files are writable by it only while it is dumpable.
+    prctl(PR_SET_DUMPABLE, 1);
+    char line[32];
+    posix_identity_map(line, user);
+    bool mapped = posix_write_file("/proc/self/uid_map", line);
+    posix_identity_map(line, group);
+    mapped = mapped && posix_write_file("/proc/self/setgroups", "deny")
+        && posix_write_file("/proc/self/gid_map", line);
+    prctl(PR_SET_DUMPABLE, 0);
+    return mapped;
+}
+
+void posix_report(int report, int what, int value, uint32_t cpu_ms = 0, uint32_t peak_kib = 0)
+{
+    LinuxChildReport record = {what, value, cpu_ms, peak_kib};
+    ssize_t written = write(report, &record, sizeof record);
+    (void)written;
+}
+
+// Everything in the box but the keeper: the first process of a namespace is spared by kill(-1).
+void posix_kill_box(int) { kill(-1, SIGKILL); }
+
+// The keeper ignores whatever reaches it (a Ctrl-C at the terminal goes to its process group
+// too) but the request to kill the box, and not the ends of its children, which it waits for.
+void posix_take_signals()
+{
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (signal != SIGKILL && signal != SIGSTOP && signal != SIGCHLD)
+            sigaction(signal, &ignore, nullptr);
+    struct sigaction by_default = {};
+    by_default.sa_handler = SIG_DFL;
+    sigaction(SIGCHLD, &by_default, nullptr);
+    struct sigaction kill_box = {};
+    kill_box.sa_handler = posix_kill_box;
+    sigemptyset(&kill_box.sa_mask);
+    kill_box.sa_flags = SA_RESTART;
+    sigaction(LINUX_BOX_KILL, &kill_box, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+uint32_t posix_ms_of(const timeval& time) { return static_cast<uint32_t>(time.tv_sec * 1000 + time.tv_usec / 1000); }
+
+// Waits for the program's end, reaping the orphans of the box on the way, so they hold no ids.
+int posix_wait_for(pid_t program)
+{
+    int status = 0;
+    for (;;) {
+        pid_t ended = wait(&status);
+        if (ended == program)
+            return status;
+        if (ended < 0 && errno != EINTR)
+            return 0;
+    }
+}
+
+// What the program left is killed and reaped; the times of everything that ran in the box are
+// then the keeper's children's, since every process of the box was reaped in it or by it.
+void posix_empty_box(int report)
+{
+    posix_kill_box(0);
+    while (wait(nullptr) >= 0 || errno == EINTR) {
+    }
+    rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    posix_report(report, LinuxChildReport::usage, 0, posix_ms_of(usage.ru_utime) + posix_ms_of(usage.ru_stime),
+        static_cast<uint32_t>(usage.ru_maxrss));
+}
+
+[[noreturn]] void posix_keep(LinuxBoxKind kind, const LinuxChildStart& start, const LinuxBoxPipes& pipes, uid_t user, gid_t group)
+{
+    close(pipes.m_report_read);
+    close(pipes.m_command_write);
+    if (kind == LinuxBoxKind::user_namespace && !posix_map_caller(user, group)) {
+        posix_report(start.m_report, LinuxChildReport::box_refused, errno);
+        _exit(KEEPER_FAILED);
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The runner may have died before the death signal was asked for: then nobody holds the
+    // other end of the report pipe any more.
+    pollfd reader_gone = {start.m_report, POLLOUT, 0};
+    if (poll(&reader_gone, 1, 0) == 1 && (reader_gone.revents & POLLERR) != 0)
+        _exit(KEEPER_FAILED);
+    posix_take_signals();
+
+    pid_t program = fork();
+    if (program < 0) {
+        posix_report(start.m_report, LinuxChildReport::start_failed, errno);
+        _exit(KEEPER_FAILED);
+    }
+    if (program == 0)
+        linux_child_run(start);
+    posix_report(start.m_report, LinuxChildReport::ended, posix_wait_for(program));
+    char nothing;
+    while (read(pipes.m_command_read, &nothing, 1) != 0 && errno == EINTR) {
+    }
+    posix_empty_box(start.m_report);
+    _exit(0);
+}
+
+}  // namespace
+
+LinuxBoxKind linux_box_first_kind()
+{
+    const char* wanted = getenv("HOURVANE_TEST_BOX");
+    if (wanted != nullptr && strcmp(wanted, "none") == 0)
+        return LinuxBoxKind::none;
+    if (wanted != nullptr && strcmp(wanted, "user") == 0)
+        return LinuxBoxKind::user_namespace;
+    return geteuid() == 0 ? LinuxBoxKind::pid_namespace : LinuxBoxKind::user_namespace;
+}
+
+pid_t linux_box_start(LinuxBoxKind kind, const LinuxChildStart& start, const LinuxBoxPipes& pipes)
+{
+    unsigned long flags = CLONE_NEWPID | SIGCHLD;
+    if (kind == LinuxBoxKind::user_namespace)
+        flags |= CLONE_NEWUSER;
+    uid_t user = geteuid();
+    gid_t group = getegid();
+    // A fork into the new namespaces: the child returns 0 on this same stack.
+    long keeper = syscall(SYS_clone, flags, nullptr, nullptr, nullptr, nullptr);
+    if (keeper == 0)
+        posix_keep(kind, start, pipes, user, group);
+    return static_cast<pid_t>(keeper);
+}

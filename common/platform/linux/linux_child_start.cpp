@@ -1,0 +1,62 @@
+// The contestant's program on Linux: a clean start, whatever the runner had set for itself or
+// inherited from the judging script.
+#include "common/platform/linux/linux_child_start.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include "common/platform/linux/linux_child_limits.h"
+
+namespace {
+
+// The kernel's own signal action: the C library refuses to touch the signals it keeps for
+// itself (32 and 33), which a program can still inherit ignored.
+struct KernelSignalAction {
+    void (*m_handler)(int);
+    unsigned long m_flags;
+    void (*m_restorer)();
+    unsigned long m_mask;
+};
+constexpr int LAST_SIGNAL = 64;
+
+void posix_default_signals()
+{
+    KernelSignalAction default_action = {};
+    default_action.m_handler = SIG_DFL;
+    for (int signal = 1; signal <= LAST_SIGNAL; ++signal)
+        if (signal != SIGKILL && signal != SIGSTOP)
+            syscall(SYS_rt_sigaction, signal, &default_action, nullptr, sizeof default_action.m_mask);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+// Every descriptor above 2 is closed at the exec, the report pipe among them.
+void posix_close_on_exec_above_standard(int report)
+{
+    fcntl(report, F_SETFD, FD_CLOEXEC);
+    if (syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) == 0)
+        return;
+    // Older kernels: the descriptors are closed one by one, up to the limit of this process.
+    long last = sysconf(_SC_OPEN_MAX);
+    for (int descriptor = 3; descriptor < last; ++descriptor)
+        if (descriptor != report)
+            close(descriptor);
+}
+
+}  // namespace
+
+void linux_child_run(const LinuxChildStart& start)
+{
+    posix_default_signals();
+    posix_close_on_exec_above_standard(start.m_report);
+    linux_child_limits_apply();
+    execve(start.m_path, start.m_arguments, start.m_environment);
+    LinuxChildReport report = {LinuxChildReport::start_failed, errno, 0, 0};
+    ssize_t written = write(start.m_report, &report, sizeof report);
+    (void)written;
+    _exit(127);
+}

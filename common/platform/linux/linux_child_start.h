@@ -1,0 +1,31 @@
+// The contestant's program on Linux: the last steps of its own process before it runs.
+#pragma once
+
+#include <cstdint>
+
+/// What the child process needs to run the program: its path, its arguments and environment,
+/// and the descriptor on which a failed start is reported.
+struct LinuxChildStart {
+    const char* m_path;
+    char** m_arguments;
+    char** m_environment;
+    int m_report;
+};
+
+/// What the pipe from a box (or from the child itself) carries: a start that failed, with its
+/// errno value; the end of the program, with its wait status; a box that could not be made (the
+/// program was not started); or, once the box is empty, the resource use of everything that ran
+/// in it. One record a write.
+struct LinuxChildReport {
+    enum What : int { start_failed = 1, ended = 2, box_refused = 3, usage = 4 };
+    int m_what;
+    int m_value;
+    uint32_t m_cpu_ms;
+    uint32_t m_peak_kib;
+};
+
+/// In the child's own process: every signal at its default and none blocked, no descriptor
+/// above 2 but the report pipe (closed by the exec), the opt-in limits, then the program.
+/// A failed exec is reported on the pipe and ends the process with status 127. Only
+/// async-signal-safe calls: it runs between fork and exec.
+[[noreturn]] void linux_child_run(const LinuxChildStart& start);
