@@ -22,6 +22,7 @@
 //   forkloop ROUNDS   every process forks once a round: 2^ROUNDS - 1 processes besides itself
 //   foreground        its own process group as the terminal's foreground group
 //   isforeground FILE writes "yes" to FILE when its group is the terminal's foreground, else "no"
+//   clock FILE        writes the monotonic clock's reading now, in nanoseconds, to FILE
 //   state FILE        writes its open descriptors ("fd:N" lines), then its ignored and blocked
 //                     signals (the SigIgn and SigBlk lines of /proc/self/status)
 #include <dirent.h>
@@ -213,6 +214,10 @@ int main(int argc, char** argv)
             setpgid(0, 0);
             if (tcsetpgrp(0, getpgrp()) != 0)
                 return 96;
+        } else if (command == "clock") {
+            timespec now;
+            clock_gettime(CLOCK_MONOTONIC, &now);
+            write_file(next(), std::to_string(static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec));
         } else if (command == "state") {
             const char* name = next();
             std::string text;

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -156,17 +157,21 @@ TEST(RunnerBox, TwoThousandLeftoversAreEndedOffTheClock)
             std::string marker = unique_marker();
             RunResult result;
             std::string error;
+            auto started = std::chrono::steady_clock::now();
             double wall = wall_seconds([&] {
                 result = run_runner_as_itself(directory.path(),
-                    {seconds, CHILD, "mark", marker, "leave", "2000", "sleep", "150", "exit", "0"}, box->m_environment,
-                    nullptr, &error);
+                    {seconds, CHILD, "mark", marker, "leave", "2000", "sleep", "150", "clock", "ended", "exit", "0"},
+                    box->m_environment, nullptr, &error);
             });
             EXPECT_EQ(result.exit_status, 0);
+            // The program's own time, from before the runner's start to the program's end.
+            std::chrono::steady_clock::time_point ended{std::chrono::nanoseconds(std::atoll(directory.read("ended").c_str()))};
+            double own = std::chrono::duration<double>(ended - started).count();
             std::vector<long> lines = run_log_lines(directory);
             ASSERT_EQ(lines.size(), 1u);
             EXPECT_GE(lines[0], 2) << "the program slept 0.15 s";
-            EXPECT_LT(lines[0], 18) << "not a time-out";
-            EXPECT_LE(wall, (lines[0] + 1) * TICK_SECONDS + 0.5) << "ended within 0.5 s of the program";
+            EXPECT_LE(lines[0], static_cast<long>(own / TICK_SECONDS) + 1) << "the program's own " << own << " s";
+            EXPECT_LE(wall, own + 0.5) << "ended within 0.5 s of the program";
             EXPECT_TRUE(none_left(marker)) << marked_processes(marker).size() << " processes left";
             kill_marked(marker);
         }
