@@ -474,6 +474,22 @@ TEST_F(ScorerTest, SaveNeverWritesThroughAPlantedLinkAndFollowsTempsOwn)
     }
 }
 
+TEST_F(ScorerTest, TemporaryNameTakenByADirectoryStops)
+{
+    const std::string before = "0 1 0\r\n\r\nx\r\n\r\n";
+    m_directory.write("TEMP", before);
+    m_directory.write("TEMP.$$$/inside", "x");
+    m_directory.write("cost.res", "a");
+    m_directory.write("ans/cost.r2", "a");
+    Environment environment = base_environment();
+    environment["NO"] = "2";
+    RunResult result = score(environment);
+    EXPECT_EQ(result.exit_status, 5) << result.output;
+    EXPECT_EQ(result.error, "scorer: cannot create TEMP.$$$: access denied (5)\n");
+    EXPECT_EQ(board(), before);
+    EXPECT_EQ(m_directory.read("TEMP.$$$/inside"), "x");
+}
+
 TEST_F(ScorerTest, AnswerFileThatFailsToOpenStops)
 {
     const std::string before = "0 1 0\r\n\r\nx\r\n\r\n";
