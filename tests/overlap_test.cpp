@@ -88,11 +88,16 @@ TEST(OverlappingRuns, KilledScorerLeavesTheWholeOldOrTheWholeNewBoard)
     int killed_in_the_middle = 0;
     std::mt19937 random(7);
     // Kills fall anywhere in 0-2 ms, or in a whole run where one takes longer (a sanitizer
-    // build): some runs must get to their save.
-    auto started = std::chrono::steady_clock::now();
-    wait_for(start(SCORER_PATH, {}, {"TASK=cost", "NO=1", "MARK=r0", "RES=ans"}, directory.path()));
-    long run_ns = std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count();
-    long range_ns = std::max(2000000L, run_ns + run_ns / 4);
+    // build), so that some runs get to their save: the typical of five runs, at most 10 ms.
+    std::vector<long> runs_ns;
+    for (int run = 0; run < 5; ++run) {
+        auto started = std::chrono::steady_clock::now();
+        wait_for(start(SCORER_PATH, {}, {"TASK=cost", "NO=1", "MARK=r0", "RES=ans"}, directory.path()));
+        runs_ns.push_back(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - started).count());
+    }
+    std::sort(runs_ns.begin(), runs_ns.end());
+    long range_ns = std::clamp(runs_ns[2] + runs_ns[2] / 4, 2000000L, 10000000L);
     for (int round = 1; round <= 2000; ++round) {
         // Test 1 makes the mark the whole result line: each saved round leaves its own board.
         pid_t scorer = start(SCORER_PATH, {}, {"TASK=cost", "NO=1", "MARK=r" + std::to_string(round), "RES=ans"},
