@@ -4,6 +4,7 @@ set(TOOLKIT_COMMON_SOURCES
   common/environment.cpp
   common/file_anew.cpp
   common/numbers.cpp
+  common/report_file.cpp
   common/run_time_stop.cpp
   common/stop_cause.cpp
   common/text_file.cpp
@@ -21,6 +22,7 @@ set(TOOLKIT_LINUX_SOURCES
   common/platform/linux/linux_process.cpp
   common/platform/linux/linux_pc.cpp
   common/platform/linux/linux_program.cpp
+  common/platform/linux/linux_signal_words.cpp
   common/platform/linux/linux_terminal.cpp
   common/platform/linux/linux_tick_source.cpp
 )
@@ -36,8 +38,10 @@ set(TOOLKIT_SCORER_SOURCES
 # The runner's portable sources (its main flow and tick guard), without its entry file.
 set(TOOLKIT_RUNNER_SOURCES
   runner/command_line.cpp
+  runner/child_limits.cpp
   runner/console_texts.cpp
   runner/run_log.cpp
+  runner/run_report.cpp
   runner/runner_main.cpp
   runner/tick_guard.cpp
 )

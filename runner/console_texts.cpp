@@ -13,6 +13,8 @@ constexpr char USAGE_HEAD[] = "Usage:";
 constexpr char USAGE[] = "     Hourvane.exe  TimeInSeconds  ExeFileName                             ";
 constexpr char ERROR_PREFIX[] = "Error: ";
 constexpr char WRONG_TIME[] = "wrong TIME value: ";
+constexpr char WRONG[] = "wrong ";
+constexpr char VALUE[] = " value: ";
 constexpr char NO_COPROCESSOR[] = "Numeric co-processor required";
 constexpr char CR_LF[] = "\r\n";
 
@@ -43,6 +45,16 @@ void write_time_error(StringView argument)
     text_write_string(g_standard_output, ERROR_PREFIX);
     text_write_string(g_standard_output, WRONG_TIME);
     text_write_string(g_standard_output, argument);
+    text_write_line_end(g_standard_output);
+}
+
+void write_value_error(StringView name, StringView value)
+{
+    text_write_string(g_standard_output, ERROR_PREFIX);
+    text_write_string(g_standard_output, WRONG);
+    text_write_string(g_standard_output, name);
+    text_write_string(g_standard_output, VALUE);
+    text_write_string(g_standard_output, value);
     text_write_line_end(g_standard_output);
 }
 

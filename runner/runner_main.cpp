@@ -7,15 +7,18 @@
 #include "common/numbers.h"
 #include "common/platform/platform.h"
 #include "common/run_time_stop.h"
+#include "runner/child_limits.h"
 #include "runner/command_line.h"
 #include "runner/console_texts.h"
 #include "runner/run_log.h"
+#include "runner/run_report.h"
 #include "runner/tick_guard.h"
 
 namespace {
 
 constexpr uint8_t EXIT_OK = 0;
-constexpr uint8_t EXIT_WRONG_TIME = 1;
+// A TIME argument or a limit that is not a number.
+constexpr uint8_t EXIT_WRONG_VALUE = 1;
 
 String g_child_command_tail;
 
@@ -46,8 +49,11 @@ uint8_t runner_main()
     Conversion seconds = text_to_number(time_text.view());
     if (seconds.m_error_position != 0) {
         write_time_error(time_text.view());
-        return EXIT_WRONG_TIME;
+        return EXIT_WRONG_VALUE;
     }
+    ChildLimits limits;
+    if (!child_limits_read(limits))
+        return EXIT_WRONG_VALUE;
     // The child path goes to the platform as given, uncut: one too long to be a path there
     // fails to start rather than naming another program.
     const char* child_path = platform::argument(2);
@@ -60,5 +66,7 @@ uint8_t runner_main()
         write_start_failure(child_path, start_error);
 
     run_log_append(elapsed_ticks);
+    bool limit_reached = elapsed_ticks >= tick_limit_for(seconds.m_value);
+    run_report_write(RunFacts{StringView::of_terminated(child_path), elapsed_ticks, limit_reached, limits});
     return EXIT_OK;
 }

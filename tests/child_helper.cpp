@@ -11,6 +11,10 @@
 //   ready             writes "ready" and a newline to stdout
 //   loop              runs forever
 //   mark TOKEN        does nothing: the token in the command line marks every process started
+//   busy MS           burns MS milliseconds of its own CPU time
+//   grandchild MS     starts a process that burns MS milliseconds of CPU time, and waits for it
+//   touch MIB         allocates MIB MiB and writes to every page; exit status 100 if refused
+//   segv | abort      ends by SIGSEGV, or by abort() (SIGABRT)
 //
 // The attacks of a hostile program, on the process PID and on its own parent:
 //   kill SIGNAL PID   sends the signal
@@ -33,6 +37,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -58,6 +63,18 @@ void sleep_ms(long milliseconds)
     timespec left = {milliseconds / 1000, (milliseconds % 1000) * 1000000};
     while (nanosleep(&left, &left) != 0) {
     }
+}
+
+void burn_cpu_ms(long milliseconds)
+{
+    timespec used;
+    do {
+        for (volatile int spin = 0; spin < 100000;) {
+            int next = spin + 1;
+            spin = next;
+        }
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &used);
+    } while (used.tv_sec * 1000 + used.tv_nsec / 1000000 < milliseconds);
 }
 
 void on_interrupt(int)
@@ -241,6 +258,31 @@ int main(int argc, char** argv)
                 unsigned long next = spin + 1;
                 spin = next;
             }
+        } else if (command == "busy") {
+            burn_cpu_ms(atol(next()));
+        } else if (command == "grandchild") {
+            long milliseconds = atol(next());
+            pid_t burner = fork();
+            if (burner == 0) {
+                burn_cpu_ms(milliseconds);
+                _exit(0);
+            }
+            int status;
+            waitpid(burner, &status, 0);
+        } else if (command == "touch") {
+            size_t bytes = static_cast<size_t>(atol(next())) << 20;
+            char* block = static_cast<char*>(malloc(bytes));
+            if (block == nullptr)
+                return 100;
+            // Written through volatile, so the compiler cannot leave the pages untouched.
+            volatile char* pages = block;
+            for (size_t at = 0; at < bytes; at += 4096)
+                pages[at] = 1;
+            free(block);
+        } else if (command == "segv") {
+            raise(SIGSEGV);
+        } else if (command == "abort") {
+            abort();
         } else {
             return 98;
         }

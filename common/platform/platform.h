@@ -274,6 +274,14 @@ struct ProgramEnd {
 /// The end of the last program_execute(); all zero (not_started, code 0) before the first.
 ProgramEnd program_last_end();
 
+/// The words the platform gives a signal that ended a child ("Segmentation fault"),
+/// NUL-terminated; empty for a number it has no words for, and on platforms without signals.
+const char* signal_words(uint8_t signal);
+
+/// The signal that ends a child whose file reached the output limit of program_limits_set();
+/// 0 on platforms without one.
+uint8_t output_limit_signal();
+
 /// Ends the running child program with the return code, from inside an interrupt handler.
 /// On the PC it does not return: control passes to the parent after its program_execute().
 /// Where it returns, the caller returns from the interrupt at once. It never ends the parent:

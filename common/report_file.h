@@ -1,0 +1,56 @@
+// A report file: what became of one run, as "key:value" lines ending in LF, for the judging
+// script to read. The file is replaced whole: the lines go to a temporary file beside it,
+// which is renamed over it at the end, so a reader never sees half a report.
+//
+// Lines added before report_open() are held in memory (room for a few short lines) and
+// written first; so a program can note what it knows as its run goes on, and a run-time stop
+// can still write them out. Nothing here touches the deferred I/O error.
+//
+// Portable code: no operating-system calls here.
+#pragma once
+
+#include <cstdint>
+
+#include "common/short_string.h"
+
+/// Room for the lines held before report_open(): the longest C-escaped short string and two
+/// short lines. Lines that do not fit are dropped whole.
+inline constexpr uint16_t REPORT_HELD_ROOM = 1100;
+
+/// Starts a report to be written to name; an empty name asks for no report, and then every
+/// call below does nothing. Forgets what an earlier report held.
+void report_start(StringView name);
+
+/// True when a report was asked for and has not been written yet.
+bool report_wanted();
+
+/// Adds the line key ":" value; the value must hold no line end.
+void report_add(StringView key, StringView value);
+/// Adds the line with the value C-escaped (report_escape()).
+void report_add_escaped(StringView key, StringView value);
+void report_add_number(StringView key, int32_t value);
+/// Adds milliseconds as seconds with three decimals: 1234 is "1.234", 5 is "0.005".
+void report_add_seconds(StringView key, uint32_t milliseconds);
+
+/// Has a run-time stop write the report: the lines held, then stop_lines (whole lines, LF
+/// included), then "stop:" code and "message:" words. Without this a stop writes none.
+void report_written_at_stop(StringView stop_lines);
+
+/// Creates the temporary file and writes the lines held; lines added from now on go straight
+/// to it. A failure is kept for report_finish().
+void report_open();
+
+/// Closes the temporary file and renames it over the report. Returns 0, or the code of the
+/// first failure since report_open(): then no temporary file is left and an earlier report
+/// stays as it was. Afterwards no report is wanted any more.
+uint16_t report_finish();
+
+/// Called by the run-time stop: writes the report as report_written_at_stop() asked, if it
+/// asked and the report was not opened yet; failures are ignored.
+void report_finish_at_stop(uint16_t code, StringView words);
+
+/// The C escape of one byte, for a value that must stay on one line whatever it holds, into
+/// text; returns how many characters: \r, \n, \t, \\, \" and \x with two lower-case
+/// hexadecimal digits for every other byte below 32 or from 127 up (byte 26 is \x1a); any other
+/// byte stands for itself.
+uint8_t escape_byte(char byte, char text[4]);

@@ -1,0 +1,23 @@
+// The run report: what became of the child's run, for the judging script, in the file that
+// HOURVANE_REPORT names.
+//
+// Portable code: no operating-system calls here.
+#pragma once
+
+#include <cstdint>
+
+#include "common/short_string.h"
+#include "runner/child_limits.h"
+
+/// What the runner knows of the run besides the platform's account of the child's end.
+struct RunFacts {
+    StringView m_child_path;  ///< as given on the command line
+    int32_t m_elapsed_ticks;  ///< the number written to the run log
+    bool m_limit_reached;     ///< the elapsed ticks reached the tick limit
+    ChildLimits m_limits;
+};
+
+/// Writes the report of the last run when HOURVANE_REPORT is set, replacing the file whole
+/// (platform::program_last_end() must be final: after tick_guard_stop()). A report that
+/// cannot be written is a run-time stop with its code; the report then stays as it was.
+void run_report_write(const RunFacts& facts);

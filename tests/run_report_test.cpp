@@ -1,0 +1,203 @@
+// End-to-end tests of the runner's run report (HOURVANE_REPORT) and its opt-in limits
+// (HOURVANE_MEMORY, HOURVANE_OUTPUT): the built runner with the project's child helper.
+//
+// Times are checked within bounds that hold on a busy machine; ticks against the run log.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/runner_test_support.h"
+
+namespace {
+
+using runner_testing::CHILD;
+using runner_testing::RUNNER;
+using runner_testing::run_log_lines;
+using testing_support::RunResult;
+using testing_support::TempDirectory;
+using Report = std::map<std::string, std::string>;
+using Environment = std::map<std::string, std::string>;
+
+const char REPORT[] = "run.rep";
+
+RunResult run_runner(const TempDirectory& directory, const std::vector<std::string>& arguments,
+    Environment environment = {{"HOURVANE_REPORT", REPORT}})
+{
+    return testing_support::run_program(RUNNER, arguments, environment, directory.path());
+}
+
+// The report as keys and values; a line that is not "key:value" and LF, or a key given twice,
+// fails the test.
+Report read_report(const TempDirectory& directory, const std::string& name = REPORT)
+{
+    std::string bytes = directory.read(name);
+    EXPECT_TRUE(bytes.empty() || bytes.back() == '\n') << bytes;
+    EXPECT_EQ(bytes.find('\r'), std::string::npos) << bytes;
+    Report report;
+    std::istringstream lines(bytes);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch parts;
+        EXPECT_TRUE(std::regex_match(line, parts, std::regex("([a-z-]+):(.*)"))) << line;
+        EXPECT_EQ(report.count(parts[1]), 0u) << line;
+        report[parts[1]] = parts[2];
+    }
+    return report;
+}
+
+double seconds_of(const std::string& text)
+{
+    EXPECT_TRUE(std::regex_match(text, std::regex("[0-9]+\\.[0-9]{3}"))) << text;
+    return std::stod(text);
+}
+
+struct ReportCase {
+    const char* what;
+    std::vector<std::string> arguments;
+    Report expected;        // every key but the measured ones, with its value
+    bool measured = true;   // time, time-wall and max-rss are there
+};
+
+TEST(RunReport, OneLinePerFactForEveryWayARunEnds)
+{
+    const ReportCase cases[] = {
+        {"quick exit 0", {"5", CHILD}, {{"status", "OK"}, {"exitcode", "0"}}},
+        {"exit 3", {"5", CHILD, "exit", "3"},
+            {{"status", "RE"}, {"exitcode", "3"}, {"message", "Exited with error status 3"}}},
+        {"SIGSEGV", {"5", CHILD, "segv"},
+            {{"status", "SG"}, {"exitsig", "11"}, {"message", "Caught fatal signal 11 (Segmentation fault)"}}},
+        {"abort", {"5", CHILD, "abort"},
+            {{"status", "SG"}, {"exitsig", "6"}, {"message", "Caught fatal signal 6 (Aborted)"}}},
+        {"killed at the limit", {"1", CHILD, "loop"},
+            {{"status", "TO"}, {"killed", "1"}, {"message", "Time limit exceeded"}}},
+        // Limit 0 is used up at the first tick; a child that ended before it is logged with the
+        // limit, and is out of time although nobody killed it.
+        {"ended in the last tick", {"0", CHILD, "exit", "3"}, {{"status", "TO"}, {"message", "Time limit exceeded"}}},
+        {"not found", {"5", "./missing"},
+            {{"status", "XX"}, {"message", "cannot start ./missing: file not found (2)"}}, false},
+        {"no run bit", {"5", "./plain"},
+            {{"status", "XX"}, {"message", "cannot start ./plain: access denied (5)"}}, false},
+    };
+    for (const ReportCase& test : cases) {
+        TempDirectory directory;
+        directory.write("plain", "#!/bin/sh\n");
+        directory.write(REPORT, "status:stale\nold:line\n");
+        RunResult result = run_runner(directory, test.arguments);
+        EXPECT_EQ(result.exit_status, 0) << test.what;
+        EXPECT_EQ(result.output, "") << test.what;
+        Report report = read_report(directory);
+        std::vector<long> logged = run_log_lines(directory);
+        ASSERT_EQ(logged.size(), 1u) << test.what;
+        Report expected = test.expected;
+        expected["ticks"] = std::to_string(logged[0]);
+        if (test.measured) {
+            for (const char* key : {"time", "time-wall", "max-rss"}) {
+                ASSERT_EQ(report.count(key), 1u) << test.what << ": " << key;
+                expected[key] = report[key];
+            }
+            seconds_of(report["time"]);
+            seconds_of(report["time-wall"]);
+            EXPECT_TRUE(std::regex_match(report["max-rss"], std::regex("[1-9][0-9]*"))) << test.what;
+        }
+        EXPECT_EQ(report, expected) << test.what;
+        EXPECT_EQ(directory.list(), (std::vector<std::string>{"Hourvane.Txt", "plain", REPORT})) << test.what;
+    }
+}
+
+TEST(RunReport, KilledAtTheLimitAfterItsTicksOfWallTime)
+{
+    TempDirectory directory;
+    ASSERT_EQ(run_runner(directory, {"1", CHILD, "loop"}).exit_status, 0);
+    Report report = read_report(directory);
+    EXPECT_EQ(report["ticks"], "18");
+    // Killed at tick 19: 1.0436 s after the start.
+    EXPECT_GE(seconds_of(report["time-wall"]), 1.04);
+    EXPECT_LE(seconds_of(report["time-wall"]), 1.6);
+    EXPECT_GE(seconds_of(report["time"]), 0.5) << "a busy loop spends its time on the CPU";
+}
+
+TEST(RunReport, CpuTimeAndPeakMemoryOfTheProgramAndWhatItStarted)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::string> child;
+        double time_at_least, time_at_most;
+        long rss_at_least_kib;
+    };
+    const Case cases[] = {
+        {"busy 0.5 s", {"busy", "500"}, 0.45, 0.7, 0},
+        {"a grandchild busy 0.5 s", {"grandchild", "500"}, 0.45, 0.7, 0},
+        {"touches 100 MiB", {"touch", "100"}, 0.0, 5.0, 100 * 1024},
+    };
+    for (const Case& test : cases) {
+        TempDirectory directory;
+        std::vector<std::string> arguments = {"10", CHILD};
+        arguments.insert(arguments.end(), test.child.begin(), test.child.end());
+        ASSERT_EQ(run_runner(directory, arguments).exit_status, 0) << test.what;
+        Report report = read_report(directory);
+        EXPECT_EQ(report["status"], "OK") << test.what;
+        double time = seconds_of(report["time"]);
+        EXPECT_GE(time, test.time_at_least) << test.what;
+        EXPECT_LE(time, test.time_at_most) << test.what;
+        EXPECT_GE(seconds_of(report["time-wall"]), time * 0.5) << test.what;
+        EXPECT_GE(std::stol(report["max-rss"]), test.rss_at_least_kib) << test.what;
+    }
+}
+
+TEST(RunReport, WithoutTheVariableNothingElseIsWritten)
+{
+    TempDirectory directory;
+    ASSERT_EQ(run_runner(directory, {"5", CHILD, "exit", "3"}, {}).exit_status, 0);
+    EXPECT_EQ(directory.list(), std::vector<std::string>{"Hourvane.Txt"});
+}
+
+TEST(RunReport, FullDiskIsStop101AfterTheRunLogLineAndKeepsTheOldReport)
+{
+    TempDirectory directory;
+    mkdir(directory.at("small").c_str(), 0755);
+    testing_support::SmallFilesystem small(directory.at("small"));
+    if (!small.mounted())
+        GTEST_SKIP() << "cannot mount a small filesystem here";
+    directory.write("small/run.rep", "status:OK\n");
+    small.fill();
+    RunResult result = run_runner(directory, {"5", CHILD, "exit", "3"}, {{"HOURVANE_REPORT", "small/run.rep"}});
+    EXPECT_EQ(result.exit_status, 101);
+    EXPECT_TRUE(std::regex_match(result.output, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << result.output;
+    EXPECT_EQ(run_log_lines(directory).size(), 1u);
+    EXPECT_EQ(directory.read("small/run.rep"), "status:OK\n");
+    EXPECT_FALSE(directory.exists("small/run.rep.$$$"));
+}
+
+TEST(RunnerLimitValues, NotAPositiveDecimalNumberStartsNothing)
+{
+    for (const char* name : {"HOURVANE_MEMORY", "HOURVANE_OUTPUT"}) {
+        for (std::string value : {"abc", "0", "00", "-5", "+5", " 5", "5 ", "1.5", "64k", "$40"}) {
+            TempDirectory directory;
+            RunResult result = run_runner(directory, {"5", CHILD, "write", "ran", "yes"},
+                {{name, value}, {"HOURVANE_REPORT", REPORT}});
+            EXPECT_EQ(result.exit_status, 1) << name << "=" << value;
+            EXPECT_EQ(result.output, "Error: wrong " + std::string(name) + " value: " + value + "\r\n");
+            EXPECT_TRUE(directory.list().empty()) << name << "=" << value << ": no child, no run log, no report";
+        }
+    }
+}
+
+TEST(RunnerLimitValues, PositiveDecimalNumbersRunTheChild)
+{
+    for (std::string value : {"1048576", "007000000", "99999999999999999999"}) {
+        TempDirectory directory;
+        RunResult result = run_runner(directory, {"5", CHILD, "write", "ran", "yes"},
+            {{"HOURVANE_MEMORY", value}, {"HOURVANE_OUTPUT", value}, {"HOURVANE_REPORT", REPORT}});
+        EXPECT_EQ(result.exit_status, 0) << value;
+        EXPECT_EQ(directory.read("ran"), "yes") << value;
+        EXPECT_EQ(read_report(directory)["status"], "OK") << value;
+    }
+}
+
+}  // namespace
