@@ -29,11 +29,13 @@ set(TOOLKIT_LINUX_SOURCES
 set(TOOLKIT_SCORER_SOURCES
   scorer/exact_match.cpp
   scorer/file_failure_stop.cpp
+  scorer/first_difference.cpp
   scorer/profit_check.cpp
   scorer/profit_table.cpp
   scorer/scoreboard.cpp
   scorer/scorer_state.cpp
   scorer/scoring_run.cpp
+  scorer/test_report.cpp
 )
 # The runner's portable sources (its main flow and tick guard), without its entry file.
 set(TOOLKIT_RUNNER_SOURCES

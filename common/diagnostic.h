@@ -19,8 +19,6 @@ struct DiagnosticLine {
     /// An empty line, not even the program's name yet: for a line kept in global state.
     constexpr DiagnosticLine() = default;
     explicit DiagnosticLine(StringView program);
-    /// A line with no program name first, for the same words written elsewhere (a report).
-    DiagnosticLine() = default;
 
     DiagnosticLine& add(StringView text);
     DiagnosticLine& add_number(int32_t value);

@@ -3,7 +3,9 @@
 // Portable code: no operating-system calls here.
 #include "common/run_time_stop.h"
 
+#include "common/diagnostic.h"
 #include "common/platform/platform.h"
+#include "common/report_file.h"
 #include "common/stop_cause.h"
 #include "common/text_file.h"
 
@@ -69,6 +71,7 @@ void run_time_stop(uint16_t code, const void* where)
     text_close(g_standard_output);
     stop_cause_complete(code);
     diagnostic_write(stop_cause_line());
+    report_finish_at_stop(code, stop_cause_words());
     platform::process_exit(low);
 }
 

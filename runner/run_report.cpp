@@ -8,6 +8,7 @@
 #include "common/platform/platform.h"
 #include "common/report_file.h"
 #include "common/run_time_stop.h"
+#include "common/stop_cause.h"
 
 namespace {
 
@@ -88,8 +89,7 @@ void run_report_write(const RunFacts& facts)
     }
     write_message(end, facts, status);
     if (uint16_t code = report_finish()) {
-        DiagnosticLine line("Hourvane");
-        diagnostic_write(line.add("cannot write the report ").add(name.view()).add(": ").add_code(code));
+        add_file_name(stop_cause().add("cannot write the report "), name.view()).add(": ").add_code(code);
         stop_here(code);
     }
 }

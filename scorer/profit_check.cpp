@@ -9,6 +9,7 @@
 #include "scorer/file_failure_stop.h"
 #include "scorer/profit_table.h"
 #include "scorer/scorer_state.h"
+#include "scorer/test_report.h"
 
 namespace {
 
@@ -93,18 +94,25 @@ int32_t allocation_value(int16_t item_count)
 void profit_check(int16_t slot, int16_t test_number)
 {
     String& line = result_line(slot);
-    line.append('(');
+    TestOutcome& outcome = g_test_outcome;
+    outcome.m_profit = true;
+    outcome.m_mark.store("(");
 
-    String claimed_value = read_first_line(g_output_file);
-    String reference_value = read_first_line(g_scoreboard_and_answer_file);
-    line.append(sub_mark(claimed_value == reference_value, slot, test_number).view());
+    outcome.m_claimed = read_first_line(g_output_file);
+    outcome.m_reference = read_first_line(g_scoreboard_and_answer_file);
+    outcome.m_value_passed = outcome.m_claimed == outcome.m_reference;
+    outcome.m_mark.append(sub_mark(outcome.m_value_passed, slot, test_number).view());
 
     int16_t item_count = profit_table_load();
     read_allocation(g_output_file, item_count);
-    String value_text = number_to_text(allocation_value(item_count));
-    String allocation_mark = sub_mark(value_text == reference_value, slot, test_number);
+    outcome.m_allocation_value = allocation_value(item_count);
+    String value_text = number_to_text(outcome.m_allocation_value);
+    outcome.m_allocation_passed = value_text == outcome.m_reference;
+    String allocation_mark = sub_mark(outcome.m_allocation_passed, slot, test_number);
 
-    line.append('+');
-    line.append(allocation_mark.view());
-    line.append(')');
+    outcome.m_mark.append('+');
+    outcome.m_mark.append(allocation_mark.view());
+    outcome.m_mark.append(')');
+    line.append(outcome.m_mark.view());
+    outcome.m_verdict = outcome.m_value_passed && outcome.m_allocation_passed ? Verdict::passed : Verdict::failed;
 }

@@ -169,6 +169,7 @@ TEST(RunReport, FullDiskIsStop101AfterTheRunLogLineAndKeepsTheOldReport)
     EXPECT_EQ(result.exit_status, 101);
     EXPECT_TRUE(std::regex_match(result.output, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
         << result.output;
+    EXPECT_EQ(result.error, "Hourvane: cannot write the report small/run.rep: disk full (101)\n");
     EXPECT_EQ(run_log_lines(directory).size(), 1u);
     EXPECT_EQ(directory.read("small/run.rep"), "status:OK\n");
     EXPECT_FALSE(directory.exists("small/run.rep.$$$"));
