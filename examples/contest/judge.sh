@@ -1,6 +1,8 @@
 #!/bin/sh
 # Judges the example contest end to end: for every task and test, Hourvane runs the
-# contestant's program under the task's time limit, then scorer judges its output. Prints the
+# contestant's program under the task's time limit, then scorer judges its output. A program
+# that did not end by itself with status 0 in time (its run report says so) has its output
+# removed first, so the test scores 0. Prints one line per test from the two reports, then the
 # final scoreboard (TEMP) and the run log (Hourvane.Txt).
 #
 # Usage: judge.sh [BUILD_DIR]
@@ -34,6 +36,30 @@ fail() {
     exit 1
 }
 
+# report_value KEY FILE: the value of KEY in a report of "key:value" lines.
+report_value() {
+    sed -n "s/^$1://p" "$2"
+}
+
+# What the scorer made of the test, from its report (printf, not echo: the values hold
+# backslashes).
+judged() {
+    verdict=$(report_value verdict test.rep)
+    mark=$(report_value mark test.rep)
+    if [ "$verdict" = failed ] && [ -n "$(report_value line test.rep)" ]; then
+        printf 'failed at line %s column %s: expected "%s" found "%s"\n' "$(report_value line test.rep)" \
+            "$(report_value column test.rep)" "$(report_value expected test.rep)" "$(report_value found test.rep)"
+    elif [ "$verdict" = failed ]; then
+        printf 'failed, mark %s: claimed %s, allocation worth %s, reference %s\n' "$mark" \
+            "$(report_value claimed test.rep)" "$(report_value allocation-value test.rep)" \
+            "$(report_value reference test.rep)"
+    elif [ "$verdict" = missing-output ]; then
+        printf 'no output, mark %s\n' "$mark"
+    else
+        printf '%s, mark %s (%s ticks)\n' "$verdict" "$mark" "$(report_value ticks run.rep)"
+    fi
+}
+
 # judge TASK SECONDS MARK: every test that has an answer file, in order.
 judge() {
     task=$1 seconds=$2 mark=$3
@@ -44,12 +70,21 @@ judge() {
             cp "$contest/inputs/$task.i$test" "$task.in"
         fi
         status=0
-        PREPARED="$contest/outputs/$task" "$HOURVANE" "$seconds" "$contest/contestant/$task.sh" "$test" || status=$?
+        HOURVANE_REPORT=run.rep PREPARED="$contest/outputs/$task" \
+            "$HOURVANE" "$seconds" "$contest/contestant/$task.sh" "$test" || status=$?
         [ "$status" -eq 0 ] || fail "Hourvane ended with status $status on $task test $test"
+        run_status=$(report_value status run.rep)
+        # An answer written before a time-out or a crash earns nothing.
+        [ "$run_status" = OK ] || rm -f "$task.res"
         status=0
-        TASK=$task NO=$test MARK=$mark RES="$contest/answers" "$SCORER" || status=$?
+        SCORER_REPORT=test.rep TASK=$task NO=$test MARK=$mark RES="$contest/answers" "$SCORER" || status=$?
         [ "$status" -eq 0 ] || fail "scorer ended with status $status on $task test $test"
-        printf '%-7s test %s: %s ticks\n' "$task" "$test" "$(tail -n 1 Hourvane.Txt | tr -d '\r')"
+        if [ "$run_status" = OK ]; then
+            outcome=$(judged)
+        else
+            outcome="$(report_value message run.rep) ($(report_value ticks run.rep) ticks)"
+        fi
+        printf '%s test %s: %s\n' "$task" "$test" "$outcome"
         test=$((test + 1))
     done
 }
