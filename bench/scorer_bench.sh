@@ -1,5 +1,6 @@
 #!/bin/bash
-# Times the scorer's exact-match run against cmp on the same files, and compares peak memory.
+# Times the scorer's exact-match run against cmp on the same files, and compares peak memory;
+# then the scorer with and without its test report (SCORER_REPORT) on the large files.
 #
 # Usage: bench/scorer_bench.sh [path/to/scorer]   (default: build/scorer in the source tree)
 # Environment: BIG_MIB (default 256), BIG_RUNS (10), SMALL_RUNS (200), ROUNDS (3),
@@ -72,6 +73,22 @@ time_case() {
     rm -f "$dir/TEMP"
 }
 
+# The scorer without and with its test report, side by side; both through env, so both pay the
+# same extra exec.
+time_report_case() {
+    local dir=$1 runs=$2
+    local round
+    for round in $(seq 1 "$rounds"); do
+        (cd "$dir" && "${pin[@]}" hyperfine -N --style basic --warmup 3 --runs "$runs" \
+            --prepare 'rm -f TEMP test.rep' \
+            --export-json "$work/report.$round.json" \
+            --command-name "scorer (no report)" "env SCORER_REPORT= $scorer" \
+            --command-name "scorer (report)" "env SCORER_REPORT=test.rep $scorer")
+    done
+    grep -qx 'verdict:passed' "$dir/test.rep" || { echo "the report does not say passed" >&2; exit 1; }
+    rm -f "$dir/TEMP" "$dir/test.rep"
+}
+
 # Peak resident memory in KiB of one command run in dir, as GNU time reports it (it includes
 # the few hundred KiB the forked time process held before the exec, the same for every
 # command): the largest of five runs.
@@ -98,6 +115,7 @@ cat "$work/big/easy.res" "$work/big/ans/easy.r1" > /dev/null
 
 time_case "$work/big" big "$big_runs" cmp
 time_case "$work/small" small "$small_runs" "cmp -s"
+time_report_case "$work/big" "$big_runs"
 
 rss_scorer_big=$(max_rss "$work/big" "$scorer")
 rss_cmp_big=$(max_rss "$work/big" cmp easy.res ans/easy.r1)
@@ -132,6 +150,9 @@ for name, label, (rss_scorer, rss_cmp) in (("big", "%d MiB" % big_mib, rss[0:2])
             rate / scorer, rate / cmp))
     print("         max RSS: scorer %d KiB, %s %d KiB, ratio %.3f" % (
         rss_scorer, other, rss_cmp, rss_scorer / rss_cmp))
+without, with_report = medians("report")
+print("%-8s scorer %9.3f ms   with SCORER_REPORT %9.3f ms   ratio report/none %.3f" % (
+    "%d MiB" % big_mib, without * 1000, with_report * 1000, with_report / without))
 EOF
 if [ -n "${KEEP_JSON:-}" ]; then
     mkdir -p "$KEEP_JSON"
