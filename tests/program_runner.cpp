@@ -9,9 +9,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 
@@ -142,6 +145,22 @@ void SmallFilesystem::fill() const
     while (std::fputc('f', filler) != EOF) {
     }
     std::fclose(filler);
+}
+
+std::map<std::string, std::string> read_report(const TempDirectory& directory, const std::string& name)
+{
+    std::string bytes = directory.read(name);
+    EXPECT_TRUE(bytes.empty() || bytes.back() == '\n') << bytes;
+    EXPECT_EQ(bytes.find('\r'), std::string::npos) << bytes;
+    std::map<std::string, std::string> report;
+    std::istringstream lines(bytes);
+    for (std::string line; std::getline(lines, line);) {
+        std::smatch parts;
+        EXPECT_TRUE(std::regex_match(line, parts, std::regex("([a-z-]+):(.*)"))) << line;
+        EXPECT_EQ(report.count(parts[1]), 0u) << line;
+        report[parts[1]] = parts[2];
+    }
+    return report;
 }
 
 int start_program(const std::string& program, const std::vector<std::string>& arguments,

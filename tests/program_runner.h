@@ -57,6 +57,10 @@ struct RunResult {
     std::string error;        // everything written to standard error
 };
 
+/// A report file of "key:value" lines read into keys and values. A line that is not "key:value"
+/// and LF, a CR anywhere, or a key given twice fails the calling test.
+std::map<std::string, std::string> read_report(const TempDirectory& directory, const std::string& name);
+
 /// Runs program with arguments in directory, with exactly the environment given (no inherited
 /// variables), standard input empty, standard output and standard error each captured into a
 /// file (a disk file, as a judging script's redirection would be). With a time bound, a program

@@ -8,7 +8,6 @@
 
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,22 +31,9 @@ RunResult run_runner(const TempDirectory& directory, const std::vector<std::stri
     return testing_support::run_program(RUNNER, arguments, environment, directory.path());
 }
 
-// The report as keys and values; a line that is not "key:value" and LF, or a key given twice,
-// fails the test.
 Report read_report(const TempDirectory& directory, const std::string& name = REPORT)
 {
-    std::string bytes = directory.read(name);
-    EXPECT_TRUE(bytes.empty() || bytes.back() == '\n') << bytes;
-    EXPECT_EQ(bytes.find('\r'), std::string::npos) << bytes;
-    Report report;
-    std::istringstream lines(bytes);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch parts;
-        EXPECT_TRUE(std::regex_match(line, parts, std::regex("([a-z-]+):(.*)"))) << line;
-        EXPECT_EQ(report.count(parts[1]), 0u) << line;
-        report[parts[1]] = parts[2];
-    }
-    return report;
+    return testing_support::read_report(directory, name);
 }
 
 double seconds_of(const std::string& text)

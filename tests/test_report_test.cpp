@@ -1,10 +1,10 @@
 // End-to-end tests of the scorer's test report (SCORER_REPORT): the built scorer judging one
 // test in a fresh directory, the report read back key by key.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
 #include <regex>
-#include <sstream>
 #include <string>
 
 #include "tests/program_runner.h"
@@ -18,22 +18,9 @@ using Report = std::map<std::string, std::string>;
 
 const char REPORT[] = "test.rep";
 
-// The report as keys and values; a line that is not "key:value" and LF, or a key given twice,
-// fails the test.
 Report read_report(const TempDirectory& directory, const std::string& name = REPORT)
 {
-    std::string bytes = directory.read(name);
-    EXPECT_TRUE(bytes.empty() || bytes.back() == '\n') << bytes;
-    EXPECT_EQ(bytes.find('\r'), std::string::npos) << bytes;
-    Report report;
-    std::istringstream lines(bytes);
-    for (std::string line; std::getline(lines, line);) {
-        std::smatch parts;
-        EXPECT_TRUE(std::regex_match(line, parts, std::regex("([a-z-]+):(.*)"))) << line;
-        EXPECT_EQ(report.count(parts[1]), 0u) << line;
-        report[parts[1]] = parts[2];
-    }
-    return report;
+    return testing_support::read_report(directory, name);
 }
 
 RunResult score(const TempDirectory& directory, const Environment& changes)
@@ -200,7 +187,8 @@ TEST(TestReport, WithoutTheVariableNothingElseIsWritten)
 TEST(TestReport, FullDiskIsAStopWithItsCodeAfterTheSaveAndKeepsTheOldReport)
 {
     TempDirectory directory;
-    testing_support::FullFilesystem small(directory.at("small"));
+    mkdir(directory.at("small").c_str(), 0755);
+    testing_support::SmallFilesystem small(directory.at("small"));
     if (!small.mounted())
         GTEST_SKIP() << "cannot mount a small filesystem here";
     directory.write("small/test.rep", "verdict:passed\n");
