@@ -52,6 +52,23 @@ int16_t content_byte(TextFile& file, uint32_t offset)
     return byte;
 }
 
+// Passes over the equal bytes that both buffers hold, as long as none is an end mark (the byte
+// by byte step decides those), keeping the position; the step then goes on from there.
+void pass_equal_stretch(TextFile& output, TextFile& answer, uint32_t& offset, Position& at, bool lone_lf_ends_line)
+{
+    StringView left = text_buffered(output);
+    StringView right = text_buffered(answer);
+    uint16_t common = left.m_length < right.m_length ? left.m_length : right.m_length;
+    uint16_t equal = 0;
+    while (equal < common && left.m_data[equal] == right.m_data[equal] && left.m_data[equal] != END_MARK) {
+        advance(at, static_cast<uint8_t>(left.m_data[equal]), lone_lf_ends_line);
+        ++equal;
+    }
+    text_consume(output, static_cast<uint8_t>(equal));
+    text_consume(answer, static_cast<uint8_t>(equal));
+    offset += equal;
+}
+
 void take_sample(TextFile& file, ByteSample& sample)
 {
     while (sample.m_length < SAMPLE_SIZE) {
@@ -79,6 +96,9 @@ FirstDifference first_difference(TextFile& output, TextFile& answer)
     Position at;
     bool lone_lf_ends_line = platform::lone_line_feed_ends_line();
     for (;;) {
+        // The first byte is compared even when it is an end mark, or in an empty file.
+        if (difference.m_offset != 0)
+            pass_equal_stretch(output, answer, difference.m_offset, at, lone_lf_ends_line);
         int16_t from_output = content_byte(output, difference.m_offset);
         int16_t from_answer = content_byte(answer, difference.m_offset);
         if (from_output != from_answer) {

@@ -1,0 +1,122 @@
+// The report file in-process, in a temporary directory: its line formats, the lines held
+// before it is opened, and what a run-time stop writes.
+#include "common/report_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/program_runner.h"
+
+namespace {
+
+using testing_support::TempDirectory;
+
+class ReportFileTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char here[4096];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        m_previous = here;
+        ASSERT_EQ(chdir(m_directory.path().c_str()), 0);
+    }
+    void TearDown() override { ASSERT_EQ(chdir(m_previous.c_str()), 0); }
+
+    TempDirectory m_directory;
+    std::string m_previous;
+};
+
+TEST_F(ReportFileTest, SecondsHaveThreeDecimals)
+{
+    const std::pair<uint32_t, const char*> cases[] = {
+        {0, "0.000"}, {5, "0.005"}, {70, "0.070"}, {1234, "1.234"}, {60000, "60.000"}, {4294967295u, "4294967.295"}};
+    report_start("r");
+    report_open();
+    for (const auto& [milliseconds, text] : cases)
+        report_add_seconds("t", milliseconds);
+    ASSERT_EQ(report_finish(), 0);
+    std::string expected;
+    for (const auto& [milliseconds, text] : cases)
+        expected += std::string("t:") + text + "\n";
+    EXPECT_EQ(m_directory.read("r"), expected);
+}
+
+TEST_F(ReportFileTest, EveryByteEscapesToOneLineOfPrintableText)
+{
+    for (int byte = 0; byte < 256; ++byte) {
+        char text[4];
+        std::string escaped(text, escape_byte(static_cast<char>(byte), text));
+        std::string expected;
+        switch (byte) {
+        case '\r': expected = "\\r"; break;
+        case '\n': expected = "\\n"; break;
+        case '\t': expected = "\\t"; break;
+        case '\\': expected = "\\\\"; break;
+        case '"': expected = "\\\""; break;
+        default: {
+            char hex[5];
+            std::snprintf(hex, sizeof hex, "\\x%02x", byte);
+            expected = byte >= 32 && byte < 127 ? std::string(1, static_cast<char>(byte)) : hex;
+        }
+        }
+        EXPECT_EQ(escaped, expected) << byte;
+    }
+}
+
+TEST_F(ReportFileTest, HeldLinesComeFirstAndALineThatDoesNotFitIsDroppedWhole)
+{
+    report_start("r");
+    report_add("a", "1");
+    std::string too_long(REPORT_HELD_ROOM, 'x');
+    report_add("long", StringView(too_long.c_str(), static_cast<uint16_t>(too_long.size())));
+    report_add_number("b", -2);
+    report_open();
+    report_add("c", "3");
+    ASSERT_EQ(report_finish(), 0);
+    EXPECT_EQ(m_directory.read("r"), "a:1\nb:-2\nc:3\n");
+    EXPECT_EQ(m_directory.list(), std::vector<std::string>{"r"});
+    EXPECT_FALSE(report_wanted());
+}
+
+TEST_F(ReportFileTest, AStopWritesTheHeldLinesThenItsOwnOnlyWhenAsked)
+{
+    report_start("asked");
+    report_add("task", "x");
+    report_written_at_stop("verdict:stopped\n");
+    report_finish_at_stop(201, "TASK is not set");
+    EXPECT_EQ(m_directory.read("asked"), "task:x\nverdict:stopped\nstop:201\nmessage:TASK is not set\n");
+
+    report_start("not-asked");
+    report_add("task", "x");
+    report_finish_at_stop(201, "TASK is not set");
+    EXPECT_FALSE(m_directory.exists("not-asked"));
+
+    // A stop while the report is being written leaves no temporary file and no report.
+    report_start("open");
+    report_written_at_stop("verdict:stopped\n");
+    report_open();
+    report_add("verdict", "passed");
+    report_finish_at_stop(101, "disk full (101)");
+    EXPECT_EQ(m_directory.list(), std::vector<std::string>{"asked"});
+}
+
+TEST_F(ReportFileTest, NoNameNoReportAndANameWithNoRoomForTheSuffixIsRefused)
+{
+    report_start("");
+    EXPECT_FALSE(report_wanted());
+    report_add("a", "1");
+    report_open();
+    EXPECT_EQ(report_finish(), 0);
+
+    std::string name(252, 'n');
+    report_start(StringView(name.c_str(), static_cast<uint16_t>(name.size())));
+    report_open();
+    EXPECT_EQ(report_finish(), 3);
+    EXPECT_TRUE(m_directory.list().empty());
+}
+
+}  // namespace
