@@ -4,7 +4,6 @@ set(TOOLKIT_COMMON_SOURCES
   common/environment.cpp
   common/file_anew.cpp
   common/numbers.cpp
-  common/report_file.cpp
   common/run_time_stop.cpp
   common/stop_cause.cpp
   common/text_file.cpp
@@ -29,14 +28,18 @@ set(TOOLKIT_LINUX_SOURCES
 set(TOOLKIT_SCORER_SOURCES
   scorer/exact_match.cpp
   scorer/file_failure_stop.cpp
-  scorer/first_difference.cpp
   scorer/profit_check.cpp
   scorer/profit_table.cpp
   scorer/scoreboard.cpp
   scorer/scorer_state.cpp
   scorer/scoring_run.cpp
-  scorer/test_report.cpp
 )
+# The report files (HOURVANE_REPORT, SCORER_REPORT), and what the DOS images link in their
+# place: calls that write nothing, as the images' one 64 KiB segment has no room for them.
+set(TOOLKIT_COMMON_REPORT_SOURCES common/report_file.cpp)
+set(TOOLKIT_SCORER_REPORT_SOURCES scorer/first_difference.cpp scorer/test_report.cpp)
+set(TOOLKIT_COMMON_NO_REPORT_SOURCES common/report_file_none.cpp)
+set(TOOLKIT_SCORER_NO_REPORT_SOURCES scorer/test_report_none.cpp)
 # The runner's portable sources (its main flow and tick guard), without its entry file.
 set(TOOLKIT_RUNNER_SOURCES
   runner/command_line.cpp

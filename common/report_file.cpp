@@ -114,6 +114,8 @@ void report_start(StringView name)
 
 bool report_wanted() { return g_wanted; }
 
+StringView report_name() { return StringView::of_terminated(g_name); }
+
 void report_add(StringView key, StringView value)
 {
     if (!g_wanted)

@@ -24,6 +24,9 @@ void report_start(StringView name);
 /// True when a report was asked for and has not been written yet.
 bool report_wanted();
 
+/// The name given to report_start().
+StringView report_name();
+
 /// Adds the line key ":" value; the value must hold no line end.
 void report_add(StringView key, StringView value);
 /// Adds the line with the value C-escaped (report_escape()).

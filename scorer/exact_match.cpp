@@ -5,7 +5,6 @@
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
 #include "scorer/file_failure_stop.h"
-#include "scorer/first_difference.h"
 #include "scorer/scorer_state.h"
 #include "scorer/test_report.h"
 
@@ -56,14 +55,8 @@ void exact_match_check(int16_t slot, const String& mark_text)
     // code before a mark could stop it with another.
     file_failure_check("read");
     if (!passed) {
-        if (test_report_wanted()) {
-            g_test_outcome.m_difference = first_difference(g_output_file, g_scoreboard_and_answer_file);
-            // Reading the files again is for the report only; its failure changes no verdict.
-            io_error_take();
-        }
+        test_report_exact_match(false, "0", g_output_file, g_scoreboard_and_answer_file);
         result_line(slot).append('0');
-        g_test_outcome.m_verdict = Verdict::failed;
-        g_test_outcome.m_mark.store("0");
         return;
     }
     Conversion mark = text_to_number(mark_text.view());
@@ -78,6 +71,5 @@ void exact_match_check(int16_t slot, const String& mark_text)
     stop_cause_clear();
     slot_total(slot) = static_cast<uint8_t>(sum);
     result_line(slot).append(mark_text.view());
-    g_test_outcome.m_verdict = Verdict::passed;
-    g_test_outcome.m_mark = mark_text;
+    test_report_exact_match(true, mark_text.view(), g_output_file, g_scoreboard_and_answer_file);
 }

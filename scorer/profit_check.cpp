@@ -94,25 +94,21 @@ int32_t allocation_value(int16_t item_count)
 void profit_check(int16_t slot, int16_t test_number)
 {
     String& line = result_line(slot);
-    TestOutcome& outcome = g_test_outcome;
-    outcome.m_profit = true;
-    outcome.m_mark.store("(");
+    String mark(StringView("("));
 
-    outcome.m_claimed = read_first_line(g_output_file);
-    outcome.m_reference = read_first_line(g_scoreboard_and_answer_file);
-    outcome.m_value_passed = outcome.m_claimed == outcome.m_reference;
-    outcome.m_mark.append(sub_mark(outcome.m_value_passed, slot, test_number).view());
+    String claimed_value = read_first_line(g_output_file);
+    String reference_value = read_first_line(g_scoreboard_and_answer_file);
+    bool value_passed = claimed_value == reference_value;
+    mark.append(sub_mark(value_passed, slot, test_number).view());
 
     int16_t item_count = profit_table_load();
     read_allocation(g_output_file, item_count);
-    outcome.m_allocation_value = allocation_value(item_count);
-    String value_text = number_to_text(outcome.m_allocation_value);
-    outcome.m_allocation_passed = value_text == outcome.m_reference;
-    String allocation_mark = sub_mark(outcome.m_allocation_passed, slot, test_number);
+    int32_t value = allocation_value(item_count);
+    bool allocation_passed = number_to_text(value) == reference_value;
 
-    outcome.m_mark.append('+');
-    outcome.m_mark.append(allocation_mark.view());
-    outcome.m_mark.append(')');
-    line.append(outcome.m_mark.view());
-    outcome.m_verdict = outcome.m_value_passed && outcome.m_allocation_passed ? Verdict::passed : Verdict::failed;
+    mark.append('+');
+    mark.append(sub_mark(allocation_passed, slot, test_number).view());
+    mark.append(')');
+    line.append(mark.view());
+    test_report_profit(value_passed, allocation_passed, mark.view(), claimed_value.view(), reference_value.view(), value);
 }

@@ -4,7 +4,6 @@
 #include "common/environment.h"
 #include "common/numbers.h"
 #include "common/platform/platform.h"
-#include "common/report_file.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
 #include "common/text_file.h"
@@ -102,7 +101,7 @@ uint8_t scoring_run()
     g_test_text = environment_value("No");
     g_mark_text = environment_value("mark");
     g_answer_directory = environment_value("res");
-    report_add_escaped("task", g_task_name.view());
+    test_report_task(g_task_name.view());
 
     g_task_slot = slot_of_task(g_task_name);
 
@@ -116,16 +115,15 @@ uint8_t scoring_run()
     stop_cause_clear();
     g_test_number = static_cast<int16_t>(test_number);
     check_mark_text();
-    report_add_number("test", g_test_number);
+    test_report_test(g_test_number);
 
     append_test_separator(g_task_slot, g_test_number);
-    report_add_number("slot", g_task_slot);
+    test_report_slot(g_task_slot);
 
     if (io_error_take() != 0) {
         // No output file: the test scores nothing, and no answer is looked at.
         result_line(g_task_slot).append('0');
-        g_test_outcome.m_verdict = Verdict::missing_output;
-        g_test_outcome.m_mark.store("0");
+        test_report_missing_output();
     } else {
         g_joined_name.start().add(g_answer_directory.view()).add("\\").add(g_task_name.view()).add(".r");
         text_assign(g_scoreboard_and_answer_file, g_joined_name.add(g_test_text.view()).view());

@@ -5,13 +5,28 @@
 #include "common/report_file.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
-
-TestOutcome g_test_outcome;
+#include "scorer/first_difference.h"
 
 namespace {
 
-String g_report_name;
+enum class Verdict : uint8_t { stopped, passed, failed, missing_output };
 
+// What the checkers found. The mark of a pass is the mark text, held by the scorer's state
+// until the report is written; a profit mark is one of four short texts.
+struct TestOutcome {
+    Verdict m_verdict;
+    StringView m_mark;
+    ShortString<8> m_profit_mark;
+    FirstDifference m_difference;  // exact match, failed
+    bool m_profit;                 // the profit checker ran: the fields below are set
+    bool m_value_passed;
+    bool m_allocation_passed;
+    String m_claimed;
+    String m_reference;
+    int32_t m_allocation_value;
+};
+
+TestOutcome g_outcome;
 StringView verdict_words(Verdict verdict)
 {
     switch (verdict) {
@@ -47,26 +62,58 @@ void add_difference(const FirstDifference& difference)
 
 void test_report_start()
 {
-    g_test_outcome = TestOutcome {};
-    g_report_name = environment_value("SCORER_REPORT");
-    report_start(g_report_name.view());
+    g_outcome = TestOutcome {};
+    report_start(environment_value("SCORER_REPORT").view());
     report_written_at_stop("verdict:stopped\n");
 }
 
-bool test_report_wanted() { return report_wanted(); }
+void test_report_task(StringView task_name) { report_add_escaped("task", task_name); }
+void test_report_test(int16_t test_number) { report_add_number("test", test_number); }
+void test_report_slot(int16_t slot) { report_add_number("slot", slot); }
+
+void test_report_missing_output()
+{
+    g_outcome.m_verdict = Verdict::missing_output;
+    g_outcome.m_mark = "0";
+}
+
+void test_report_exact_match(bool passed, StringView mark, TextFile& output, TextFile& answer)
+{
+    g_outcome.m_verdict = passed ? Verdict::passed : Verdict::failed;
+    g_outcome.m_mark = mark;
+    if (passed || !report_wanted())
+        return;
+    g_outcome.m_difference = first_difference(output, answer);
+    io_error_take();
+}
+
+void test_report_profit(bool value_passed, bool allocation_passed, StringView mark, StringView claimed,
+    StringView reference, int32_t allocation_value)
+{
+    TestOutcome& outcome = g_outcome;
+    outcome.m_verdict = value_passed && allocation_passed ? Verdict::passed : Verdict::failed;
+    outcome.m_profit_mark.store(mark);
+    outcome.m_mark = outcome.m_profit_mark.view();
+    outcome.m_profit = true;
+    outcome.m_value_passed = value_passed;
+    outcome.m_allocation_passed = allocation_passed;
+    outcome.m_claimed.store(claimed);
+    outcome.m_reference.store(reference);
+    outcome.m_allocation_value = allocation_value;
+}
 
 void test_report_finish(uint8_t slot_total)
 {
     if (!report_wanted())
         return;
-    const TestOutcome& outcome = g_test_outcome;
+    const TestOutcome& outcome = g_outcome;
     report_open();
     report_add("verdict", verdict_words(outcome.m_verdict));
     if (outcome.m_profit) {
         report_add_number("value-passed", outcome.m_value_passed);
         report_add_number("allocation-passed", outcome.m_allocation_passed);
     }
-    report_add_escaped("mark", outcome.m_mark.view());
+    report_add_escaped("mark", outcome.m_mark);
     report_add_number("total", slot_total);
     if (outcome.m_verdict == Verdict::failed)
         add_difference(outcome.m_difference);
@@ -76,7 +123,7 @@ void test_report_finish(uint8_t slot_total)
         report_add_number("allocation-value", outcome.m_allocation_value);
     }
     if (uint16_t code = report_finish()) {
-        add_file_name(stop_cause().add("cannot write the report "), g_report_name.view()).add(": ").add_code(code);
+        add_file_name(stop_cause().add("cannot write the report "), report_name()).add(": ").add_code(code);
         stop_here(code);
     }
 }

@@ -2,37 +2,35 @@
 // SCORER_REPORT names.
 //
 // The scoring run starts it before anything can stop and notes the task, the test and the
-// slot as it uses them; the checkers note what they found in g_test_outcome. A run-time stop
-// writes what was noted with "verdict:stopped", the stop's code and its words.
+// slot as it uses them; the checkers note what they found. A run-time stop writes what was
+// noted with "verdict:stopped", the stop's code and its words. A build without reports (the
+// DOS image, whose one segment has no room for them) links calls that do nothing.
 #pragma once
 
 #include <cstdint>
 
 #include "common/short_string.h"
-#include "scorer/first_difference.h"
+#include "common/text_file.h"
 
-enum class Verdict : uint8_t { stopped, passed, failed, missing_output };
-
-/// What the checkers found, beside the mark they appended.
-struct TestOutcome {
-    Verdict m_verdict = Verdict::stopped;
-    String m_mark;  ///< the per-test mark, whole even where the result line had no room
-    FirstDifference m_difference;  ///< exact match, failed: where the files first differ
-    bool m_profit = false;  ///< the profit checker ran: the fields below are set
-    bool m_value_passed = false;
-    bool m_allocation_passed = false;
-    String m_claimed;
-    String m_reference;
-    int32_t m_allocation_value = 0;
-};
-
-extern TestOutcome g_test_outcome;
-
-/// Reads SCORER_REPORT and starts the report; forgets an earlier outcome.
+/// Reads SCORER_REPORT and starts the report; forgets an earlier one.
 void test_report_start();
 
-/// True when a report is being made: the checkers find their details only then.
-bool test_report_wanted();
+/// The run's own facts, noted as it uses them.
+void test_report_task(StringView task_name);
+void test_report_test(int16_t test_number);
+void test_report_slot(int16_t slot);
+
+/// The output file could not be opened: the mark "0".
+void test_report_missing_output();
+
+/// The exact-match checker's verdict with its mark. For a fail, while a report is wanted,
+/// where the two files first differ is found by reading them again (they stay open at some
+/// point); a failure to read them again is taken and changes nothing.
+void test_report_exact_match(bool passed, StringView mark, TextFile& output, TextFile& answer);
+
+/// The profit checker's sub-answers, the values it compared and its mark.
+void test_report_profit(bool value_passed, bool allocation_passed, StringView mark, StringView claimed,
+    StringView reference, int32_t allocation_value);
 
 /// Writes the whole report after the scoreboard was saved; a report that cannot be written is
 /// a run-time stop with its code.

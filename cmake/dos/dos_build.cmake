@@ -42,8 +42,11 @@ function(dos_objects target)
   target_compile_options(${target} PRIVATE ${DOS_COMPILE_FLAGS})
 endfunction()
 
-dos_objects(dos_common ${TOOLKIT_COMMON_SOURCES} ${TOOLKIT_DOS_SOURCES})
-dos_objects(dos_scorer ${TOOLKIT_SCORER_SOURCES} scorer/main.cpp)
+dos_objects(dos_common ${TOOLKIT_COMMON_SOURCES} ${TOOLKIT_COMMON_NO_REPORT_SOURCES} ${TOOLKIT_DOS_SOURCES})
+dos_objects(dos_scorer ${TOOLKIT_SCORER_SOURCES} ${TOOLKIT_SCORER_NO_REPORT_SOURCES} scorer/main.cpp)
+# The images leave the report files out; they are compiled as for DOS all the same, so they
+# keep to the portable code's rules.
+dos_objects(dos_report_check ${TOOLKIT_COMMON_REPORT_SOURCES} ${TOOLKIT_SCORER_REPORT_SOURCES})
 dos_objects(dos_runner ${TOOLKIT_RUNNER_SOURCES} runner/main.cpp)
 
 # dos_executable(NAME [STACK_SIZE BYTES] OBJECT_LIBRARIES...): links one image and checks its stack.

@@ -227,4 +227,9 @@ void program_end_leftovers() {}
 
 ProgramEnd program_last_end() { return g_last_end; }
 
+// DOS has no signals.
+const char* signal_words(uint8_t) { return ""; }
+
+uint8_t output_limit_signal() { return 0; }
+
 }  // namespace platform

@@ -1,0 +1,12 @@
+// No test report: what a build links whose memory has no room for it (the DOS image, in one
+// 64 KiB segment). Every call does nothing.
+#include "scorer/test_report.h"
+
+void test_report_start() {}
+void test_report_task(StringView) {}
+void test_report_test(int16_t) {}
+void test_report_slot(int16_t) {}
+void test_report_missing_output() {}
+void test_report_exact_match(bool, StringView, TextFile&, TextFile&) {}
+void test_report_profit(bool, bool, StringView, StringView, StringView, int32_t) {}
+void test_report_finish(uint8_t) {}
