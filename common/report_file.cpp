@@ -5,6 +5,7 @@
 
 #include "common/numbers.h"
 #include "common/platform/platform.h"
+#include "common/stop_cause.h"
 
 namespace {
 
@@ -66,6 +67,30 @@ void put(StringView bytes)
     }
 }
 
+// The C escape of one byte into text; returns how many characters.
+uint8_t escape_byte(char byte, char text[4])
+{
+    const char* digits = "0123456789abcdef";
+    uint8_t value = static_cast<uint8_t>(byte);
+    text[0] = '\\';
+    switch (byte) {
+    case '\r': text[1] = 'r'; return 2;
+    case '\n': text[1] = 'n'; return 2;
+    case '\t': text[1] = 't'; return 2;
+    case '\\': text[1] = '\\'; return 2;
+    case '"': text[1] = '"'; return 2;
+    default: break;
+    }
+    if (value >= 32 && value < 127) {
+        text[0] = byte;
+        return 1;
+    }
+    text[1] = 'x';
+    text[2] = digits[value >> 4];
+    text[3] = digits[value & 0xF];
+    return 4;
+}
+
 void begin_line(StringView key)
 {
     g_line_start = g_held_length;
@@ -114,7 +139,6 @@ void report_start(StringView name)
 
 bool report_wanted() { return g_wanted; }
 
-StringView report_name() { return StringView::of_terminated(g_name); }
 
 void report_add(StringView key, StringView value)
 {
@@ -190,7 +214,7 @@ uint16_t report_finish()
     return g_failure;
 }
 
-void report_finish_at_stop(uint16_t code, StringView words)
+void report_finish_at_stop(uint16_t code)
 {
     if (!g_wanted)
         return;
@@ -203,29 +227,6 @@ void report_finish_at_stop(uint16_t code, StringView words)
     report_open();
     put(g_stop_lines);
     report_add_number("stop", code);
-    report_add_escaped("message", words);
+    report_add_escaped("message", stop_cause_words());
     report_finish();
-}
-
-uint8_t escape_byte(char byte, char text[4])
-{
-    const char* digits = "0123456789abcdef";
-    uint8_t value = static_cast<uint8_t>(byte);
-    text[0] = '\\';
-    switch (byte) {
-    case '\r': text[1] = 'r'; return 2;
-    case '\n': text[1] = 'n'; return 2;
-    case '\t': text[1] = 't'; return 2;
-    case '\\': text[1] = '\\'; return 2;
-    case '"': text[1] = '"'; return 2;
-    default: break;
-    }
-    if (value >= 32 && value < 127) {
-        text[0] = byte;
-        return 1;
-    }
-    text[1] = 'x';
-    text[2] = digits[value >> 4];
-    text[3] = digits[value & 0xF];
-    return 4;
 }

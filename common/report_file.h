@@ -24,12 +24,12 @@ void report_start(StringView name);
 /// True when a report was asked for and has not been written yet.
 bool report_wanted();
 
-/// The name given to report_start().
-StringView report_name();
 
 /// Adds the line key ":" value; the value must hold no line end.
 void report_add(StringView key, StringView value);
-/// Adds the line with the value C-escaped (report_escape()).
+/// Adds the line with the value C-escaped, so that it stays on one line whatever it holds:
+/// \r, \n, \t, \\, \" and \x with two lower-case hexadecimal digits for every other byte
+/// below 32 or from 127 up (byte 26 is \x1a); any other byte stands for itself.
 void report_add_escaped(StringView key, StringView value);
 void report_add_number(StringView key, int32_t value);
 /// Adds milliseconds as seconds with three decimals: 1234 is "1.234", 5 is "0.005".
@@ -48,12 +48,7 @@ void report_open();
 /// stays as it was. Afterwards no report is wanted any more.
 uint16_t report_finish();
 
-/// Called by the run-time stop: writes the report as report_written_at_stop() asked, if it
-/// asked and the report was not opened yet; failures are ignored.
-void report_finish_at_stop(uint16_t code, StringView words);
-
-/// The C escape of one byte, for a value that must stay on one line whatever it holds, into
-/// text; returns how many characters: \r, \n, \t, \\, \" and \x with two lower-case
-/// hexadecimal digits for every other byte below 32 or from 127 up (byte 26 is \x1a); any other
-/// byte stands for itself.
-uint8_t escape_byte(char byte, char text[4]);
+/// Called by the run-time stop, after stop_cause_complete(): writes the report as
+/// report_written_at_stop() asked, with the stop's words, if it asked and the report was not
+/// opened yet; failures are ignored.
+void report_finish_at_stop(uint16_t code);

@@ -6,7 +6,6 @@
 
 void report_start(StringView) {}
 bool report_wanted() { return false; }
-StringView report_name() { return StringView(); }
 void report_add(StringView, StringView) {}
 void report_add_escaped(StringView, StringView) {}
 void report_add_number(StringView, int32_t) {}
@@ -14,10 +13,4 @@ void report_add_seconds(StringView, uint32_t) {}
 void report_written_at_stop(StringView) {}
 void report_open() {}
 uint16_t report_finish() { return 0; }
-void report_finish_at_stop(uint16_t, StringView) {}
-
-uint8_t escape_byte(char byte, char text[4])
-{
-    text[0] = byte;
-    return 1;
-}
+void report_finish_at_stop(uint16_t) {}

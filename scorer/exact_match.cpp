@@ -54,8 +54,8 @@ void exact_match_check(int16_t slot, const String& mark_text)
     // A read that failed makes both files look ended: no verdict, and the run stops with its
     // code before a mark could stop it with another.
     file_failure_check("read");
+    test_report_exact_match(passed);
     if (!passed) {
-        test_report_exact_match(false, "0", g_output_file, g_scoreboard_and_answer_file);
         result_line(slot).append('0');
         return;
     }
@@ -71,5 +71,4 @@ void exact_match_check(int16_t slot, const String& mark_text)
     stop_cause_clear();
     slot_total(slot) = static_cast<uint8_t>(sum);
     result_line(slot).append(mark_text.view());
-    test_report_exact_match(true, mark_text.view(), g_output_file, g_scoreboard_and_answer_file);
 }

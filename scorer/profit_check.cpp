@@ -94,21 +94,22 @@ int32_t allocation_value(int16_t item_count)
 void profit_check(int16_t slot, int16_t test_number)
 {
     String& line = result_line(slot);
-    String mark(StringView("("));
+    line.append('(');
 
     String claimed_value = read_first_line(g_output_file);
     String reference_value = read_first_line(g_scoreboard_and_answer_file);
     bool value_passed = claimed_value == reference_value;
-    mark.append(sub_mark(value_passed, slot, test_number).view());
+    line.append(sub_mark(value_passed, slot, test_number).view());
 
     int16_t item_count = profit_table_load();
     read_allocation(g_output_file, item_count);
     int32_t value = allocation_value(item_count);
-    bool allocation_passed = number_to_text(value) == reference_value;
+    String value_text = number_to_text(value);
+    bool allocation_passed = value_text == reference_value;
+    String allocation_mark = sub_mark(allocation_passed, slot, test_number);
 
-    mark.append('+');
-    mark.append(sub_mark(allocation_passed, slot, test_number).view());
-    mark.append(')');
-    line.append(mark.view());
-    test_report_profit(value_passed, allocation_passed, mark.view(), claimed_value.view(), reference_value.view(), value);
+    line.append('+');
+    line.append(allocation_mark.view());
+    line.append(')');
+    test_report_profit(value_passed, allocation_passed, claimed_value, reference_value, value);
 }

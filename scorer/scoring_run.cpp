@@ -101,7 +101,7 @@ uint8_t scoring_run()
     g_test_text = environment_value("No");
     g_mark_text = environment_value("mark");
     g_answer_directory = environment_value("res");
-    test_report_task(g_task_name.view());
+    test_report_task();
 
     g_task_slot = slot_of_task(g_task_name);
 
@@ -115,10 +115,10 @@ uint8_t scoring_run()
     stop_cause_clear();
     g_test_number = static_cast<int16_t>(test_number);
     check_mark_text();
-    test_report_test(g_test_number);
+    test_report_test();
 
     append_test_separator(g_task_slot, g_test_number);
-    test_report_slot(g_task_slot);
+    test_report_slot();
 
     if (io_error_take() != 0) {
         // No output file: the test scores nothing, and no answer is looked at.
@@ -141,7 +141,7 @@ uint8_t scoring_run()
     }
 
     scoreboard_save();
-    test_report_finish(slot_total(g_task_slot));
+    test_report_finish();
     platform::directory_unlock();
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
 #include "scorer/first_difference.h"
+#include "scorer/scorer_state.h"
 
 namespace {
 
@@ -67,9 +68,9 @@ void test_report_start()
     report_written_at_stop("verdict:stopped\n");
 }
 
-void test_report_task(StringView task_name) { report_add_escaped("task", task_name); }
-void test_report_test(int16_t test_number) { report_add_number("test", test_number); }
-void test_report_slot(int16_t slot) { report_add_number("slot", slot); }
+void test_report_task() { report_add_escaped("task", g_task_name.view()); }
+void test_report_test() { report_add_number("test", g_test_number); }
+void test_report_slot() { report_add_number("slot", g_task_slot); }
 
 void test_report_missing_output()
 {
@@ -77,32 +78,36 @@ void test_report_missing_output()
     g_outcome.m_mark = "0";
 }
 
-void test_report_exact_match(bool passed, StringView mark, TextFile& output, TextFile& answer)
+void test_report_exact_match(bool passed)
 {
     g_outcome.m_verdict = passed ? Verdict::passed : Verdict::failed;
-    g_outcome.m_mark = mark;
+    g_outcome.m_mark = passed ? g_mark_text.view() : StringView("0");
     if (passed || !report_wanted())
         return;
-    g_outcome.m_difference = first_difference(output, answer);
+    g_outcome.m_difference = first_difference(g_output_file, g_scoreboard_and_answer_file);
     io_error_take();
 }
 
-void test_report_profit(bool value_passed, bool allocation_passed, StringView mark, StringView claimed,
-    StringView reference, int32_t allocation_value)
+void test_report_profit(bool value_passed, bool allocation_passed, const String& claimed, const String& reference,
+    int32_t allocation_value)
 {
     TestOutcome& outcome = g_outcome;
     outcome.m_verdict = value_passed && allocation_passed ? Verdict::passed : Verdict::failed;
-    outcome.m_profit_mark.store(mark);
+    outcome.m_profit_mark.store("(");
+    outcome.m_profit_mark.append(value_passed ? '1' : '0');
+    outcome.m_profit_mark.append('+');
+    outcome.m_profit_mark.append(allocation_passed ? '1' : '0');
+    outcome.m_profit_mark.append(')');
     outcome.m_mark = outcome.m_profit_mark.view();
     outcome.m_profit = true;
     outcome.m_value_passed = value_passed;
     outcome.m_allocation_passed = allocation_passed;
-    outcome.m_claimed.store(claimed);
-    outcome.m_reference.store(reference);
+    outcome.m_claimed = claimed;
+    outcome.m_reference = reference;
     outcome.m_allocation_value = allocation_value;
 }
 
-void test_report_finish(uint8_t slot_total)
+void test_report_finish()
 {
     if (!report_wanted())
         return;
@@ -114,7 +119,7 @@ void test_report_finish(uint8_t slot_total)
         report_add_number("allocation-passed", outcome.m_allocation_passed);
     }
     report_add_escaped("mark", outcome.m_mark);
-    report_add_number("total", slot_total);
+    report_add_number("total", slot_total(g_task_slot));
     if (outcome.m_verdict == Verdict::failed)
         add_difference(outcome.m_difference);
     if (outcome.m_profit) {
@@ -123,7 +128,8 @@ void test_report_finish(uint8_t slot_total)
         report_add_number("allocation-value", outcome.m_allocation_value);
     }
     if (uint16_t code = report_finish()) {
-        add_file_name(stop_cause().add("cannot write the report "), report_name()).add(": ").add_code(code);
+        String name = environment_value("SCORER_REPORT");
+        add_file_name(stop_cause().add("cannot write the report "), name.view()).add(": ").add_code(code);
         stop_here(code);
     }
 }

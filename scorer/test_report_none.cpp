@@ -3,10 +3,10 @@
 #include "scorer/test_report.h"
 
 void test_report_start() {}
-void test_report_task(StringView) {}
-void test_report_test(int16_t) {}
-void test_report_slot(int16_t) {}
+void test_report_task() {}
+void test_report_test() {}
+void test_report_slot() {}
 void test_report_missing_output() {}
-void test_report_exact_match(bool, StringView, TextFile&, TextFile&) {}
-void test_report_profit(bool, bool, StringView, StringView, StringView, int32_t) {}
-void test_report_finish(uint8_t) {}
+void test_report_exact_match(bool) {}
+void test_report_profit(bool, bool, const String&, const String&, int32_t) {}
+void test_report_finish() {}

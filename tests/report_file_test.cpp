@@ -2,6 +2,8 @@
 // before it is opened, and what a run-time stop writes.
 #include "common/report_file.h"
 
+#include "common/stop_cause.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -47,24 +49,28 @@ TEST_F(ReportFileTest, SecondsHaveThreeDecimals)
 
 TEST_F(ReportFileTest, EveryByteEscapesToOneLineOfPrintableText)
 {
+    std::string all;
+    std::string expected = "all:";
     for (int byte = 0; byte < 256; ++byte) {
-        char text[4];
-        std::string escaped(text, escape_byte(static_cast<char>(byte), text));
-        std::string expected;
+        all += static_cast<char>(byte);
         switch (byte) {
-        case '\r': expected = "\\r"; break;
-        case '\n': expected = "\\n"; break;
-        case '\t': expected = "\\t"; break;
-        case '\\': expected = "\\\\"; break;
-        case '"': expected = "\\\""; break;
+        case '\r': expected += "\\r"; break;
+        case '\n': expected += "\\n"; break;
+        case '\t': expected += "\\t"; break;
+        case '\\': expected += "\\\\"; break;
+        case '"': expected += "\\\""; break;
         default: {
             char hex[5];
             std::snprintf(hex, sizeof hex, "\\x%02x", byte);
-            expected = byte >= 32 && byte < 127 ? std::string(1, static_cast<char>(byte)) : hex;
+            expected += byte >= 32 && byte < 127 ? std::string(1, static_cast<char>(byte)) : hex;
         }
         }
-        EXPECT_EQ(escaped, expected) << byte;
     }
+    report_start("r");
+    report_open();
+    report_add_escaped("all", StringView(all.data(), static_cast<uint16_t>(all.size())));
+    ASSERT_EQ(report_finish(), 0);
+    EXPECT_EQ(m_directory.read("r"), expected + "\n");
 }
 
 TEST_F(ReportFileTest, HeldLinesComeFirstAndALineThatDoesNotFitIsDroppedWhole)
@@ -87,12 +93,13 @@ TEST_F(ReportFileTest, AStopWritesTheHeldLinesThenItsOwnOnlyWhenAsked)
     report_start("asked");
     report_add("task", "x");
     report_written_at_stop("verdict:stopped\n");
-    report_finish_at_stop(201, "TASK is not set");
+    stop_cause().add("TASK is not set");
+    report_finish_at_stop(201);
     EXPECT_EQ(m_directory.read("asked"), "task:x\nverdict:stopped\nstop:201\nmessage:TASK is not set\n");
 
     report_start("not-asked");
     report_add("task", "x");
-    report_finish_at_stop(201, "TASK is not set");
+    report_finish_at_stop(201);
     EXPECT_FALSE(m_directory.exists("not-asked"));
 
     // A stop while the report is being written leaves no temporary file and no report.
@@ -100,7 +107,7 @@ TEST_F(ReportFileTest, AStopWritesTheHeldLinesThenItsOwnOnlyWhenAsked)
     report_written_at_stop("verdict:stopped\n");
     report_open();
     report_add("verdict", "passed");
-    report_finish_at_stop(101, "disk full (101)");
+    report_finish_at_stop(101);
     EXPECT_EQ(m_directory.list(), std::vector<std::string>{"asked"});
 }
 
