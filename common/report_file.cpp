@@ -1,19 +1,16 @@
 // A report file: "key:value" lines, replaced whole through a temporary file.
 //
-// Portable code: no operating-system calls here; files are reached through platform.h.
+// Portable code: no operating-system calls here; the file is a text file written anew.
 #include "common/report_file.h"
 
+#include "common/file_anew.h"
 #include "common/numbers.h"
-#include "common/platform/platform.h"
 #include "common/stop_cause.h"
+#include "common/text_file.h"
 
 namespace {
 
-constexpr char TEMPORARY_SUFFIX[] = ".$$$";
-constexpr uint8_t WRITE_BUFFER_SIZE = 128;
-
 char g_name[256];
-char g_temporary_name[256];
 bool g_wanted = false;
 StringView g_stop_lines;
 bool g_written_at_stop = false;
@@ -25,28 +22,7 @@ uint16_t g_line_start = 0;
 bool g_line_dropped = false;
 
 bool g_open = false;
-platform::FileHandle g_handle = 0;
-uint16_t g_failure = 0;
-char g_buffer[WRITE_BUFFER_SIZE];
-uint8_t g_buffered = 0;
-
-void note_failure(uint16_t code)
-{
-    if (g_failure == 0)
-        g_failure = code;
-}
-
-void flush()
-{
-    if (g_buffered == 0)
-        return;
-    uint16_t written = 0;
-    if (g_failure == 0) {
-        uint16_t code = platform::file_write(g_handle, g_buffer, g_buffered, &written);
-        note_failure(code != 0 ? code : written < g_buffered ? platform::DISK_FULL : 0);
-    }
-    g_buffered = 0;
-}
+TextFile g_file;
 
 void put(StringView bytes)
 {
@@ -60,11 +36,7 @@ void put(StringView bytes)
         g_held_length = static_cast<uint16_t>(g_held_length + bytes.m_length);
         return;
     }
-    for (uint16_t at = 0; at < bytes.m_length; ++at) {
-        if (g_buffered == WRITE_BUFFER_SIZE)
-            flush();
-        g_buffer[g_buffered++] = bytes.m_data[at];
-    }
+    text_write_string(g_file, bytes);
 }
 
 // The C escape of one byte into text; returns how many characters.
@@ -101,24 +73,11 @@ void begin_line(StringView key)
 
 void end_line() { put("\n"); }
 
-// The temporary name is the report's name and ".$$$"; a name with no room for the suffix is
-// refused rather than cut into the name of another file.
-uint16_t make_temporary_name()
+// A report cut short leaves nothing: its temporary file goes.
+void discard()
 {
-    uint16_t length = 0;
-    while (g_name[length] != '\0')
-        ++length;
-    if (length + sizeof TEMPORARY_SUFFIX - 1 > platform::file_name_limit())
-        return platform::PATH_NOT_FOUND;
-    __builtin_memcpy(g_temporary_name, g_name, length);
-    __builtin_memcpy(g_temporary_name + length, TEMPORARY_SUFFIX, sizeof TEMPORARY_SUFFIX);
-    return 0;
-}
-
-void close_and_discard()
-{
-    platform::file_close(g_handle);
-    platform::file_remove(g_temporary_name);
+    text_close(g_file);
+    platform::file_remove(g_file.m_name);
     g_open = false;
 }
 
@@ -133,12 +92,9 @@ void report_start(StringView name)
     g_written_at_stop = false;
     g_held_length = 0;
     g_open = false;
-    g_failure = 0;
-    g_buffered = 0;
 }
 
 bool report_wanted() { return g_wanted; }
-
 
 void report_add(StringView key, StringView value)
 {
@@ -185,14 +141,10 @@ void report_open()
 {
     if (!g_wanted || g_open)
         return;
-    g_failure = make_temporary_name();
-    if (g_failure != 0)
-        return;
-    g_failure = platform::file_create(g_temporary_name, &g_handle);
-    if (g_failure != 0)
-        return;
+    // Nothing the program left pending may keep the report from being written.
+    io_error_take();
+    text_create_anew(g_file, StringView::of_terminated(g_name));
     g_open = true;
-    g_buffered = 0;
     put(StringView(g_held, g_held_length));
 }
 
@@ -202,16 +154,8 @@ uint16_t report_finish()
         return 0;
     report_open();
     g_wanted = false;
-    if (!g_open)
-        return g_failure;
-    flush();
-    note_failure(platform::file_close(g_handle));
     g_open = false;
-    if (g_failure == 0)
-        note_failure(platform::file_rename(g_temporary_name, g_name));
-    if (g_failure != 0)
-        platform::file_remove(g_temporary_name);
-    return g_failure;
+    return text_commit_anew(g_file);
 }
 
 void report_finish_at_stop(uint16_t code)
@@ -220,7 +164,7 @@ void report_finish_at_stop(uint16_t code)
         return;
     if (g_open || !g_written_at_stop) {
         if (g_open)
-            close_and_discard();
+            discard();
         g_wanted = false;
         return;
     }

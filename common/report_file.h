@@ -1,10 +1,12 @@
 // A report file: what became of one run, as "key:value" lines ending in LF, for the judging
-// script to read. The file is replaced whole: the lines go to a temporary file beside it,
-// which is renamed over it at the end, so a reader never sees half a report.
+// script to read. The file is written anew as TEMP is (common/file_anew.h): the lines go to a
+// temporary file beside it, flushed to the disk and renamed over it, so a reader never sees
+// half a report.
 //
 // Lines added before report_open() are held in memory (room for a few short lines) and
 // written first; so a program can note what it knows as its run goes on, and a run-time stop
-// can still write them out. Nothing here touches the deferred I/O error.
+// can still write them out. The deferred I/O error is used from report_open() to
+// report_finish() only, which takes it.
 //
 // Portable code: no operating-system calls here.
 #pragma once
@@ -40,7 +42,8 @@ void report_add_seconds(StringView key, uint32_t milliseconds);
 void report_written_at_stop(StringView stop_lines);
 
 /// Creates the temporary file and writes the lines held; lines added from now on go straight
-/// to it. A failure is kept for report_finish().
+/// to it. A code left pending by the program is dropped first; a failure is kept for
+/// report_finish().
 void report_open();
 
 /// Closes the temporary file and renames it over the report. Returns 0, or the code of the

@@ -158,7 +158,7 @@ TEST(RunReport, FullDiskIsStop101AfterTheRunLogLineAndKeepsTheOldReport)
     EXPECT_EQ(result.error, "Hourvane: cannot write the report small/run.rep: disk full (101)\n");
     EXPECT_EQ(run_log_lines(directory).size(), 1u);
     EXPECT_EQ(directory.read("small/run.rep"), "status:OK\n");
-    EXPECT_FALSE(directory.exists("small/run.rep.$$$"));
+    EXPECT_FALSE(directory.exists("small/run.$$$"));
 }
 
 TEST(RunnerLimitValues, NotAPositiveDecimalNumberStartsNothing)

@@ -171,7 +171,7 @@ TEST(TestReport, EveryStopSaysStoppedWithItsCodeAndLeavesOutWhatWasNotUsed)
         expected["message"] = result.error.substr(8, result.error.size() - 9);
         EXPECT_EQ(report, expected) << test.what;
         EXPECT_EQ(directory.read("TEMP"), test.board) << test.what;
-        EXPECT_FALSE(directory.exists(std::string(REPORT) + ".$$$")) << test.what;
+        EXPECT_FALSE(directory.exists("test.$$$")) << test.what;
     }
 }
 
@@ -202,7 +202,7 @@ TEST(TestReport, FullDiskIsAStopWithItsCodeAfterTheSaveAndKeepsTheOldReport)
     EXPECT_EQ(directory.read("TEMP"), "0 3 0\r\n\r\n+3\r\n\r\n");
     EXPECT_EQ(result.error, "scorer: cannot write the report small/test.rep: disk full (101)\n");
     EXPECT_EQ(directory.read("small/test.rep"), "verdict:passed\n");
-    EXPECT_FALSE(directory.exists("small/test.rep.$$$"));
+    EXPECT_FALSE(directory.exists("small/test.$$$"));
 }
 
 }  // namespace
