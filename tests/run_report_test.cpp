@@ -188,3 +188,45 @@ TEST(RunnerLimitValues, PositiveDecimalNumbersRunTheChild)
 }
 
 }  // namespace
+
+namespace {
+
+// The limits are inherited: a script that runs the helper as a process of its own is held to
+// them as the helper is.
+TEST(RunnerOptInLimits, MemoryLimitRefusesA200MiBAllocationToTheProgramAndWhatItStarts)
+{
+    for (bool through_a_script : {false, true}) {
+        TempDirectory directory;
+        directory.write("script", "#!/bin/sh\n" + CHILD + " touch 200\n");
+        chmod(directory.at("script").c_str(), 0755);
+        std::vector<std::string> arguments = {"10", CHILD, "touch", "200"};
+        if (through_a_script)
+            arguments = {"10", "./script"};
+        RunResult result = run_runner(directory, arguments, {{"HOURVANE_MEMORY", "65536"}, {"HOURVANE_REPORT", REPORT}});
+        ASSERT_EQ(result.exit_status, 0);
+        Report report = read_report(directory);
+        EXPECT_EQ(report["status"], "RE") << through_a_script;
+        EXPECT_EQ(report["exitcode"], "100") << through_a_script;
+        EXPECT_EQ(report["message"], "Exited with error status 100 (memory limit of 65536 KiB in force)");
+        EXPECT_LT(std::stol(report["max-rss"]), 65536) << through_a_script;
+    }
+    // The same allocation without the limit.
+    TempDirectory directory;
+    ASSERT_EQ(run_runner(directory, {"10", CHILD, "touch", "200"}).exit_status, 0);
+    EXPECT_EQ(read_report(directory)["status"], "OK");
+}
+
+TEST(RunnerOptInLimits, OutputLimitEndsYesAtOneMiBWithSignal25)
+{
+    TempDirectory directory;
+    RunResult result = run_runner(directory, {"10", "/usr/bin/yes"}, {{"HOURVANE_OUTPUT", "1024"}, {"HOURVANE_REPORT", REPORT}});
+    ASSERT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.output.size(), 1024u * 1024u) << "standard output is a file, held to the limit";
+    Report report = read_report(directory);
+    EXPECT_EQ(report["status"], "SG");
+    EXPECT_EQ(report["exitsig"], "25");
+    EXPECT_EQ(report["message"], "Output limit exceeded");
+    EXPECT_EQ(report.count("exitcode"), 0u);
+}
+
+}  // namespace
