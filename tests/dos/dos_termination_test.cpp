@@ -23,10 +23,12 @@ RunningProgram running()
     return g_running;
 }
 
-TerminationMoment moment(uint8_t in_dos, bool from_idle = false, uint16_t interrupted = CHILD_CODE)
+TerminationMoment moment(uint8_t in_dos, bool from_idle = false, uint16_t interrupted = CHILD_CODE,
+    uint16_t waited = 0)
 {
     TerminationMoment result;
     result.m_pending = true;
+    result.m_waited_ticks = waited;
     result.m_child_executing = true;
     result.m_in_dos = in_dos;
     result.m_from_idle = from_idle;
@@ -65,6 +67,12 @@ TEST(DosTermination, EndsTheChildOnlyWhenDosIsFreeAndTheChildRuns)
             true},
         {"a tick just above the child's block", moment(0, false, CHILD_PSP + CHILD_PARAGRAPHS), child, false},
         {"a tick just below the child's block", moment(0, false, CHILD_PSP - 1), child, false},
+        // Code outside the child's block (overlays, memory it allocated) ends it two seconds late.
+        {"outside the block, waited 35 ticks", moment(0, false, BIOS_CODE, FORCE_AFTER_TICKS - 1), child, false},
+        {"outside the block, waited 36 ticks", moment(0, false, BIOS_CODE, FORCE_AFTER_TICKS), child, true},
+        {"waited 36 ticks, inside a DOS call", moment(1, false, BIOS_CODE, FORCE_AFTER_TICKS), child, false},
+        {"waited 36 ticks, before the child runs", moment(0, false, OWN_PSP + 0x10, FORCE_AFTER_TICKS), itself,
+            false},
     };
     for (const DecisionCase& test : cases) {
         g_running = test.running;
@@ -102,6 +110,7 @@ TEST(DosTermination, WakesAChildThatWaitsInsideDosByAKeyAfterHalfASecond)
 {
     EXPECT_FALSE(dos_wake_by_key_due(WAKE_AFTER_TICKS - 1, true));
     EXPECT_TRUE(dos_wake_by_key_due(WAKE_AFTER_TICKS, true));
+    EXPECT_FALSE(dos_wake_by_key_due(WAKE_AFTER_TICKS + 1, true)) << "one key, once";
     EXPECT_FALSE(dos_wake_by_key_due(WAKE_AFTER_TICKS, false)) << "a key is waiting already";
 }
 

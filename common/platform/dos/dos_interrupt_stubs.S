@@ -78,12 +78,17 @@ dos_interrupt_stack_top:
 
         .text
 // --- INT 23h, Ctrl-Break and Ctrl-C --------------------------------------------------------
-// While a child runs it is the child that ends, with return code 255; otherwise the program's
-// own handler runs, on the program's own stack (DOS calls INT 23h on the stack of the program
-// that made the DOS call).
+// While a child runs it is the child that ends, with return code 255; otherwise (also while
+// DOS has not yet handed control to the child) the program's own handler runs, on the
+// program's own stack: DOS calls INT 23h on the stack of the program that made the DOS call,
+// and any DOS call may be made there.
         .globl dos_break_entry
 dos_break_entry:
         cmpb $0, %cs:dos_child_executing
+        je 1f
+        movb $0x51, %ah
+        int $0x21
+        cmpw %cs:dos_psp_segment, %bx
         je 1f
         movw $0x4CFF, %ax
         int $0x21

@@ -48,7 +48,8 @@ platform::ProgramEnd g_last_end = {};
 volatile bool g_termination_pending = false;
 volatile bool g_terminated = false;
 volatile uint8_t g_termination_code = 0;
-volatile uint16_t g_termination_waited = 0;
+// The BIOS tick count when the termination was asked: the ticks it waited count from there.
+volatile uint32_t g_termination_asked_at = 0;
 // Where a wake-up key went, 0 for none, and the buffer's tail behind it.
 volatile uint16_t g_key_slot = 0;
 volatile uint16_t g_key_tail = 0;
@@ -67,6 +68,12 @@ const char* dos_parse_file_name(const char* text, uint8_t* fcb)
                  : "D"(static_cast<uint32_t>(dos_offset_of(fcb)))
                  : "memory", "cc");
     return reinterpret_cast<const char*>(static_cast<uintptr_t>(position));
+}
+
+uint32_t dos_bios_ticks()
+{
+    return static_cast<uint32_t>(dos_far_read_word(BIOS_DATA_SEGMENT, BIOS_TICK_COUNT + 2)) << 16
+        | dos_far_read_word(BIOS_DATA_SEGMENT, BIOS_TICK_COUNT);
 }
 
 RunningProgram dos_running_program()
@@ -110,6 +117,8 @@ void dos_try_termination(bool from_idle)
 {
     TerminationMoment moment;
     moment.m_pending = g_termination_pending;
+    uint32_t waited = dos_bios_ticks() - g_termination_asked_at;
+    moment.m_waited_ticks = static_cast<uint16_t>(waited < 0xFFFF ? waited : 0xFFFF);
     moment.m_child_executing = dos_child_executing != 0;
     moment.m_in_dos = dos_in_dos_flag();
     moment.m_from_idle = from_idle;
@@ -118,11 +127,8 @@ void dos_try_termination(bool from_idle)
     if (!dos_termination_due(moment, &dos_running_program)) {
         if (!moment.m_pending || !moment.m_child_executing || from_idle)
             return;
-        g_termination_waited = static_cast<uint16_t>(g_termination_waited + 1);
-        if (dos_wake_by_key_due(g_termination_waited, dos_keyboard_buffer_empty())) {
+        if (dos_wake_by_key_due(moment.m_waited_ticks, dos_keyboard_buffer_empty()))
             dos_put_key(ESCAPE_KEY);
-            g_termination_waited = 0;
-        }
         return;
     }
     g_termination_pending = false;
@@ -138,12 +144,6 @@ void dos_on_idle()
 {
     platform::interrupt_call(g_idle_before);
     dos_try_termination(true);
-}
-
-uint32_t dos_bios_ticks()
-{
-    return static_cast<uint32_t>(dos_far_read_word(BIOS_DATA_SEGMENT, BIOS_TICK_COUNT + 2)) << 16
-        | dos_far_read_word(BIOS_DATA_SEGMENT, BIOS_TICK_COUNT);
 }
 
 void dos_prepare_start(const char* path, const char* tail, uint8_t tail_length)
@@ -216,7 +216,7 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
 void program_terminate(uint8_t return_code)
 {
     g_termination_code = return_code;
-    g_termination_waited = 0;
+    g_termination_asked_at = dos_bios_ticks();
     // Made when the tick's handler has returned to its entry, on this tick if DOS is free.
     g_termination_pending = true;
 }

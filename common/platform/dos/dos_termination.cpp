@@ -17,7 +17,7 @@ bool dos_termination_due(const TerminationMoment& moment, RunningProgram (*runni
     RunningProgram program = running();
     if (program.m_psp == moment.m_own_psp)
         return false;
-    if (moment.m_from_idle)
+    if (moment.m_from_idle || moment.m_waited_ticks >= FORCE_AFTER_TICKS)
         return true;
     uint32_t segment = moment.m_interrupted_segment;
     return segment >= program.m_psp && segment < static_cast<uint32_t>(program.m_psp) + program.m_paragraphs;
@@ -25,5 +25,5 @@ bool dos_termination_due(const TerminationMoment& moment, RunningProgram (*runni
 
 bool dos_wake_by_key_due(uint16_t waited_ticks, bool key_buffer_empty)
 {
-    return waited_ticks >= WAKE_AFTER_TICKS && key_buffer_empty;
+    return waited_ticks == WAKE_AFTER_TICKS && key_buffer_empty;
 }

@@ -11,6 +11,7 @@
 /// What the moment of an attempt looks like.
 struct TerminationMoment {
     bool m_pending = false;             ///< a termination was asked for and has not happened
+    uint16_t m_waited_ticks = 0;        ///< ticks it has waited since it was asked
     bool m_child_executing = false;     ///< the program is inside its execute program call
     uint8_t m_in_dos = 0;               ///< DOS's InDOS flag: the depth of DOS calls under way
     bool m_from_idle = false;           ///< asked from DOS's idle call INT 28h
@@ -28,17 +29,24 @@ struct RunningProgram {
 /// one character input that waits there.
 bool dos_is_free(uint8_t in_dos, bool from_idle);
 
-/// True when the pending termination is to end the running program now: DOS is free, the
-/// running program is the child, not this program (before DOS has handed control to the child,
-/// or after it has ended, it waits), and a tick came in the child's own memory block (DOS's
-/// idle call is a safe point by itself). running asks DOS; it is called only when DOS is free.
-bool dos_termination_due(const TerminationMoment& moment, RunningProgram (*running)());
-
 /// Ticks (half a second) that a termination waits before the child is woken by a key, when the
 /// keyboard buffer is empty: a child that waits for a key inside a DOS call that never reaches
 /// DOS's idle call comes back to its own code once the key is there. A key the child did not
 /// read is taken back after the run.
 inline constexpr uint16_t WAKE_AFTER_TICKS = 9;
 
-/// True when a termination that has waited waited_ticks should put a key in the buffer.
+/// Ticks (two seconds) after which a termination no longer waits for a tick in the child's own
+/// block, only for DOS to be free: a child may run code elsewhere (overlays, memory it
+/// allocated).
+inline constexpr uint16_t FORCE_AFTER_TICKS = 36;
+
+/// True when the pending termination is to end the running program now: DOS is free, the
+/// running program is the child, not this program (before DOS has handed control to the child,
+/// or after it has ended, it waits), and a tick came in the child's own memory block (DOS's
+/// idle call is a safe point by itself, and after FORCE_AFTER_TICKS any tick is). running asks
+/// DOS; it is called only when DOS is free.
+bool dos_termination_due(const TerminationMoment& moment, RunningProgram (*running)());
+
+/// True when a termination that has waited waited_ticks should put a key in the buffer: once,
+/// at WAKE_AFTER_TICKS, when no key waits there already.
 bool dos_wake_by_key_due(uint16_t waited_ticks, bool key_buffer_empty);
