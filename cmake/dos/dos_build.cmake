@@ -19,6 +19,7 @@ set(DOS_COMPILE_FLAGS -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti 
   -Os -g0 -ffunction-sections -fdata-sections -fstack-usage -fcallgraph-info=su)
 
 find_program(DOS_LINKER NAMES ld REQUIRED)
+find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
 # The assembly files, assembled by the compiler driver for the same 16-bit target.
@@ -66,7 +67,9 @@ function(dos_executable name)
     COMMAND Python3::Interpreter ${DOS_STACK_CHECK} --stack ${stack_size}
             --interrupt-stack ${DOS_INTERRUPT_STACK_SIZE} ${objects}
     COMMAND ${DOS_LINKER} -m elf_i386 -T ${DOS_LINKER_SCRIPT} --defsym=STACK_SIZE=${stack_size}
-            --gc-sections --orphan-handling=error -Map ${DOS_OUTPUT_DIR}/${name}.MAP -o ${image} ${objects}
+            --gc-sections --orphan-handling=error --no-warn-rwx-segments -Map ${DOS_OUTPUT_DIR}/${name}.MAP
+            -o ${DOS_OUTPUT_DIR}/${name}.elf ${objects}
+    COMMAND ${DOS_OBJCOPY} -O binary ${DOS_OUTPUT_DIR}/${name}.elf ${image}
     DEPENDS ${objects} ${DOS_LINKER_SCRIPT} ${DOS_STACK_CHECK}
     COMMAND_EXPAND_LISTS
     COMMENT "Linking the DOS image ${name}.EXE")

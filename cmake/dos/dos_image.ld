@@ -2,8 +2,11 @@
  *
  * The file is the 32-byte header, then the code and data loaded after it at address 0 of the
  * segment (CS = DS = SS = the load segment). The header asks DOS for exactly the bss and the
- * stack beyond the loaded bytes, so that a child gets the rest of conventional memory. */
-OUTPUT_FORMAT(binary)
+ * stack beyond the loaded bytes, so that a child gets the rest of conventional memory.
+ *
+ * The link makes an ELF file, where unused sections can be left out; objcopy -O binary then
+ * writes the loaded sections by their load addresses, the header first: the .EXE. */
+OUTPUT_FORMAT(elf32-i386)
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
@@ -57,13 +60,17 @@ SECTIONS
     __stack_top = .;
   }
 
-  /* Constructors would never run: the start-up calls none. */
-  .constructors __stack_top (NOLOAD) : { *(.init_array .init_array.* .ctors .ctors.* .preinit_array) }
+  /* Constructors would never run: the start-up calls none. Kept, so that the check below sees
+   * them; left out, their objects would silently stay unconstructed. */
+  .constructors __stack_top (NOLOAD) : { KEEP(*(.init_array .init_array.* .ctors .ctors.* .preinit_array)) }
+  /* What the ELF link makes for position-independent code, which the image has none of. */
+  .unused __stack_top (NOLOAD) : { *(.got .got.plt .igot.plt .iplt .plt .rel.*) }
   /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame) *(.fini_array .fini_array.* .dtors .dtors.*) }
 }
 
 __file_size = 32 + __image_end;
 __extra_paragraphs = (__stack_top - __image_end + 15) / 16;
 
+ASSERT(SIZEOF(.unused) == 0, "an object needs a global offset table or relocations at run time")
 ASSERT(SIZEOF(.constructors) == 0, "an object carries constructors, which the DOS start-up does not run")
 ASSERT(__stack_top <= SEGMENT_LIMIT, "code, data, bss and stack do not fit one 64 KiB segment")

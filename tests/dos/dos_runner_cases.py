@@ -1,6 +1,7 @@
 """The runner's cases with the DOS child programs, under DOSBox only: ticks, the countdown
 cells, the vector table around every run, the child's command tail and FCBs, and the memory a
 child gets."""
+import os
 import re
 import struct
 
@@ -40,9 +41,19 @@ def tail_and_fcbs(result):
 
 
 MEMORY_LINES = re.compile(rb"(\d+)\r\n(\d+)\r\n")
-# What the runner itself holds while its child runs: its program segment prefix, image, bss
-# and stack, and the copy of the environment DOS makes for it.
-RUNNER_HOLDS_AT_MOST = 48 * 1024
+# Beside what its header asks for, the runner holds its program segment prefix, the memory
+# control blocks of its two blocks and the copy of the environment DOS makes for it.
+PSP_AND_BLOCKS = 256 + 2 * 16
+ENVIRONMENT_AT_MOST = 1024
+
+
+def header_asks(image):
+    """The bytes an MZ image asks DOS for: the loaded bytes and the minimum allocation."""
+    with open(image, "rb") as file:
+        header = struct.unpack("<14H", file.read(28))
+    last_page, pages, header_paragraphs, minimum = header[1], header[2], header[4], header[5]
+    file_size = pages * 512 - (512 - last_page if last_page else 0)
+    return file_size - header_paragraphs * 16 + minimum * 16
 
 
 def memory_under_runner(result):
@@ -50,8 +61,11 @@ def memory_under_runner(result):
     if lines is None:
         return "no memory figures"
     direct, under_runner = int(lines.group(1)), int(lines.group(2))
-    if not 0 < direct - under_runner <= RUNNER_HOLDS_AT_MOST:
-        return f"a child gets {under_runner} bytes under the runner, {direct} run directly"
+    asked = header_asks(os.path.join(os.path.dirname(result.folder), "HOURVANE.EXE"))
+    held = direct - under_runner
+    if not asked + PSP_AND_BLOCKS <= held <= asked + PSP_AND_BLOCKS + ENVIRONMENT_AT_MOST:
+        return (f"a child gets {under_runner} bytes under the runner, {direct} run directly: the runner "
+                f"holds {held}, its header asks for {asked}")
     return None
 
 
@@ -60,7 +74,9 @@ def memory_note(result):
     if lines is None:
         return "no memory figures"
     direct, under_runner = int(lines.group(1)), int(lines.group(2))
-    return f"largest free block: {direct} bytes run directly, {under_runner} under HOURVANE.EXE ({direct - under_runner} less)"
+    asked = header_asks(os.path.join(os.path.dirname(result.folder), "HOURVANE.EXE"))
+    return (f"largest free block: {direct} bytes run directly, {under_runner} under HOURVANE.EXE "
+            f"({direct - under_runner} less; its header asks for {asked})")
 
 
 CASES = [
