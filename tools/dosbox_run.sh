@@ -21,7 +21,8 @@ usescancodes=false
 frameskip=0
 [cpu]
 core=auto
-cycles=max
+# About a fast 386: the machine does not spin a host core at full speed while DOS waits.
+cycles=fixed 30000
 [mixer]
 nosound=true
 [speaker]
