@@ -82,19 +82,13 @@ void posix_report(int report, int what, int value, uint32_t cpu_ms = 0, uint32_t
 // Everything in the box but the keeper: the first process of a namespace is spared by kill(-1).
 void posix_kill_box(int) { kill(-1, SIGKILL); }
 
-// The keeper ignores whatever reaches it (a Ctrl-C at the terminal goes to its process group
-// too) but the request to kill the box, and not the ends of its children, which it waits for.
+// The first process of a namespace gets no signal at its default action from inside, nor any
+// but SIGKILL and SIGSTOP from outside: a Ctrl-C at the terminal (its process group's too) does
+// not reach it. It handles only the request to kill the box; the handlers it inherited from the
+// runner go back to their defaults, as do ignored signals, so the program starts clean.
 void posix_take_signals()
 {
-    struct sigaction ignore = {};
-    ignore.sa_handler = SIG_IGN;
-    sigemptyset(&ignore.sa_mask);
-    for (int signal = 1; signal < NSIG; ++signal)
-        if (signal != SIGKILL && signal != SIGSTOP && signal != SIGCHLD)
-            sigaction(signal, &ignore, nullptr);
-    struct sigaction by_default = {};
-    by_default.sa_handler = SIG_DFL;
-    sigaction(SIGCHLD, &by_default, nullptr);
+    linux_signals_default();
     struct sigaction kill_box = {};
     kill_box.sa_handler = posix_kill_box;
     sigemptyset(&kill_box.sa_mask);
@@ -120,17 +114,29 @@ int posix_wait_for(pid_t program)
     }
 }
 
-// What the program left is killed and reaped; the times of everything that ran in the box are
-// then the keeper's children's, since every process of the box was reaped in it or by it.
+// Once the box is empty, the times of everything that ran in it are the keeper's children's:
+// every process of the box was reaped in it or by it.
+void posix_report_usage(int report, int what, int value)
+{
+    rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    posix_report(report, what, value, posix_ms_of(usage.ru_utime) + posix_ms_of(usage.ru_stime),
+        static_cast<uint32_t>(usage.ru_maxrss));
+}
+
 void posix_empty_box(int report)
 {
     posix_kill_box(0);
     while (wait(nullptr) >= 0 || errno == EINTR) {
     }
-    rusage usage = {};
-    getrusage(RUSAGE_CHILDREN, &usage);
-    posix_report(report, LinuxChildReport::usage, 0, posix_ms_of(usage.ru_utime) + posix_ms_of(usage.ru_stime),
-        static_cast<uint32_t>(usage.ru_maxrss));
+    posix_report_usage(report, LinuxChildReport::usage, 0);
+}
+
+// Every process of the box descends from the keeper: without a child, the box is empty.
+bool posix_box_empty()
+{
+    siginfo_t info = {};
+    return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
 }
 
 [[noreturn]] void posix_keep(LinuxBoxKind kind, const LinuxChildStart& start, const LinuxBoxPipes& pipes, uid_t user, gid_t group)
@@ -149,14 +155,21 @@ void posix_empty_box(int report)
         _exit(KEEPER_FAILED);
     posix_take_signals();
 
-    pid_t program = fork();
+    LinuxChildStart clean = start;
+    clean.m_reset_signals = false;
+    clean.m_die_with_parent = false;
+    pid_t program = linux_child_spawn(clean);
     if (program < 0) {
         posix_report(start.m_report, LinuxChildReport::start_failed, errno);
         _exit(KEEPER_FAILED);
     }
-    if (program == 0)
-        linux_child_run(start);
-    posix_report(start.m_report, LinuxChildReport::ended, posix_wait_for(program));
+    int status = posix_wait_for(program);
+    // The usual case, a program that left nothing: the runner need not ask for the box's end.
+    if (posix_box_empty()) {
+        posix_report_usage(start.m_report, LinuxChildReport::ended_alone, status);
+        _exit(0);
+    }
+    posix_report(start.m_report, LinuxChildReport::ended, status);
     char nothing;
     while (read(pipes.m_command_read, &nothing, 1) != 0 && errno == EINTR) {
     }

@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -22,17 +23,6 @@ struct KernelSignalAction {
 };
 constexpr int LAST_SIGNAL = 64;
 
-void posix_default_signals()
-{
-    KernelSignalAction default_action = {};
-    default_action.m_handler = SIG_DFL;
-    for (int signal = 1; signal <= LAST_SIGNAL; ++signal)
-        if (signal != SIGKILL && signal != SIGSTOP)
-            syscall(SYS_rt_sigaction, signal, &default_action, nullptr, sizeof default_action.m_mask);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-}
 
 // Every descriptor above 2 is closed at the exec, the report pipe among them.
 void posix_close_on_exec_above_standard(int report)
@@ -49,9 +39,33 @@ void posix_close_on_exec_above_standard(int report)
 
 }  // namespace
 
+void linux_signals_default()
+{
+    KernelSignalAction default_action = {};
+    default_action.m_handler = SIG_DFL;
+    for (int signal = 1; signal <= LAST_SIGNAL; ++signal)
+        if (signal != SIGKILL && signal != SIGSTOP)
+            syscall(SYS_rt_sigaction, signal, &default_action, nullptr, sizeof default_action.m_mask);
+}
+
+pid_t linux_child_spawn(const LinuxChildStart& start)
+{
+    // The child runs on this stack below the caller's frame while the caller waits.
+    pid_t child = vfork();
+    if (child == 0)
+        linux_child_run(start);
+    return child;
+}
+
 void linux_child_run(const LinuxChildStart& start)
 {
-    posix_default_signals();
+    if (start.m_die_with_parent)
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (start.m_reset_signals)
+        linux_signals_default();
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     posix_close_on_exec_above_standard(start.m_report);
     linux_child_limits_apply();
     execve(start.m_path, start.m_arguments, start.m_environment);

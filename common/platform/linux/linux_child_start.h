@@ -1,6 +1,8 @@
 // The contestant's program on Linux: the last steps of its own process before it runs.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 
 /// What the child process needs to run the program: its path, its arguments and environment,
@@ -10,22 +12,35 @@ struct LinuxChildStart {
     char** m_arguments;
     char** m_environment;
     int m_report;
+    /// The starting process's signal actions are not all at their defaults (else only the
+    /// mask is cleared), and the child is to die with that process.
+    bool m_reset_signals;
+    bool m_die_with_parent;
 };
 
 /// What the pipe from a box (or from the child itself) carries: a start that failed, with its
-/// errno value; the end of the program, with its wait status; a box that could not be made (the
-/// program was not started); or, once the box is empty, the resource use of everything that ran
-/// in it. One record a write.
+/// errno value; the end of the program, with its wait status (with the resource use of
+/// everything that ran in the box when nothing else is left in it); a box that could not be
+/// made (the program was not started); or, once the box is emptied, the resource use of
+/// everything that ran in it. One record a write.
 struct LinuxChildReport {
-    enum What : int { start_failed = 1, ended = 2, box_refused = 3, usage = 4 };
+    enum What : int { start_failed = 1, ended = 2, box_refused = 3, usage = 4, ended_alone = 5 };
     int m_what;
     int m_value;
     uint32_t m_cpu_ms;
     uint32_t m_peak_kib;
 };
 
+/// Starts the child as posix_spawn() does, sharing this process's memory until the child has
+/// run the program or failed to (this process waits until then), and runs linux_child_run()
+/// in it. Returns the child's id, or -1 with errno.
+pid_t linux_child_spawn(const LinuxChildStart& start);
+
 /// In the child's own process: every signal at its default and none blocked, no descriptor
 /// above 2 but the report pipe (closed by the exec), the opt-in limits, then the program.
 /// A failed exec is reported on the pipe and ends the process with status 127. Only
 /// async-signal-safe calls: it runs between fork and exec.
 [[noreturn]] void linux_child_run(const LinuxChildStart& start);
+
+/// Every signal's action at its default, the two the C library keeps for itself included.
+void linux_signals_default();

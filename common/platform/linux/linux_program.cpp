@@ -171,14 +171,11 @@ pid_t posix_start(const LinuxChildStart& start, const LinuxBoxPipes& pipes)
     posix_say_unboxed();
     g_subreaper = true;
     linux_leftovers_prepare();
-    pid_t child = fork();
-    if (child == 0) {
-        close(pipes.m_report_read);
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
-        linux_child_run(start);
-    }
+    LinuxChildStart unboxed = start;
+    unboxed.m_reset_signals = true;
+    unboxed.m_die_with_parent = true;
     g_child_boxed = false;
-    return child;
+    return linux_child_spawn(unboxed);
 }
 
 enum class Reading { record, end, timed_out };
@@ -221,6 +218,13 @@ void posix_child_ended()
     linux_tick_source_resume();
 }
 
+void posix_note_box_usage(const LinuxChildReport& record)
+{
+    g_usage.ru_utime.tv_sec = record.m_cpu_ms / 1000;
+    g_usage.ru_utime.tv_usec = record.m_cpu_ms % 1000 * 1000;
+    g_usage.ru_maxrss = record.m_peak_kib;
+}
+
 // Ends the box of the last child. With counting, the keeper is asked to empty it and report the
 // resource use of everything that ran in it; else (or when it does not answer) it is killed,
 // and the kernel ends the rest at once.
@@ -231,7 +235,8 @@ void posix_end_box(bool counting)
         return;
     if (g_child == keeper)
         g_child = 0;
-    bool emptied = false;
+    // A keeper whose program left nothing has reported everything and ended by itself.
+    bool emptied = g_box_command < 0;
     if (counting && g_box_command >= 0) {
         close(g_box_command);
         g_box_command = -1;
@@ -240,9 +245,7 @@ void posix_end_box(bool counting)
         while ((reading = posix_read_report(g_box_report, &record, KEEPER_EMPTYING_MS)) == Reading::record) {
             if (record.m_what == LinuxChildReport::usage) {
                 emptied = true;
-                g_usage.ru_utime.tv_sec = record.m_cpu_ms / 1000;
-                g_usage.ru_utime.tv_usec = record.m_cpu_ms % 1000 * 1000;
-                g_usage.ru_maxrss = record.m_peak_kib;
+                posix_note_box_usage(record);
                 break;
             }
         }
@@ -289,6 +292,11 @@ Outcome posix_wait_in_box(const char* path, uint16_t* start_error)
     }
     if (reading == Reading::record) {
         posix_note_status(record.m_value);
+        if (record.m_what == LinuxChildReport::ended_alone) {
+            posix_note_box_usage(record);
+            close(g_box_command);
+            g_box_command = -1;
+        }
     } else {
         // The keeper's end without a report: killed by the tick handler, or from outside.
         g_last_end.m_kind = g_child_terminated ? platform::ProgramEndKind::terminated : platform::ProgramEndKind::signalled;
@@ -329,7 +337,7 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
     LinuxBoxPipes pipes = {report[0], report[1], command[0], command[1]};
     linux_tick_source_hold();
     linux_end_requests_hold();
-    LinuxChildStart start = {path, g_argv, environ, report[1]};
+    LinuxChildStart start = {path, g_argv, environ, report[1], false, false};
     pid_t child = posix_start(start, pipes);
     int start_errno = errno;
     close(report[1]);
