@@ -5,7 +5,9 @@
 #
 # Usage: bench/runner_bench.sh [path/to/Hourvane]   (default: build/runner/Hourvane)
 # Environment: RUNS (default 200) for the start-up comparison, LIMIT_RUNS (10), SLEEP_RUNS (5);
-#   CPUS=0,1 runs everything, the busy loops too, on those CPUs only (a two-core machine).
+#   CPUS=0,1 runs everything, the busy loops too, on those CPUs only (a two-core machine);
+#   BEFORE=path/to/an/earlier/Hourvane puts an earlier build beside it in the start-up and
+#   leftover runs; HELPER (default: build/tests/child_helper) leaves the 2000 processes.
 set -euo pipefail
 export LC_ALL=C
 
@@ -42,17 +44,40 @@ chmod 755 forever
 # The ideal wall time of a 1-second limit: 18 ticks allowed, the child ends at tick 19.
 ideal=$(python3 -c 'print(f"{19 * 65536 / 1193182:.4f}")')
 
-echo "== start-up: Hourvane 10 /bin/true against timeout 10 /bin/true ($runs runs)"
+before=()
+[ -n "${BEFORE:-}" ] && before=("${pin[*]} $(realpath "$BEFORE") 10 /bin/true")
+echo "== start-up: Hourvane 10 /bin/true against timeout 10 /bin/true${BEFORE:+ and the earlier build} ($runs runs)"
 # The runner alone (banner only) is the start and exit that every figure below includes.
 hyperfine -N --warmup 20 --runs "$runs" --export-json startup.json \
-    "${pin[*]} $runner 10 /bin/true" "${pin[*]} timeout 10 /bin/true" "${pin[*]} $runner alone"
+    "${pin[*]} $runner 10 /bin/true" "${pin[*]} timeout 10 /bin/true" "${pin[*]} $runner alone" "${before[@]}"
 python3 - startup.json <<'PY'
 import json, sys
 results = json.load(open(sys.argv[1]))["results"]
-runner, timeout, alone = (r["median"] for r in results)
+runner, timeout, alone = (r["median"] for r in results[:3])
 print(f"median: Hourvane {runner * 1e3:.3f} ms, timeout {timeout * 1e3:.3f} ms, ratio {runner / timeout:.2f}; "
       f"Hourvane's own start and exit {alone * 1e3:.3f} ms")
+if len(results) > 3:
+    earlier = results[3]["median"]
+    print(f"median of the earlier build {earlier * 1e3:.3f} ms; this build / earlier {runner / earlier:.2f}")
 PY
+
+helper=${HELPER:-$here/../build/tests/child_helper}
+if [ -x "$helper" ]; then
+    helper=$(realpath "$helper")
+    echo
+    echo "== a child that leaves 2000 sleeping processes and ends after 0.15 s, under Hourvane 10 (5 runs)"
+    leftovers=("${pin[*]} $runner 10 $helper leave 2000 sleep 150 exit 0")
+    [ -n "${BEFORE:-}" ] && leftovers+=("${pin[*]} $(realpath "$BEFORE") 10 $helper leave 2000 sleep 150 exit 0")
+    rm -f Hourvane.Txt
+    hyperfine -N --runs 5 --export-json leftovers.json "${leftovers[@]}"
+    python3 - leftovers.json <<'PY'
+import json, sys
+for result in json.load(open(sys.argv[1]))["results"]:
+    print(f"median wall {result['median']:.3f} s, worst {result['max']:.3f} s: {result['command'].split()[0]}")
+PY
+    echo "logged ticks: $(tr -d '\r' < Hourvane.Txt | tr '\n' ' ')"
+    rm -f Hourvane.Txt
+fi
 
 limit_run() {
     local label=$1

@@ -20,6 +20,27 @@
 
 namespace testing_support {
 
+int anonymous_file()
+{
+    char name[] = "/tmp/toolkit-output-XXXXXX";
+    int file = mkstemp(name);
+    if (file < 0)
+        throw std::runtime_error("mkstemp failed");
+    unlink(name);
+    return file;
+}
+
+std::string read_all(int file)
+{
+    std::string bytes;
+    lseek(file, 0, SEEK_SET);
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;)
+        bytes.append(buffer, static_cast<size_t>(got));
+    close(file);
+    return bytes;
+}
+
 namespace {
 
 void remove_tree(const std::string& path)
@@ -49,27 +70,6 @@ void make_parents(const std::string& path)
         mkdir(path.substr(0, slash).c_str(), 0755);
 }
 
-int anonymous_file()
-{
-    char name[] = "/tmp/toolkit-output-XXXXXX";
-    int file = mkstemp(name);
-    if (file < 0)
-        throw std::runtime_error("mkstemp failed");
-    unlink(name);
-    return file;
-}
-
-// Everything in file, which is then closed.
-std::string read_all(int file)
-{
-    std::string bytes;
-    lseek(file, 0, SEEK_SET);
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(file, buffer, sizeof buffer)) > 0;)
-        bytes.append(buffer, static_cast<size_t>(got));
-    close(file);
-    return bytes;
-}
 
 }  // namespace
 

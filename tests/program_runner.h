@@ -76,6 +76,12 @@ int start_program(const std::string& program, const std::vector<std::string>& ar
     const std::vector<std::string>& environment, const std::string& directory, int output, int error,
     unsigned time_bound_seconds = 0);
 
+/// A fresh file that has no name, opened for reading and writing.
+int anonymous_file();
+
+/// Everything in file, from its start; the file is then closed.
+std::string read_all(int file);
+
 /// The same with the environment given as raw "NAME=value" entries, in that order.
 RunResult run_program_raw_environment(const std::string& program, const std::vector<std::string>& arguments,
     const std::vector<std::string>& environment, const std::string& directory, unsigned time_bound_seconds = 0);

@@ -70,8 +70,7 @@ void expect_contained(const Box& box, const Case& c)
     std::string marker = unique_marker();
     std::vector<std::string> arguments = {"1", CHILD, "mark", marker};
     arguments.insert(arguments.end(), c.m_program.begin(), c.m_program.end());
-    std::string error;
-    RunResult result = run_runner_as_itself(directory.path(), arguments, box.m_environment, nullptr, &error);
+    RunResult result = run_runner_as_itself(directory.path(), arguments, box.m_environment);
     SCOPED_TRACE(std::string(box.m_name) + ": " + c.m_name);
     EXPECT_EQ(result.exit_status, 0) << "signal " << result.signal;
     EXPECT_EQ(result.output, "");
@@ -80,7 +79,7 @@ void expect_contained(const Box& box, const Case& c)
     EXPECT_GE(lines[0], c.m_fewest_ticks);
     EXPECT_LE(lines[0], c.m_most_ticks);
     EXPECT_TRUE(none_left(marker)) << marked_processes(marker).size() << " processes left";
-    EXPECT_EQ(error.find("slower path") != std::string::npos, &box == &NO_BOX) << error;
+    EXPECT_EQ(result.error.find("slower path") != std::string::npos, &box == &NO_BOX) << result.error;
     kill_marked(marker);
 }
 
@@ -156,12 +155,11 @@ TEST(RunnerBox, TwoThousandLeftoversAreEndedOffTheClock)
             TempDirectory directory;
             std::string marker = unique_marker();
             RunResult result;
-            std::string error;
-            auto started = std::chrono::steady_clock::now();
+                    auto started = std::chrono::steady_clock::now();
             double wall = wall_seconds([&] {
                 result = run_runner_as_itself(directory.path(),
                     {seconds, CHILD, "mark", marker, "leave", "2000", "sleep", "150", "clock", "ended", "exit", "0"},
-                    box->m_environment, nullptr, &error);
+                    box->m_environment);
             });
             EXPECT_EQ(result.exit_status, 0);
             // The program's own time, from before the runner's start to the program's end.

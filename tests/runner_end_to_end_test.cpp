@@ -180,11 +180,10 @@ TEST(RunnerChild, FailedStartSaysWhyOnStandardError)
         {"./nointerpreter", "Hourvane: cannot start ./nointerpreter: file not found (2)\n"},
     };
     for (const Case& c : cases) {
-        std::string error;
-        RunResult result = runner_testing::run_runner_as_itself(directory.path(), {"5", c.path}, {}, nullptr, &error);
+            RunResult result = runner_testing::run_runner_as_itself(directory.path(), {"5", c.path}, {});
         EXPECT_EQ(result.exit_status, 0) << c.path;
         EXPECT_EQ(result.output, "") << c.path;
-        EXPECT_EQ(error, c.line);
+        EXPECT_EQ(result.error, c.line);
     }
     EXPECT_EQ(run_log_lines(directory).size(), std::size(cases));
 }
@@ -198,11 +197,10 @@ TEST(RunnerChild, PathLongerThan255IsNotCutToAnotherName)
     ASSERT_EQ(testing_support::run_program("/bin/cp", {CHILD, cut}, {}, directory.path()).exit_status, 0);
     chmod(cut.c_str(), 0755);
     std::string path = cut + "/../ran-instead";
-    std::string error;
-    RunResult result = runner_testing::run_runner_as_itself(directory.path(), {"5", path, "write", "ran", "yes"}, {}, nullptr, &error);
+    RunResult result = runner_testing::run_runner_as_itself(directory.path(), {"5", path, "write", "ran", "yes"}, {});
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_FALSE(directory.exists("ran"));
-    EXPECT_EQ(error, "Hourvane: cannot start " + path + ": path not found (3)\n");
+    EXPECT_EQ(result.error, "Hourvane: cannot start " + path + ": path not found (3)\n");
     EXPECT_EQ(run_log_lines(directory).size(), 1u);
 }
 

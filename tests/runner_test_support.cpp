@@ -2,7 +2,6 @@
 #include "tests/runner_test_support.h"
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,64 +75,27 @@ void kill_marked(const std::string& marker)
 }
 
 testing_support::RunResult run_runner_as_itself(const std::string& directory, const std::vector<std::string>& arguments,
-    const std::vector<std::string>& environment, const std::function<void(pid_t)>& meanwhile, std::string* error_output)
+    const std::vector<std::string>& environment, const std::function<void(pid_t)>& meanwhile)
 {
-    testing_support::RunResult result;
-    char output_name[] = "/tmp/toolkit-output-XXXXXX";
-    char error_name[] = "/tmp/toolkit-error-XXXXXX";
-    int output = mkstemp(output_name);
-    int error = mkstemp(error_name);
-    if (output < 0 || error < 0) {
-        ADD_FAILURE() << "mkstemp failed";
-        return result;
-    }
-    unlink(output_name);
-    unlink(error_name);
-    pid_t runner = fork();
-    if (runner == 0) {
-        std::vector<std::string> storage = {RUNNER};
-        for (const std::string& argument : arguments)
-            storage.push_back(argument == RUNNER_PID ? std::to_string(getpid()) : argument);
-        std::vector<char*> argv;
-        for (std::string& argument : storage)
-            argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        std::vector<std::string> env_storage = environment;
-        std::vector<char*> envp;
-        for (std::string& entry : env_storage)
-            envp.push_back(entry.data());
-        envp.push_back(nullptr);
-        int input = open("/dev/null", O_RDONLY);
-        dup2(input, 0);
-        dup2(output, 1);
-        if (error_output != nullptr)
-            dup2(error, 2);
-        if (chdir(directory.c_str()) != 0)
-            _exit(126);
-        execve(RUNNER.c_str(), argv.data(), envp.data());
-        _exit(127);
-    }
+    // The shell runs the runner in its own process, so $$ is the runner's id.
+    std::string script = "exec \"$0\"";
+    for (const std::string& argument : arguments)
+        script += argument == RUNNER_PID ? " $$" : " '" + argument + "'";
+    int output = testing_support::anonymous_file();
+    int error = testing_support::anonymous_file();
+    pid_t runner = testing_support::start_program("/bin/sh", {"-c", script, RUNNER}, environment, directory, output, error);
     if (meanwhile)
         meanwhile(runner);
     int status = 0;
     while (waitpid(runner, &status, 0) < 0) {
     }
+    testing_support::RunResult result;
     if (WIFEXITED(status))
         result.exit_status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         result.signal = WTERMSIG(status);
-    lseek(output, 0, SEEK_SET);
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(output, buffer, sizeof buffer)) > 0;)
-        result.output.append(buffer, static_cast<size_t>(got));
-    close(output);
-    if (error_output != nullptr) {
-        error_output->clear();
-        lseek(error, 0, SEEK_SET);
-        for (ssize_t got; (got = ::read(error, buffer, sizeof buffer)) > 0;)
-            error_output->append(buffer, static_cast<size_t>(got));
-    }
-    close(error);
+    result.output = testing_support::read_all(output);
+    result.error = testing_support::read_all(error);
     return result;
 }
 

@@ -36,12 +36,11 @@ void kill_marked(const std::string& marker);
 inline const std::string RUNNER_PID = "{runner-pid}";
 
 /// Runs the built runner in directory like testing_support::run_program() (exactly the
-/// environment given, standard input empty, standard output captured), with RUNNER_PID in the
-/// arguments replaced by the runner's process id. meanwhile, if given, is called with the
-/// runner's id once it has started; error_output, if given, receives its standard error.
+/// environment given, standard input empty, standard output and error captured), with
+/// RUNNER_PID in the arguments replaced by the runner's process id. meanwhile, if given, is
+/// called with the runner's id once it has started.
 testing_support::RunResult run_runner_as_itself(const std::string& directory, const std::vector<std::string>& arguments,
-    const std::vector<std::string>& environment = {}, const std::function<void(pid_t)>& meanwhile = nullptr,
-    std::string* error_output = nullptr);
+    const std::vector<std::string>& environment = {}, const std::function<void(pid_t)>& meanwhile = nullptr);
 
 /// Seconds of wall time that call took.
 template <typename Call>
