@@ -3,7 +3,6 @@
 // Portable code: no operating-system calls here.
 #include "runner/run_report.h"
 
-#include "common/diagnostic.h"
 #include "common/environment.h"
 #include "common/platform/platform.h"
 #include "common/report_file.h"
@@ -41,7 +40,7 @@ void write_message(const ProgramEnd& end, const RunFacts& facts, StringView stat
 {
     DiagnosticLine message;
     if (status == StringView("XX")) {
-        message.add("cannot start ").add(facts.m_child_path).add(": ").add_code(end.m_start_error);
+        add_start_failure(message, facts.m_child_path, end.m_start_error);
     } else if (status == StringView("TO")) {
         message.add("Time limit exceeded");
     } else if (status == StringView("RE")) {
@@ -64,6 +63,11 @@ void write_message(const ProgramEnd& end, const RunFacts& facts, StringView stat
 }
 
 }  // namespace
+
+DiagnosticLine& add_start_failure(DiagnosticLine& line, StringView child_path, uint16_t code)
+{
+    return line.add("cannot start ").add(child_path).add(": ").add_code(code);
+}
 
 void run_report_write(const RunFacts& facts)
 {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "common/diagnostic.h"
 #include "common/short_string.h"
 #include "runner/child_limits.h"
 
@@ -16,6 +17,10 @@ struct RunFacts {
     bool m_limit_reached;     ///< the elapsed ticks reached the tick limit
     ChildLimits m_limits;
 };
+
+/// Adds the words of a failed start, "cannot start ./x: file not found (2)", to line: the
+/// report's message and the line on standard error say the same.
+DiagnosticLine& add_start_failure(DiagnosticLine& line, StringView child_path, uint16_t code);
 
 /// Writes the report of the last run when HOURVANE_REPORT is set, replacing the file whole
 /// (platform::program_last_end() must be final: after tick_guard_stop()). A report that

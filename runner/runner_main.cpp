@@ -26,8 +26,7 @@ String g_child_command_tail;
 void write_start_failure(const char* child_path, uint16_t code)
 {
     DiagnosticLine line("Hourvane");
-    line.add("cannot start ").add(StringView::of_terminated(child_path)).add(": ").add_code(code);
-    diagnostic_write(line);
+    diagnostic_write(add_start_failure(line, StringView::of_terminated(child_path), code));
 }
 
 }  // namespace
