@@ -6,7 +6,8 @@
 // Lines added before report_open() are held in memory (room for a few short lines) and
 // written first; so a program can note what it knows as its run goes on, and a run-time stop
 // can still write them out. The deferred I/O error is used from report_open() to
-// report_finish() only, which takes it.
+// report_finish() only, which takes it. The DOS images link calls that write nothing
+// (report_file_none.cpp): their one segment has no room for reports.
 //
 // Portable code: no operating-system calls here.
 #pragma once
@@ -25,7 +26,6 @@ void report_start(StringView name);
 
 /// True when a report was asked for and has not been written yet.
 bool report_wanted();
-
 
 /// Adds the line key ":" value; the value must hold no line end.
 void report_add(StringView key, StringView value);

@@ -28,6 +28,7 @@ struct TestOutcome {
 };
 
 TestOutcome g_outcome;
+
 StringView verdict_words(Verdict verdict)
 {
     switch (verdict) {
