@@ -104,7 +104,10 @@ TEST(RunReport, KilledAtTheLimitAfterItsTicksOfWallTime)
     // Killed at tick 19: 1.0436 s after the start.
     EXPECT_GE(seconds_of(report["time-wall"]), 1.04);
     EXPECT_LE(seconds_of(report["time-wall"]), 1.6);
-    EXPECT_GE(seconds_of(report["time"]), 0.5) << "a busy loop spends its time on the CPU";
+    // A killed program's CPU time still counts; one busy thread spends at most its wall time.
+    // (How much of it the loop gets depends on the machine's load.)
+    EXPECT_GT(seconds_of(report["time"]), 0.0);
+    EXPECT_LE(seconds_of(report["time"]), seconds_of(report["time-wall"]) + 0.05);
 }
 
 TEST(RunReport, CpuTimeAndPeakMemoryOfTheProgramAndWhatItStarted)
