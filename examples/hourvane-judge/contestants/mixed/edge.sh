@@ -1,0 +1,23 @@
+#!/bin/sh
+# Contestant's program for "edge": prints the largest number in edge.in. It goes wrong at the
+# edges: a 0 makes it wait forever, a negative number crashes it, an empty input makes it end
+# without an answer, and a long input makes it start a helper that it never stops.
+numbers=$(tr -d '\r' < edge.in)
+[ -n "$numbers" ] || exit 0
+count=0
+largest=
+for number in $numbers; do
+    case $number in
+        0) while :; do :; done ;;
+        -*) kill -SEGV $$ ;;
+    esac
+    count=$((count + 1))
+    if [ -z "$largest" ] || [ "$number" -gt "$largest" ]; then
+        largest=$number
+    fi
+done
+if [ "$count" -gt 5 ]; then
+    sleep 1000 &
+    echo $! > helper.pid
+fi
+printf '%s\r\n' "$largest" > edge.res

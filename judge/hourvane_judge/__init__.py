@@ -1,0 +1,1 @@
+"""hourvane-judge: judges a whole contest with Hourvane and scorer and writes the standings."""

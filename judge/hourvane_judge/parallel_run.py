@@ -1,0 +1,78 @@
+"""The GNU parallel run that judges the contestants: one job per contestant, on this machine or
+spread over the machines given by --sshlogin and --sshloginfile."""
+
+import os
+import shlex
+import socket
+import subprocess
+import time
+
+JOB_SCRIPT = "judge_contestant.sh"
+
+
+def task_arguments(contest):
+    words = []
+    for task in contest.tasks:
+        words += [task.name, task.seconds, task.mark, str(task.tests)]
+    return words
+
+
+def remote(options):
+    return bool(options.sshlogin or options.sshloginfile)
+
+
+def command(options, contest, names, job_folder, results):
+    """The parallel command line, to be run in the results folder."""
+    tasks = " ".join(shlex.quote(word) for word in task_arguments(contest))
+    line = ["parallel", "--will-cite", "--jobs", str(options.jobs), "--halt", "never"]
+    if os.isatty(2):
+        line.append("--bar")
+    if not remote(options):
+        job = (f"sh {shlex.quote(os.path.join(job_folder, JOB_SCRIPT))} "
+               f"{shlex.quote(os.path.abspath(contest.folder))} "
+               f"{shlex.quote(os.path.join(results, 'work'))} {{}} {{%}} {tasks}")
+        return line + [job, ":::"] + list(names)
+    # A machine gets the answers, the inputs and the job once, the contestant's folder with
+    # each job, and sends the work folder back; all of it in a folder of this run's own.
+    folder = os.path.abspath(contest.folder)
+    for login in options.sshlogin:
+        line += ["--sshlogin", login]
+    for login_file in options.sshloginfile:
+        line += ["--sshloginfile", login_file]
+    for name in ("answers", "inputs"):
+        if os.path.isdir(os.path.join(folder, name)):
+            line += ["--basefile", f"{folder}/./{name}"]
+    line += ["--basefile", f"{job_folder}/./{JOB_SCRIPT}",
+             "--transferfile", f"{folder}/./contestants/{{}}",
+             "--return", "work/{}", "--cleanup", "--workdir", remote_folder()]
+    for variable in ("HOURVANE", "SCORER"):
+        if variable in os.environ:
+            line += ["--env", variable]
+    job = f"sh {JOB_SCRIPT} . work {{}} {{%}} {tasks}"
+    return line + [job, ":::"] + list(names)
+
+
+def remote_folder():
+    """A folder under the login folder that no other run uses."""
+    return f".hourvane-judge/{socket.gethostname()}-{os.getpid()}-{time.time_ns()}"
+
+
+def judge(options, contest, names, job_folder, results, environment):
+    """Runs the jobs; the number of contestants not judged completely (parallel's status)."""
+    line = command(options, contest, names, job_folder, results)
+    status = subprocess.run(line, cwd=results, env=environment, stdin=subprocess.DEVNULL).returncode
+    if remote(options):
+        clean_up(options, line[line.index("--workdir") + 1], environment)
+    return status
+
+
+def clean_up(options, folder, environment):
+    """Removes this run's folder from every machine: parallel's own clean-up leaves folders."""
+    line = ["parallel", "--will-cite", "--nonall"]
+    for login in options.sshlogin:
+        line += ["--sshlogin", login]
+    for login_file in options.sshloginfile:
+        line += ["--sshloginfile", login_file]
+    line += [f"rm -rf {shlex.quote(folder)}; rmdir {shlex.quote(os.path.dirname(folder))} "
+             "2>/dev/null; true"]
+    subprocess.run(line, env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)

@@ -1,0 +1,86 @@
+"""What a contestant's work folder tells: the run report and the test report of every test
+judged, and the scoreboard TEMP."""
+
+import os
+from dataclasses import dataclass
+
+
+@dataclass(frozen=True)
+class TestOutcome:
+    task: str
+    test: int
+    run: dict
+    judgement: dict
+    points: int
+
+
+@dataclass(frozen=True)
+class ContestantOutcome:
+    name: str
+    totals: tuple
+    tests: tuple
+
+    @property
+    def sum(self):
+        return sum(self.totals)
+
+
+def read_report(path):
+    """The key:value lines of a report; the first value of a key counts. None when missing."""
+    try:
+        with open(path, encoding="utf-8", errors="replace", newline="\n") as report:
+            lines = report.read().split("\n")
+    except FileNotFoundError:
+        return None
+    values = {}
+    for line in lines:
+        key, colon, value = line.partition(":")
+        if colon and key not in values:
+            values[key] = value
+    return values
+
+
+def read_totals(work):
+    """The three slot totals of TEMP's first line; a scoreboard not yet written holds zeros."""
+    try:
+        with open(os.path.join(work, "TEMP"), "rb") as scoreboard:
+            first_line = scoreboard.readline().decode("ascii", "replace").split()
+    except FileNotFoundError:
+        return (0, 0, 0)
+    totals = [int(token) if token.isdigit() else 0 for token in first_line[:3]]
+    return tuple(totals + [0] * (3 - len(totals)))
+
+
+def number(text, default=0):
+    try:
+        return int(text)
+    except (TypeError, ValueError):
+        return default
+
+
+def read_contestant(work, name, tasks):
+    """The tests judged, task by task in order, up to the first one without both reports."""
+    tests = []
+    for task in tasks:
+        previous_total = 0
+        for test in range(1, task.tests + 1):
+            base = os.path.join(work, "reports", f"{task.name}.{test}")
+            run = read_report(base + ".run")
+            judgement = read_report(base + ".test")
+            if run is None or judgement is None:
+                break
+            total = number(judgement.get("total"), previous_total)
+            tests.append(TestOutcome(task.name, test, run, judgement, total - previous_total))
+            previous_total = total
+    return ContestantOutcome(name, read_totals(work), tuple(tests))
+
+
+def read_results(results, tasks):
+    """Every contestant judged into RESULTS/work, in name order."""
+    work_root = os.path.join(results, "work")
+    try:
+        names = sorted(name for name in os.listdir(work_root)
+                       if os.path.isdir(os.path.join(work_root, name)))
+    except FileNotFoundError:
+        names = []
+    return [read_contestant(os.path.join(work_root, name), name, tasks) for name in names]

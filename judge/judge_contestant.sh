@@ -1,0 +1,142 @@
+#!/bin/sh
+# One contestant's judging, the job that hourvane-judge hands to GNU parallel: every task and
+# test in order, in a fresh work folder, with the run report and the test report of each test
+# kept in the work folder's reports/ for the tables.
+#
+# Usage: judge_contestant.sh CONTEST WORK NAME SLOT TASK SECONDS MARK TESTS [TASK SECONDS MARK TESTS]...
+#   CONTEST  the contest folder (contestants/NAME/, answers/, inputs/)
+#   WORK     the folder that gets the work folder WORK/NAME
+#   SLOT     GNU parallel's job slot: the first core this job tries to pin itself to
+# Runs $HOURVANE and $SCORER (default: Hourvane and scorer on PATH). Exits 0 when every test was
+# judged; otherwise 1 after one line on standard error naming the contestant, task and test.
+set -u
+LC_ALL=C
+export LC_ALL
+
+contest=$(cd "$1" && pwd) || exit 1
+work_root=$2 name=$3 slot=$4
+shift 4
+: "${HOURVANE:=Hourvane}"
+: "${SCORER:=scorer}"
+programs=$contest/contestants/$name
+answers=$contest/answers
+
+fail() {
+    echo "hourvane-judge: $name, task $task, test $test: $*" >&2
+    exit 1
+}
+
+# The value of KEY in the key:value report FILE, empty when the key is missing.
+report_value() {
+    sed -n "s/^$1://p" "$2" | head -n 1
+}
+
+# The program for a task: the file named after it, else the first NAME.* that starts with #!.
+# A missing program is run all the same: the runner reports that it could not start it.
+program_of() {
+    if [ -f "$programs/$1" ]; then
+        echo "$programs/$1"
+        return
+    fi
+    for candidate in "$programs/$1".*; do
+        [ -f "$candidate" ] || continue
+        first_line=
+        IFS= read -r first_line < "$candidate" || true
+        case $first_line in
+            '#!'*) echo "$candidate"; return ;;
+        esac
+    done
+    echo "$programs/$1"
+}
+
+# Pins this job and everything it starts to one core, so that jobs judged at once do not share
+# one and the wall-clock ticks of a run stay fair. The job slot picks the first core to try;
+# a lock per core (held as long as this shell lives) keeps two jobs on one machine apart also
+# when the slots of several machines are numbered together.
+pin_to_core() {
+    command -v taskset >/dev/null 2>&1 || return 0
+    cores=$(taskset -cp $$ 2>/dev/null | sed 's/.*: *//' | tr ',' '\n' |
+        awk -F- 'NF == 1 { print $1 } NF == 2 { for (core = $1; core <= $2; core++) print core }')
+    count=$(echo "$cores" | grep -c .)
+    [ "$count" -gt 0 ] || return 0
+    first=$(( (slot - 1) % count ))
+    chosen=$(echo "$cores" | sed -n "$((first + 1))p")
+    if command -v flock >/dev/null 2>&1; then
+        locks=${TMPDIR:-/tmp}/hourvane-judge-cores-$(id -u)
+        mkdir -p "$locks" 2>/dev/null
+        index=0
+        while [ "$index" -lt "$count" ]; do
+            core=$(echo "$cores" | sed -n "$(( (first + index) % count + 1 ))p")
+            if { exec 9<>"$locks/$core"; } 2>/dev/null && flock -n 9; then
+                chosen=$core
+                break
+            fi
+            exec 9<&- 2>/dev/null
+            index=$((index + 1))
+        done
+    fi
+    taskset -cp "$chosen" $$ >/dev/null 2>&1 || true
+}
+
+# Hourvane in a session of its own: it finds no controlling terminal and draws no countdown
+# over the progress bar. A signal that ends this job ends the run with it.
+runner=
+end_run() {
+    if [ -n "$runner" ]; then
+        kill -TERM "$runner" 2>/dev/null
+        wait "$runner" 2>/dev/null
+    fi
+    exit 143
+}
+trap end_run INT TERM HUP
+
+run_program() { # SECONDS PROGRAM TEST INPUT REPORT
+    HOURVANE_REPORT=$5 setsid -w "$HOURVANE" "$1" "$2" "$3" < "$4" > /dev/null 2>&1 9<&- &
+    runner=$!
+    run_status=0
+    wait "$runner" || run_status=$?
+    runner=
+    return "$run_status"
+}
+
+pin_to_core
+work=$work_root/$name
+rm -rf "$work"
+mkdir -p "$work/reports" || { task=- test=-; fail "cannot create the work folder $work"; }
+cd "$work" || exit 1
+work=$(pwd)
+[ ! -f "$answers/PROFIT.DAT" ] || cp "$answers/PROFIT.DAT" PROFIT.DAT
+
+while [ $# -ge 4 ]; do
+    task=$1 seconds=$2 mark=$3 tests=$4
+    shift 4
+    program=$(program_of "$task")
+    test=1
+    while [ "$test" -le "$tests" ]; do
+        rm -f "$task.res" "$task.in"
+        input=/dev/null
+        if [ -f "$contest/inputs/$task.i$test" ]; then
+            cp "$contest/inputs/$task.i$test" "$task.in"
+            input=$contest/inputs/$task.i$test
+        fi
+        run_report=$work/reports/$task.$test.run
+        test_report=$work/reports/$task.$test.test
+        status=0
+        run_program "$seconds" "$program" "$test" "$input" "$run_report" || status=$?
+        [ "$status" -eq 0 ] || fail "Hourvane ended with status $status"
+        [ -f "$run_report" ] || fail "Hourvane wrote no run report (does it know HOURVANE_REPORT?)"
+        # Only a program that ended by itself, in time and with exit code 0, is judged.
+        [ "$(report_value status "$run_report")" = OK ] || rm -f "$task.res"
+        status=0
+        stop_line=$(SCORER_REPORT=$test_report TASK=$task NO=$test MARK=$mark RES=$answers \
+            "$SCORER" < /dev/null 2>&1) || status=$?
+        if [ "$status" -ne 0 ]; then
+            reason=
+            [ ! -f "$test_report" ] || reason=$(report_value message "$test_report")
+            fail "scorer ended with status $status${reason:+: $reason}${stop_line:+ ($stop_line)}"
+        fi
+        [ -f "$test_report" ] || fail "scorer wrote no test report (does it know SCORER_REPORT?)"
+        test=$((test + 1))
+    done
+done
+exit 0

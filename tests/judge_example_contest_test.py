@@ -1,0 +1,83 @@
+"""The example contest folder judged by the installed hourvane-judge: results.csv and
+standings.csv field by field, the same with one job and with three, re-judging one contestant
+replaces its rows, and a scorer that stops makes the run fail naming where.
+Usage: judge_example_contest_test.py BUILD_DIR"""
+
+import os
+import shutil
+import sys
+import tempfile
+import time
+import unittest
+
+from judge_test_support import (EXAMPLE, EXPECTED_STANDINGS, check_example_results, install,
+                                judge, read_csv, read_text, without_measures)
+
+BUILD = sys.argv.pop(1)
+
+
+class ExampleContest(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        cls.command = install(BUILD, os.path.join(cls.folder.name, "prefix"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def judged(self, jobs, *options, contest=EXAMPLE):
+        results = os.path.join(self.folder.name, f"results-{jobs}")
+        start = time.monotonic()
+        run = judge(self.command, contest, "--jobs", str(jobs), "--results", results, *options)
+        print(f"--jobs {jobs} {' '.join(options)}: {time.monotonic() - start:.2f} s wall",
+              file=sys.stderr)
+        return run, results
+
+    def test_one_job_and_three_jobs_judge_alike(self):
+        tables = {}
+        for jobs in (1, 3):
+            run, results = self.judged(jobs)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(run.stderr, "")
+            rows = read_csv(os.path.join(results, "results.csv"))
+            check_example_results(self, rows)
+            standings = read_text(os.path.join(results, "standings.csv"))
+            self.assertEqual(standings, EXPECTED_STANDINGS)
+            # The contestant's scoreboard and run log stay in its work folder.
+            work = os.path.join(results, "work", "mixed")
+            self.assertEqual(read_text(os.path.join(work, "TEMP")).split("\r\n")[:4],
+                             ["4 2 4", "(1+1)+(1+0)+(0+1)+(0+0)", "1+1+0", "2+0+0+0+2"])
+            self.assertEqual(len(read_text(os.path.join(work, "Hourvane.Txt")).split("\r\n")), 13)
+            tables[jobs] = (without_measures(rows), standings)
+        self.assertEqual(tables[1], tables[3])
+
+        # Judging one contestant again replaces its rows and keeps the others.
+        run, results = self.judged(3, "--contestants", "mixed")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(without_measures(read_csv(os.path.join(results, "results.csv"))),
+                         tables[3][0])
+        self.assertEqual(read_text(os.path.join(results, "standings.csv")), EXPECTED_STANDINGS)
+
+    def test_a_scorer_that_stops_fails_the_run_naming_contestant_task_and_test(self):
+        contest = os.path.join(self.folder.name, "broken")
+        shutil.copytree(EXAMPLE, contest)
+        with open(os.path.join(contest, "answers", "PROFIT.DAT"), "w") as table:
+            table.write("3 4\r\n3 5 x 4\r\n")
+        run, results = self.judged(2, "--contestants", "right", "mixed", contest=contest)
+        self.assertNotEqual(run.returncode, 0)
+        for name in ("right", "mixed"):
+            self.assertIn(f"hourvane-judge: {name}, task profit, test 1: scorer ended with "
+                          "status 106", run.stderr)
+        self.assertIn("2 of 2 contestants not judged completely", run.stderr)
+        self.assertEqual(read_text(os.path.join(results, "standings.csv")).splitlines()[1:],
+                         ["mixed,0,0,0,0,1", "right,0,0,0,0,1"])
+
+    def test_an_unknown_contestant_is_refused(self):
+        run, _ = self.judged(1, "--contestants", "nobody")
+        self.assertNotEqual(run.returncode, 0)
+        self.assertIn("no such contestant", run.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,151 @@
+"""The example contest judged across machines for real: an sshd of the test's own on
+127.0.0.1, named twice as two machines; the results equal those of a run on this machine.
+Skipped (77) where sshd cannot be started.
+Usage: judge_ssh_test.py BUILD_DIR"""
+
+import getpass
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from judge_test_support import (EXAMPLE, EXPECTED_STANDINGS, check_example_results, install,
+                                judge, read_csv, read_text, without_measures)
+
+BUILD = sys.argv.pop(1)
+SKIP = 77
+
+
+class SshdUnavailable(Exception):
+    pass
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def write(path, text, mode=0o644):
+    with open(path, "w") as output:
+        output.write(text)
+    os.chmod(path, mode)
+
+
+class Sshd:
+    """sshd on a free loopback port with keys made for it, run as this user."""
+
+    def __init__(self, folder):
+        self.folder = folder
+        self.process = None
+        self.made_privilege_folder = False
+
+    def key(self, name):
+        path = os.path.join(self.folder, name)
+        subprocess.run(["ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-f", path], check=True)
+        return path
+
+    def start(self):
+        sshd = shutil.which("sshd") or "/usr/sbin/sshd"
+        if not os.access(sshd, os.X_OK) or not shutil.which("ssh"):
+            raise SshdUnavailable("sshd or ssh is not installed (Debian: openssh-server)")
+        host_key, client_key = self.key("host_key"), self.key("client_key")
+        authorized = os.path.join(self.folder, "authorized_keys")
+        shutil.copy(client_key + ".pub", authorized)
+        os.chmod(authorized, 0o600)
+        port = free_port()
+        config = os.path.join(self.folder, "sshd_config")
+        write(config, f"Port {port}\nListenAddress 127.0.0.1\nHostKey {host_key}\n"
+                      f"AuthorizedKeysFile {authorized}\nPidFile {self.folder}/sshd.pid\n"
+                      "PasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                      "UsePAM no\nStrictModes no\nPermitRootLogin prohibit-password\n"
+                      f"AllowUsers {getpass.getuser()}\n")
+        # sshd started by root separates privileges into this folder, which only its
+        # package's service makes.
+        if os.geteuid() == 0 and not os.path.isdir("/run/sshd"):
+            try:
+                os.mkdir("/run/sshd", 0o755)
+                self.made_privilege_folder = True
+            except OSError as error:
+                raise SshdUnavailable(f"cannot make /run/sshd: {error.strerror}") from None
+        log = os.path.join(self.folder, "sshd.log")
+        self.process = subprocess.Popen([sshd, "-D", "-f", config, "-E", log])
+        with open(host_key + ".pub") as public:
+            host_public = " ".join(public.read().split()[:2])
+        write(os.path.join(self.folder, "known_hosts"), f"judge-host {host_public}\n")
+        self.client_config = os.path.join(self.folder, "ssh_config")
+        write(self.client_config,
+              f"Host judge-a judge-b\n  HostName 127.0.0.1\n  Port {port}\n"
+              f"  User {getpass.getuser()}\n  IdentityFile {client_key}\n  IdentitiesOnly yes\n"
+              f"  HostKeyAlias judge-host\n  UserKnownHostsFile {self.folder}/known_hosts\n"
+              "  StrictHostKeyChecking yes\n  BatchMode yes\n  LogLevel ERROR\n")
+        deadline = time.monotonic() + 10
+        while True:
+            probe = subprocess.run(["ssh", "-F", self.client_config, "judge-a", "true"],
+                                   stdin=subprocess.DEVNULL, capture_output=True, text=True)
+            if probe.returncode == 0:
+                return
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                with open(log) as messages:
+                    reason = messages.read().strip() or probe.stderr.strip()
+                raise SshdUnavailable(f"sshd did not start: {reason}")
+            time.sleep(0.1)
+
+    def stop(self):
+        if self.process:
+            self.process.terminate()
+            self.process.wait(timeout=10)
+        if self.made_privilege_folder:
+            os.rmdir("/run/sshd")
+
+
+class AcrossMachines(unittest.TestCase):
+    def test_two_machines_over_ssh_judge_as_this_one_does(self):
+        command = install(BUILD, os.path.join(FOLDER, "prefix"))
+        bin_folder = os.path.dirname(command)
+        environment = dict(os.environ, PARALLEL_SSH=f"ssh -F {SSHD.client_config}")
+        # The other machine finds the programs where the variables say.
+        environment.setdefault("HOURVANE", os.path.join(bin_folder, "Hourvane"))
+        environment.setdefault("SCORER", os.path.join(bin_folder, "scorer"))
+        remote_folder = os.path.join(os.path.expanduser("~"), ".hourvane-judge")
+        before = os.listdir(remote_folder) if os.path.isdir(remote_folder) else []
+
+        tables = {}
+        for place, options in (("here", []),
+                               ("remote", ["--sshlogin", "judge-a", "--sshlogin", "judge-b"])):
+            results = os.path.join(FOLDER, place)
+            start = time.monotonic()
+            run = judge(command, EXAMPLE, "--jobs", "2", "--results", results, *options,
+                        environment=environment)
+            print(f"{place}: {time.monotonic() - start:.2f} s wall", file=sys.stderr)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            rows = read_csv(os.path.join(results, "results.csv"))
+            check_example_results(self, rows)
+            standings = read_text(os.path.join(results, "standings.csv"))
+            self.assertEqual(standings, EXPECTED_STANDINGS)
+            tables[place] = (without_measures(rows), standings)
+        self.assertEqual(tables["remote"], tables["here"])
+        # The work folders came back; nothing of the run stays on the other machine.
+        self.assertTrue(os.path.isfile(os.path.join(FOLDER, "remote", "work", "late", "TEMP")))
+        after = os.listdir(remote_folder) if os.path.isdir(remote_folder) else []
+        self.assertEqual(after, before)
+
+
+if __name__ == "__main__":
+    with tempfile.TemporaryDirectory() as FOLDER:
+        SSHD = Sshd(FOLDER)
+        try:
+            SSHD.start()
+        except SshdUnavailable as reason:
+            SSHD.stop()
+            print(f"skipped: {reason}", file=sys.stderr)
+            sys.exit(SKIP)
+        try:
+            result = unittest.main(exit=False).result
+        finally:
+            SSHD.stop()
+    sys.exit(0 if result.wasSuccessful() else 1)

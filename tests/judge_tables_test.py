@@ -1,0 +1,166 @@
+"""hourvane-judge's tables and page, built from work folders of hand-written reports."""
+
+import csv
+import io
+import os
+import re
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "judge"))
+
+from hourvane_judge.contest import Contest, ContestError, Task, read_tasks  # noqa: E402
+from hourvane_judge.output_files import write_tables  # noqa: E402
+
+PROFIT = Task("profit", "2", "1", 1, 2)
+EASY = Task("easy", "1", "1", 2, 3)
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", newline="") as output:
+        output.write(text)
+
+
+def report(**values):
+    return "".join(f"{key.replace('_', '-')}:{value}\n" for key, value in values.items())
+
+
+def judged(results, name, totals, tests):
+    """A work folder: TEMP with these totals and, per (task, test, run, judgement), the run
+    report and (unless None) the test report."""
+    work = os.path.join(results, "work", name)
+    write(os.path.join(work, "TEMP"), " ".join(map(str, totals)) + "\r\n\r\n\r\n\r\n")
+    for task, test, run, judgement in tests:
+        write(os.path.join(work, "reports", f"{task}.{test}.run"), run)
+        if judgement is not None:
+            write(os.path.join(work, "reports", f"{task}.{test}.test"), judgement)
+
+
+OK = report(status="OK", exitcode=0, ticks=1, time="0.004", time_wall="0.051", max_rss=1520)
+
+
+def passed(total, mark="1"):
+    return report(verdict="passed", mark=mark, total=total)
+
+
+def failed(total):
+    return report(verdict="failed", mark="0", total=total, offset=4, line=2, column=1,
+                  expected="-5\\r\\n", found="5\\r\\n")
+
+
+class Tables(unittest.TestCase):
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.results = self.folder.name
+        self.contest = Contest(self.results, (PROFIT, EASY), ())
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def read(self, name):
+        with open(os.path.join(self.results, name), newline="", encoding="utf-8") as table:
+            return table.read()
+
+    def test_standings_sort_by_sum_then_name_and_ties_share_a_rank(self):
+        for name, totals in (("b", (4, 6, 0)), ("a", (10, 0, 0)), ("c", (5, 0, 0)),
+                             ("d", (0, 0, 10)), ("e", (0, 0, 0))):
+            judged(self.results, name, totals, [])
+        write_tables(self.contest, self.results)
+        self.assertEqual(self.read("standings.csv"),
+                         "contestant,profit,easy,slot3,sum,rank\r\n"
+                         "a,10,0,0,10,1\r\nb,4,6,0,10,1\r\nd,0,0,10,10,1\r\n"
+                         "c,5,0,0,5,4\r\ne,0,0,0,0,5\r\n")
+
+    def test_results_quote_as_rfc_4180_and_points_come_from_the_totals(self):
+        name = 'x,"y"\nz'
+        judged(self.results, name, (3, 1, 0), [
+            ("profit", 1, OK, passed(2, "(1+1)")),
+            ("profit", 2, OK, report(verdict="failed", mark="(1+0)", total=3)),
+            ("easy", 1, OK, passed(1)),
+            ("easy", 2, OK, failed(1)),
+            # A test whose judging stopped before the test report: it and all after it are
+            # left out.
+            ("easy", 3, OK, None),
+        ])
+        write_tables(self.contest, self.results)
+        text = self.read("results.csv")
+        self.assertTrue(text.startswith("contestant,task,test,status,ticks,time,time_wall,"
+                                        "max_rss_kib,verdict,mark,points\r\n"))
+        self.assertIn('"x,""y""\nz",profit,2,OK,1,0.004,0.051,1520,failed,(1+0),1\r\n', text)
+        rows = list(csv.reader(io.StringIO(text, newline="")))
+        self.assertEqual([(row[0], row[1], row[2], row[10]) for row in rows[1:]],
+                         [(name, "profit", "1", "2"), (name, "profit", "2", "1"),
+                          (name, "easy", "1", "1"), (name, "easy", "2", "0")])
+
+
+class Page(unittest.TestCase):
+    def test_one_row_per_contestant_and_one_cell_per_test_coloured_by_outcome(self):
+        # (run report, test report, the cell's class)
+        cases = [
+            (OK, passed(1), "passed"),
+            (OK, failed(1), "wrong"),
+            (report(status="TO", killed=1, ticks=18, message="Time limit exceeded"),
+             report(verdict="missing-output", mark="0", total=1), "time-limit"),
+            (report(status="RE", exitcode=3, message="Exited with error status 3"),
+             report(verdict="missing-output", mark="0", total=1), "runtime-error"),
+            (report(status="SG", exitsig=11), report(verdict="missing-output", mark="0", total=1),
+             "runtime-error"),
+            (report(status="XX", message="cannot start x: file not found (2)"),
+             report(verdict="missing-output", mark="0", total=1), "not-started"),
+            (OK, report(verdict="missing-output", mark="0", total=1), "missing-output"),
+            (OK, report(verdict="stopped", stop=106, message="bad table"), "stopped"),
+        ]
+        easy = Task("easy", "1", "1", 2, len(cases))
+        with tempfile.TemporaryDirectory() as results:
+            judged(results, "<b>&", (0, 1, 0),
+                   [("easy", test, run, judgement)
+                    for test, (run, judgement, _) in enumerate(cases, start=1)])
+            judged(results, "other", (0, 0, 0), [])
+            write_tables(Contest(results, (easy,), ()), results)
+            with open(os.path.join(results, "standings.html"), encoding="utf-8") as page_file:
+                page = page_file.read()
+        self.assertEqual(page.count('<tr class="contestant">'), 2)
+        self.assertIn('<td class="name">&lt;b&gt;&amp;</td>', page)
+        classes = re.findall(r'<span class="test ([a-z-]+)" title', page)
+        self.assertEqual(classes, [css for _, _, css in cases])
+        # The tooltip of the wrong answer shows where it first differs.
+        self.assertIn('line 2 column 1: expected &quot;-5\\r\\n&quot; found &quot;5\\r\\n&quot;',
+                      page)
+        self.assertIn("Time limit exceeded", page)
+        self.assertNotRegex(page, r"<script|\ssrc=|\shref=")
+
+
+class TasksFile(unittest.TestCase):
+    def test_the_tasks_file_names_each_task_on_its_scoreboard_line(self):
+        cases = [
+            ("profit 2 1\neasy 1 1\n\nedge 1 2\n", None),
+            ("easy 1 1\r\n", None),
+            ("", "no tasks"),
+            ("easy 1\n", "expected NAME SECONDS MARK"),
+            ("ab 1 1\n", "chooses no scoreboard line"),
+            ("abc 1 1\n", "chooses no scoreboard line"),
+            ("easy 1 1\nprofit 2 1\n", "belongs on scoreboard line 1"),
+            ("easy 1 1\nbest 1 1\n", "belongs on scoreboard line 2"),
+            ("easy 1.5 1\n", "SECONDS '1.5' is not a whole number"),
+            ("easy 1 x\n", "MARK 'x' is not a whole number"),
+            ("easy 1 1\nnogo 1 1\n", "task 'nogo' has no answers/nogo.r1"),
+        ]
+        for text, error in cases:
+            with self.subTest(text=text), tempfile.TemporaryDirectory() as folder:
+                for answer in ("profit.r1", "easy.r1", "easy.r2", "edge.r1", "best.r1"):
+                    write(os.path.join(folder, "answers", answer), "1\r\n")
+                write(os.path.join(folder, "tasks"), text)
+                if error is None:
+                    tasks = read_tasks(folder)
+                    self.assertEqual([task.slot for task in tasks],
+                                     sorted({task.slot for task in tasks}))
+                    self.assertEqual(next(t.tests for t in tasks if t.name == "easy"), 2)
+                else:
+                    with self.assertRaisesRegex(ContestError, re.escape(error)):
+                        read_tasks(folder)
+
+
+if __name__ == "__main__":
+    unittest.main()
