@@ -37,7 +37,9 @@ td.rank, td.sum, .total { font-variant-numeric: tabular-nums; font-weight: 600; 
   tr.contestant { border-bottom: 2px solid #d0d7de; padding: .3em 0; }
   td { border: none; padding: .15em 0; }
   td.rank, td.name { display: inline; font-size: 1.1em; }
+  td.rank { margin-right: .3em; }
   td.rank::after { content: "."; }
+  td.task .total { display: inline; }
   td.task::before, td.sum::before { content: attr(data-label) ": "; font-weight: 400; }
 }
 """ + "".join(f".{name} {{ background: {colour}; }}\n" for name, _, colour in OUTCOMES)
