@@ -58,12 +58,21 @@ def remote_folder():
 
 
 def judge(options, contest, names, job_folder, results, environment):
-    """Runs the jobs; the number of contestants not judged completely (parallel's status)."""
+    """Runs the jobs; parallel's status (the number of jobs that failed, 101 for more than
+    100, 255 when it failed itself), or "interrupted" after a Ctrl-C."""
     line = command(options, contest, names, job_folder, results)
-    status = subprocess.run(line, cwd=results, env=environment, stdin=subprocess.DEVNULL).returncode
+    process = subprocess.Popen(line, cwd=results, env=environment, stdin=subprocess.DEVNULL)
+    interrupted = False
+    while True:
+        try:
+            status = process.wait()
+            break
+        except KeyboardInterrupt:
+            # parallel has the same Ctrl-C: it ends its jobs, and the runs with them.
+            interrupted = True
     if remote(options):
         clean_up(options, line[line.index("--workdir") + 1], environment)
-    return status
+    return "interrupted" if interrupted else status
 
 
 def clean_up(options, folder, environment):
