@@ -4,7 +4,7 @@
 # second and how close the throughput stays to linear.
 #
 # Usage: bench/judge_scale.sh [BUILD_DIR]   (default: build)
-# Environment: CONTESTANTS (200), TESTS (10), JOBS ("1 2 4 <all cores>"), ROUNDS (1),
+# Environment: CONTESTANTS (200), TESTS (10), JOBS ("1 2 4 <half the cores> <all cores>"), ROUNDS (1),
 #   KEEP_JSON=dir to keep hyperfine's export.
 set -euo pipefail
 export LC_ALL=C
@@ -14,7 +14,7 @@ build=$(realpath "${1:-$here/../build}")
 contestants=${CONTESTANTS:-200}
 tests=${TESTS:-10}
 cores=$(nproc)
-jobs=${JOBS:-"1 2 4 $cores"}
+jobs=${JOBS:-$(printf '%s\n' 1 2 4 $((cores / 2)) "$cores" | awk '$1 >= 1 && !seen[$1]++' | tr '\n' ' ')}
 rounds=${ROUNDS:-1}
 judge=$here/../judge/hourvane-judge
 : "${HOURVANE:=$build/runner/Hourvane}" "${SCORER:=$build/scorer}"
