@@ -47,8 +47,8 @@ class ExampleContest(unittest.TestCase):
             # The contestant's scoreboard and run log stay in its work folder.
             work = os.path.join(results, "work", "mixed")
             self.assertEqual(read_text(os.path.join(work, "TEMP")).split("\r\n")[:4],
-                             ["4 2 4", "(1+1)+(1+0)+(0+1)+(0+0)", "1+1+0", "2+0+0+0+2"])
-            self.assertEqual(len(read_text(os.path.join(work, "Hourvane.Txt")).split("\r\n")), 13)
+                             ["4 2 4", "(1+1)+(1+0)+(0+1)+(0+0)", "1+1+0", "2+0+0+0+2+0+0"])
+            self.assertEqual(len(read_text(os.path.join(work, "Hourvane.Txt")).split("\r\n")), 15)
             tables[jobs] = (without_measures(rows), standings)
         self.assertEqual(tables[1], tables[3])
 

@@ -40,19 +40,21 @@ def tests_of(contestant, task, outcomes):
 EXPECTED_RESULTS = (
     tests_of("late", "profit", [("XX", "missing-output", "0", "0")] * 4)
     + tests_of("late", "easy", [("XX", "missing-output", "0", "0")] * 3)
-    + tests_of("late", "edge", [("TO", "missing-output", "0", "0")] * 5)
+    + tests_of("late", "edge", [("TO", "missing-output", "0", "0")] * 7)
     + tests_of("mixed", "profit", [("OK", "passed", "(1+1)", "2"), ("OK", "failed", "(1+0)", "1"),
                                    ("OK", "failed", "(0+1)", "1"), ("OK", "failed", "(0+0)", "0")])
     + tests_of("mixed", "easy", [("OK", "passed", "1", "1")] * 2 + [("OK", "failed", "0", "0")])
     + tests_of("mixed", "edge", [("OK", "passed", "2", "2"), ("TO", "missing-output", "0", "0"),
                                  ("SG", "missing-output", "0", "0"),
-                                 ("OK", "missing-output", "0", "0"), ("OK", "passed", "2", "2")])
+                                 ("OK", "missing-output", "0", "0"), ("OK", "passed", "2", "2"),
+                                 ("TO", "missing-output", "0", "0"),
+                                 ("SG", "missing-output", "0", "0")])
     + tests_of("right", "profit", [("OK", "passed", "(1+1)", "2")] * 4)
     + tests_of("right", "easy", [("OK", "passed", "1", "1")] * 3)
-    + tests_of("right", "edge", [("OK", "passed", "2", "2")] * 5))
+    + tests_of("right", "edge", [("OK", "passed", "2", "2")] * 7))
 
 EXPECTED_STANDINGS = ("contestant,profit,easy,edge,sum,rank\r\n"
-                      "right,8,3,10,21,1\r\n"
+                      "right,8,3,14,25,1\r\n"
                       "mixed,4,2,4,10,2\r\n"
                       "late,0,0,0,0,3\r\n")
 

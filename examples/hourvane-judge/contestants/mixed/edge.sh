@@ -1,7 +1,9 @@
 #!/bin/sh
 # Contestant's program for "edge": prints the largest number in edge.in. It goes wrong at the
 # edges: a 0 makes it wait forever, a negative number crashes it, an empty input makes it end
-# without an answer, and a long input makes it start a helper that it never stops.
+# without an answer, and a long input makes it start a helper that it never stops. After its
+# answer is written, a number above 99 makes it go on forever, and a number given twice
+# crashes it.
 numbers=$(tr -d '\r' < edge.in)
 [ -n "$numbers" ] || exit 0
 count=0
@@ -21,3 +23,9 @@ if [ "$count" -gt 5 ]; then
     echo $! > helper.pid
 fi
 printf '%s\r\n' "$largest" > edge.res
+if [ "$largest" -gt 99 ]; then
+    while :; do :; done
+fi
+if [ -n "$(printf '%s\n' $numbers | sort | uniq -d)" ]; then
+    kill -SEGV $$
+fi
