@@ -65,7 +65,7 @@ fi
 
 json=$work/scale.json
 hyperfine --style basic --runs "$rounds" --export-json "$json" \
-    -L jobs "$(echo "$jobs" | tr ' ' ',')" \
+    -L jobs "$(echo $jobs | tr ' ' ',')" \
     "$judge $contest --jobs {jobs} --results $work/results-{jobs}" >&2
 [ -z "${KEEP_JSON:-}" ] || cp "$json" "$KEEP_JSON/"
 

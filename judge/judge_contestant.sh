@@ -26,9 +26,15 @@ fail() {
     exit 1
 }
 
-# The value of KEY in the key:value report FILE, empty when the key is missing.
-report_value() {
-    sed -n "s/^$1://p" "$2" | head -n 1
+# Sets value to the value of KEY in the key:value report FILE, empty when the key is missing;
+# with the shell's own read, as it runs for every test.
+report_value() { # KEY FILE
+    value=
+    while IFS= read -r line || [ -n "$line" ]; do
+        case $line in
+            "$1":*) value=${line#*:}; return ;;
+        esac
+    done < "$2"
 }
 
 # The program for a task: the file named after it, else the first NAME.* that starts with #!.
@@ -126,13 +132,16 @@ while [ $# -ge 4 ]; do
         [ "$status" -eq 0 ] || fail "Hourvane ended with status $status"
         [ -f "$run_report" ] || fail "Hourvane wrote no run report (does it know HOURVANE_REPORT?)"
         # Only a program that ended by itself, in time and with exit code 0, is judged.
-        [ "$(report_value status "$run_report")" = OK ] || rm -f "$task.res"
+        report_value status "$run_report"
+        [ "$value" = OK ] || rm -f "$task.res"
         status=0
         stop_line=$(SCORER_REPORT=$test_report TASK=$task NO=$test MARK=$mark RES=$answers \
-            "$SCORER" < /dev/null 2>&1) || status=$?
+            "$SCORER" < /dev/null 2> /dev/null) || status=$?
         if [ "$status" -ne 0 ]; then
-            reason=
-            [ ! -f "$test_report" ] || reason=$(report_value message "$test_report")
+            value=
+            [ ! -f "$test_report" ] || report_value message "$test_report"
+            reason=$value
+            stop_line=$(printf '%s' "$stop_line" | tr -d '\r')
             fail "scorer ended with status $status${reason:+: $reason}${stop_line:+ ($stop_line)}"
         fi
         [ -f "$test_report" ] || fail "scorer wrote no test report (does it know SCORER_REPORT?)"
