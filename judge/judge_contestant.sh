@@ -77,7 +77,7 @@ pin_to_core() {
                 chosen=$core
                 break
             fi
-            exec 9<&- 2>/dev/null
+            exec 9<&-
             index=$((index + 1))
         done
     fi
