@@ -1,6 +1,7 @@
 """The example contest folder judged by the installed hourvane-judge: results.csv and
 standings.csv field by field, the same with one job and with three, re-judging one contestant
-replaces its rows, and a scorer that stops makes the run fail naming where.
+replaces its rows, this machine named as a login judges in place, and a scorer that stops
+makes the run fail naming where.
 Usage: judge_example_contest_test.py BUILD_DIR"""
 
 import os
@@ -10,8 +11,9 @@ import tempfile
 import time
 import unittest
 
-from judge_test_support import (EXAMPLE, EXPECTED_STANDINGS, check_example_results, install,
-                                judge, read_csv, read_text, without_measures)
+from judge_test_support import (EXAMPLE, EXPECTED_RESULTS, EXPECTED_STANDINGS,
+                                check_example_results, install, judge, read_csv, read_text,
+                                without_measures)
 
 BUILD = sys.argv.pop(1)
 
@@ -26,8 +28,8 @@ class ExampleContest(unittest.TestCase):
     def tearDownClass(cls):
         cls.folder.cleanup()
 
-    def judged(self, jobs, *options, contest=EXAMPLE):
-        results = os.path.join(self.folder.name, f"results-{jobs}")
+    def judged(self, jobs, *options, contest=EXAMPLE, results="results"):
+        results = os.path.join(self.folder.name, f"{results}-{jobs}")
         start = time.monotonic()
         run = judge(self.command, contest, "--jobs", str(jobs), "--results", results, *options)
         print(f"--jobs {jobs} {' '.join(options)}: {time.monotonic() - start:.2f} s wall",
@@ -64,7 +66,8 @@ class ExampleContest(unittest.TestCase):
         shutil.copytree(EXAMPLE, contest)
         with open(os.path.join(contest, "answers", "PROFIT.DAT"), "w") as table:
             table.write("3 4\r\n3 5 x 4\r\n")
-        run, results = self.judged(2, "--contestants", "right", "mixed", contest=contest)
+        run, results = self.judged(2, "--contestants", "right", "mixed", contest=contest,
+                                   results="broken")
         self.assertNotEqual(run.returncode, 0)
         for name in ("right", "mixed"):
             self.assertIn(f"hourvane-judge: {name}, task profit, test 1: scorer ended with "
@@ -72,6 +75,14 @@ class ExampleContest(unittest.TestCase):
         self.assertIn("2 of 2 contestants not judged completely", run.stderr)
         self.assertEqual(read_text(os.path.join(results, "standings.csv")).splitlines()[1:],
                          ["mixed,0,0,0,0,1", "right,0,0,0,0,1"])
+
+    def test_this_machine_named_as_a_login_judges_in_place(self):
+        run, results = self.judged(1, "--sshlogin", ":", "--contestants", "right",
+                                   results="here")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        rows = read_csv(os.path.join(results, "results.csv"))
+        self.assertEqual([row[:4] + row[8:] for row in rows[1:]],
+                         [list(row) for row in EXPECTED_RESULTS if row[0] == "right"])
 
     def test_an_unknown_contestant_is_refused(self):
         run, _ = self.judged(1, "--contestants", "nobody")

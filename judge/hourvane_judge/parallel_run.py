@@ -27,11 +27,11 @@ def command(options, contest, names, job_folder, results):
     line = ["parallel", "--will-cite", "--jobs", str(options.jobs), "--halt", "never"]
     if os.isatty(2):
         line.append("--bar")
+    here = (f"sh {shlex.quote(os.path.join(job_folder, JOB_SCRIPT))} "
+            f"{shlex.quote(os.path.abspath(contest.folder))} "
+            f"{shlex.quote(os.path.join(results, 'work'))} {{}} {{%}} {tasks}")
     if not remote(options):
-        job = (f"sh {shlex.quote(os.path.join(job_folder, JOB_SCRIPT))} "
-               f"{shlex.quote(os.path.abspath(contest.folder))} "
-               f"{shlex.quote(os.path.join(results, 'work'))} {{}} {{%}} {tasks}")
-        return line + [job, ":::"] + list(names)
+        return line + [here, ":::"] + list(names)
     # A machine gets the answers, the inputs and the job once, the contestant's folder with
     # each job, and sends the work folder back; all of it in a folder of this run's own.
     folder = os.path.abspath(contest.folder)
@@ -48,7 +48,9 @@ def command(options, contest, names, job_folder, results):
     for variable in ("HOURVANE", "SCORER"):
         if variable in os.environ:
             line += ["--env", variable]
-    job = f"sh {JOB_SCRIPT} . work {{}} {{%}} {tasks}"
+    # This machine among them (the login ":") gets nothing sent: its jobs judge in place.
+    job = (f"if [ -f {JOB_SCRIPT} ]; then sh {JOB_SCRIPT} . work {{}} {{%}} {tasks}; "
+           f"else {here}; fi")
     return line + [job, ":::"] + list(names)
 
 
