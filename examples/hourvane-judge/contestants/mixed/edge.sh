@@ -19,8 +19,8 @@ for number in $numbers; do
     fi
 done
 if [ "$count" -gt 5 ]; then
-    sleep 1000 &
-    echo $! > helper.pid
+    # Named after the working directory, so that the judge can find it.
+    sh -c 'while :; do sleep 1; done' "$PWD/edge-helper" &
 fi
 printf '%s\r\n' "$largest" > edge.res
 if [ "$largest" -gt 99 ]; then
