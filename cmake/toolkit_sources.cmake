@@ -12,6 +12,7 @@ set(TOOLKIT_LINUX_SOURCES
   common/platform/linux/linux_box.cpp
   common/platform/linux/linux_child_limits.cpp
   common/platform/linux/linux_child_start.cpp
+  common/platform/linux/linux_child_user.cpp
   common/platform/linux/linux_directory_lock.cpp
   common/platform/linux/linux_end_requests.cpp
   common/platform/linux/linux_error_codes.cpp
@@ -44,6 +45,7 @@ set(TOOLKIT_SCORER_NO_REPORT_SOURCES scorer/test_report_none.cpp)
 set(TOOLKIT_RUNNER_SOURCES
   runner/command_line.cpp
   runner/child_limits.cpp
+  runner/child_user.cpp
   runner/console_texts.cpp
   runner/run_log.cpp
   runner/run_report.cpp

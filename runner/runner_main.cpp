@@ -8,6 +8,7 @@
 #include "common/platform/platform.h"
 #include "common/run_time_stop.h"
 #include "runner/child_limits.h"
+#include "runner/child_user.h"
 #include "runner/command_line.h"
 #include "runner/console_texts.h"
 #include "runner/run_log.h"
@@ -53,6 +54,7 @@ uint8_t runner_main()
     ChildLimits limits;
     if (!child_limits_read(limits))
         return EXIT_WRONG_VALUE;
+    child_user_read();
     // The child path goes to the platform as given, uncut: one too long to be a path there
     // fails to start rather than naming another program.
     const char* child_path = platform::argument(2);

@@ -26,6 +26,7 @@
 //   forkloop ROUNDS   every process forks once a round: 2^ROUNDS - 1 processes besides itself
 //   foreground        its own process group as the terminal's foreground group
 //   isforeground FILE writes "yes" to FILE when its group is the terminal's foreground, else "no"
+//   ids FILE          writes its user id, group id and number of supplementary groups
 //   clock FILE        writes the monotonic clock's reading now, in nanoseconds, to FILE
 //   state FILE        writes its open descriptors ("fd:N" lines), then its ignored and blocked
 //                     signals (the SigIgn and SigBlk lines of /proc/self/status)
@@ -231,6 +232,9 @@ int main(int argc, char** argv)
             setpgid(0, 0);
             if (tcsetpgrp(0, getpgrp()) != 0)
                 return 96;
+        } else if (command == "ids") {
+            const char* name = next();
+            write_file(name, std::to_string(getuid()) + " " + std::to_string(getgid()) + " " + std::to_string(getgroups(0, nullptr)));
         } else if (command == "clock") {
             timespec now;
             clock_gettime(CLOCK_MONOTONIC, &now);

@@ -8,7 +8,9 @@
 // be left. Process ids written inside a box are not those seen here, so the marker is the
 // only way to find them.
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -174,6 +176,44 @@ TEST(RunnerBox, TwoThousandLeftoversAreEndedOffTheClock)
             kill_marked(marker);
         }
     }
+}
+
+// As root with HOURVANE_USER, the child runs as that user, with its group and no other
+// groups, and cannot write the runner's files; an unknown user stops the runner at once.
+TEST(RunnerUser, ChildRunsAsTheUserNamed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root";
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr)
+        GTEST_SKIP() << "no user nobody";
+    std::string ids = std::to_string(nobody->pw_uid) + " " + std::to_string(nobody->pw_gid) + " 0";
+    for (const Box* box : {&PID_BOX, &NO_BOX}) {
+        for (std::string user : {std::string("nobody"), std::to_string(nobody->pw_uid)}) {
+            SCOPED_TRACE(std::string(box->m_name) + ", HOURVANE_USER=" + user);
+            TempDirectory directory;
+            // Others may add files, but not take away or change the judge's.
+            chmod(directory.path().c_str(), 01777);
+            directory.write("Hourvane.Txt", "7\r\n");
+            std::vector<std::string> environment = box->m_environment;
+            environment.push_back("HOURVANE_USER=" + user);
+            RunResult result = run_runner_as_itself(directory.path(),
+                {"5", CHILD, "ids", directory.at("ids.txt"), "write", directory.at("Hourvane.Txt"), "overwritten"}, environment);
+            EXPECT_EQ(result.exit_status, 0);
+            EXPECT_EQ(directory.read("ids.txt"), ids);
+            std::vector<long> lines = run_log_lines(directory);
+            ASSERT_EQ(lines.size(), 2u) << "the child could not write the run log";
+            EXPECT_EQ(lines[0], 7);
+        }
+    }
+    TempDirectory directory;
+    RunResult unknown = run_runner_as_itself(directory.path(), {"5", CHILD, "write", "ran", "yes"},
+        {"HOURVANE_USER=no-such-user-of-hourvane"});
+    EXPECT_EQ(unknown.exit_status, 2);
+    EXPECT_TRUE(testing::internal::RE::FullMatch(unknown.output, testing::internal::RE(
+        "Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << unknown.output;
+    EXPECT_EQ(unknown.error, "Hourvane: HOURVANE_USER names no user: no-such-user-of-hourvane\n");
+    EXPECT_TRUE(directory.list().empty()) << "nothing started, nothing logged";
 }
 
 }  // namespace

@@ -245,6 +245,13 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
 /// 0 is no limit. The values stay until set again. On DOS nothing is limited.
 void program_limits_set(uint32_t memory_kib, uint32_t output_kib);
 
+/// The user the next program_execute() runs the child as, on platforms that have users: a user
+/// name or a numeric user id, NUL-terminated; empty for the caller's own. Returns 0 when it can
+/// be used (the child then runs with that user's id, its primary group and no other groups),
+/// 2 when no such user exists, 5 when the caller may not switch users; nothing changes then.
+/// The value stays until set again. On DOS there are no users: always 0, nothing changes.
+uint16_t program_user_set(const char* user);
+
 /// Ends what the last child left behind once it has ended, on platforms where it can leave
 /// more than changed vectors: every process it started that still runs, the terminal's
 /// settings and foreground group as they were at the last interrupt_table_read(). Called by

@@ -213,6 +213,9 @@ void program_terminate(uint8_t return_code)
 // Nothing is limited on DOS.
 void program_limits_set(uint32_t, uint32_t) {}
 
+// DOS has no users.
+uint16_t program_user_set(const char*) { return 0; }
+
 void program_end_leftovers() { ++g_leftovers_ends; }
 
 ProgramEnd program_last_end() { return g_last_end; }

@@ -223,6 +223,9 @@ void program_terminate(uint8_t return_code)
 
 void program_limits_set(uint32_t, uint32_t) {}
 
+// DOS has no users.
+uint16_t program_user_set(const char*) { return 0; }
+
 void program_end_leftovers() {}
 
 ProgramEnd program_last_end() { return g_last_end; }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/platform/linux/linux_child_limits.h"
+#include "common/platform/linux/linux_child_user.h"
 
 namespace {
 
@@ -59,8 +60,6 @@ pid_t linux_child_spawn(const LinuxChildStart& start)
 
 void linux_child_run(const LinuxChildStart& start)
 {
-    if (start.m_die_with_parent)
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (start.m_reset_signals)
         linux_signals_default();
     sigset_t none;
@@ -68,8 +67,15 @@ void linux_child_run(const LinuxChildStart& start)
     sigprocmask(SIG_SETMASK, &none, nullptr);
     posix_close_on_exec_above_standard(start.m_report);
     linux_child_limits_apply();
-    execve(start.m_path, start.m_arguments, start.m_environment);
-    LinuxChildReport report = {LinuxChildReport::start_failed, errno, 0, 0};
+    int error = linux_child_user_apply();
+    // After the switch of user, which would clear it.
+    if (start.m_die_with_parent)
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (error == 0) {
+        execve(start.m_path, start.m_arguments, start.m_environment);
+        error = errno;
+    }
+    LinuxChildReport report = {LinuxChildReport::start_failed, error, 0, 0};
     ssize_t written = write(start.m_report, &report, sizeof report);
     (void)written;
     _exit(127);
