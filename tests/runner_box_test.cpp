@@ -187,9 +187,16 @@ TEST(RunnerUser, ChildRunsAsTheUserNamed)
     const passwd* nobody = getpwnam("nobody");
     if (nobody == nullptr)
         GTEST_SKIP() << "no user nobody";
-    std::string ids = std::to_string(nobody->pw_uid) + " " + std::to_string(nobody->pw_gid) + " 0";
+    std::string nobody_ids = std::to_string(nobody->pw_uid) + " " + std::to_string(nobody->pw_gid) + " 0";
+    // A numeric id that no entry names runs with the group of the same number.
+    uid_t unnamed = 61234;
+    while (getpwuid(unnamed) != nullptr)
+        ++unnamed;
+    std::string unnamed_ids = std::to_string(unnamed) + " " + std::to_string(unnamed) + " 0";
+    const std::pair<std::string, std::string> users[] = {
+        {"nobody", nobody_ids}, {std::to_string(nobody->pw_uid), nobody_ids}, {std::to_string(unnamed), unnamed_ids}};
     for (const Box* box : {&PID_BOX, &NO_BOX}) {
-        for (std::string user : {std::string("nobody"), std::to_string(nobody->pw_uid)}) {
+        for (const auto& [user, ids] : users) {
             SCOPED_TRACE(std::string(box->m_name) + ", HOURVANE_USER=" + user);
             TempDirectory directory;
             // Others may add files, but not take away or change the judge's.

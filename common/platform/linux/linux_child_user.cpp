@@ -51,11 +51,17 @@ bool posix_entry_matches(const char* line, size_t length, const char* user, bool
             start = at + 1;
         }
     }
-    if (field < 4 || !posix_number(fields[2], lengths[2], entry_uid) || !posix_number(fields[3], lengths[3], entry_gid))
+    unsigned long uid = 0;
+    unsigned long gid = 0;
+    if (field < 4 || !posix_number(fields[2], lengths[2], &uid) || !posix_number(fields[3], lengths[3], &gid))
         return false;
-    if (numeric)
-        return *entry_uid == id;
-    return lengths[0] == strlen(user) && memcmp(fields[0], user, lengths[0]) == 0;
+    bool matches = numeric ? uid == id : lengths[0] == strlen(user) && memcmp(fields[0], user, lengths[0]) == 0;
+    // Only the entry that names the user sets the ids: a numeric id that none names keeps its own.
+    if (matches) {
+        *entry_uid = uid;
+        *entry_gid = gid;
+    }
+    return matches;
 }
 
 bool posix_find(const char* user, bool numeric, unsigned long id, unsigned long* uid, unsigned long* gid)
