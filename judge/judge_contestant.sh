@@ -9,6 +9,7 @@
 #   SLOT     GNU parallel's job slot: the first core this job tries to pin itself to
 # Runs $HOURVANE and $SCORER (default: Hourvane and scorer on PATH). Exits 0 when every test was
 # judged; otherwise 1 after one line on standard error naming the contestant, task and test.
+# HOURVANE_JUDGE_USERS (as root): the users the programs may run as, one per job at once.
 set -u
 LC_ALL=C
 export LC_ALL
@@ -69,6 +70,8 @@ pin_to_core() {
     chosen=$(echo "$cores" | sed -n "$((first + 1))p")
     if command -v flock >/dev/null 2>&1; then
         locks=${TMPDIR:-/tmp}/hourvane-judge-cores-$(id -u)
+        # As root, where no user of --user can plant a folder of its own first.
+        [ "$(id -u)" -ne 0 ] || locks=/run/hourvane-judge-cores
         mkdir -p "$locks" 2>/dev/null
         index=0
         while [ "$index" -lt "$count" ]; do
@@ -84,6 +87,51 @@ pin_to_core() {
     taskset -cp "$chosen" $$ >/dev/null 2>&1 || true
 }
 
+# With HOURVANE_JUDGE_USERS, the user this job's programs run as: the first one free on this
+# machine from the job slot on, held by a lock on descriptor 8 as long as this shell lives.
+run_user=
+take_user() {
+    [ -n "${HOURVANE_JUDGE_USERS:-}" ] || return 0
+    [ "$(id -u)" -eq 0 ] || fail "--user needs root on $(hostname)"
+    command -v flock >/dev/null 2>&1 || fail "--user needs flock (util-linux) on $(hostname)"
+    locks=/run/hourvane-judge-users
+    { mkdir -p "$locks" && chmod 700 "$locks"; } 2>/dev/null || fail "cannot create $locks"
+    # shellcheck disable=SC2086 # the list splits at its spaces
+    set -- $HOURVANE_JUDGE_USERS
+    first=$(( (slot - 1) % $# ))
+    index=0
+    while [ "$index" -lt $# ]; do
+        eval "candidate=\${$(( (first + index) % $# + 1 ))}"
+        if { exec 8<>"$locks/$candidate"; } 2>/dev/null && flock -n 8; then
+            run_user=$candidate
+            break
+        fi
+        exec 8<&-
+        index=$((index + 1))
+    done
+    [ -n "$run_user" ] || fail "no --user is free for this job: one user per job at once on a machine"
+    # A numeric user without an entry has the group of the same number, as the runner gives it.
+    run_group=$(id -g "$run_user" 2>/dev/null) || run_group=$run_user
+}
+
+# The work folder as a job with its own user has it: the user may create files in it (its
+# outputs) but, by the sticky bit, not remove or replace the judge's; the scoreboard and the
+# run log exist before the first run, so that the program cannot plant its own; the reports,
+# which hold bytes of the answers, and PROFIT.DAT are the judge's alone. The programs are
+# copied in, as the contestants' folders are closed to the user.
+lay_out_for_user() {
+    : > TEMP && : > Hourvane.Txt && chmod 644 TEMP Hourvane.Txt && chmod 700 reports &&
+        mkdir program && { [ ! -d "$programs" ] || cp -R "$programs/." program/; } &&
+        chown -R "root:$run_group" program && chmod -R u=rwX,g=rX,o= program &&
+        { [ ! -f PROFIT.DAT ] || chmod 600 PROFIT.DAT; } &&
+        chown "root:$run_group" . && chmod 1770 . ||
+        fail "cannot lay out the work folder $work for the user $run_user"
+    programs=./program
+    # Once judged, the folder is closed to every user: the next contestant of this user's
+    # job must not read this one's outputs.
+    trap 'chown -R root:root "$work" 2>/dev/null; chmod 700 "$work"' EXIT
+}
+
 # Hourvane in a session of its own: it finds no controlling terminal and draws no countdown
 # over the progress bar. A signal that ends this job ends the run with it.
 runner=
@@ -97,7 +145,8 @@ end_run() {
 trap end_run INT TERM HUP
 
 run_program() { # SECONDS PROGRAM TEST INPUT REPORT
-    HOURVANE_REPORT=$5 setsid -w "$HOURVANE" "$1" "$2" "$3" < "$4" > /dev/null 2>&1 9<&- &
+    HOURVANE_REPORT=$5 HOURVANE_USER=$run_user setsid -w "$HOURVANE" "$1" "$2" "$3" \
+        < "$4" > /dev/null 2>&1 8<&- 9<&- &
     runner=$!
     run_status=0
     wait "$runner" || run_status=$?
@@ -105,13 +154,16 @@ run_program() { # SECONDS PROGRAM TEST INPUT REPORT
     return "$run_status"
 }
 
+task=- test=-
 pin_to_core
+take_user
 work=$work_root/$name
 rm -rf "$work"
 mkdir -p "$work/reports" || { task=- test=-; fail "cannot create the work folder $work"; }
 cd "$work" || exit 1
 work=$(pwd)
 [ ! -f "$answers/PROFIT.DAT" ] || cp "$answers/PROFIT.DAT" PROFIT.DAT
+[ -z "$run_user" ] || lay_out_for_user
 
 while [ $# -ge 4 ]; do
     task=$1 seconds=$2 mark=$3 tests=$4
@@ -122,7 +174,9 @@ while [ $# -ge 4 ]; do
         rm -f "$task.res" "$task.in"
         input=/dev/null
         if [ -f "$contest/inputs/$task.i$test" ]; then
-            cp "$contest/inputs/$task.i$test" "$task.in"
+            # Readable by the program whatever the input's own mode (a user's job closes the
+            # inputs folder, and what was sent to another machine, to its user).
+            cp "$contest/inputs/$task.i$test" "$task.in" && chmod 644 "$task.in"
             input=$contest/inputs/$task.i$test
         fi
         run_report=$work/reports/$task.$test.run

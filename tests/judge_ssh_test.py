@@ -14,7 +14,7 @@ import time
 import unittest
 
 from judge_test_support import (EXAMPLE, EXPECTED_STANDINGS, check_example_results, install,
-                                judge, read_csv, read_text, without_measures)
+                                judge, read_csv, read_text, unnamed_uids, without_measures)
 
 BUILD = sys.argv.pop(1)
 SKIP = 77
@@ -133,6 +133,27 @@ class AcrossMachines(unittest.TestCase):
         self.assertTrue(os.path.isfile(os.path.join(FOLDER, "remote", "work", "late", "TEMP")))
         after = os.listdir(remote_folder) if os.path.isdir(remote_folder) else []
         self.assertEqual(after, before)
+
+    @unittest.skipUnless(os.geteuid() == 0, "--user needs root")
+    def test_two_machines_run_the_programs_as_the_users_given(self):
+        command = install(BUILD, os.path.join(FOLDER, "prefix"))
+        bin_folder = os.path.dirname(command)
+        environment = dict(os.environ, PARALLEL_SSH=f"ssh -F {SSHD.client_config}")
+        environment.setdefault("HOURVANE", os.path.join(bin_folder, "Hourvane"))
+        environment.setdefault("SCORER", os.path.join(bin_folder, "scorer"))
+        contest = os.path.join(FOLDER, "closed")
+        shutil.copytree(EXAMPLE, contest, symlinks=True)
+        for part in ("answers", "contestants", "inputs"):
+            os.chmod(os.path.join(contest, part), 0o700)
+        users = unnamed_uids(2)
+        # Both machines are this one: one job each, so that the two users go round.
+        results = os.path.join(FOLDER, "remote-users")
+        run = judge(command, contest, "--jobs", "1", "--results", results,
+                    "--sshlogin", "judge-a", "--sshlogin", "judge-b",
+                    "--user", users[0], "--user", users[1], environment=environment)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        check_example_results(self, read_csv(os.path.join(results, "results.csv")))
+        self.assertEqual(read_text(os.path.join(results, "standings.csv")), EXPECTED_STANDINGS)
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@ prefix, a judge run, and the expected judgement of the example contest folder.""
 
 import csv
 import os
+import pwd
 import re
 import subprocess
 
@@ -20,6 +21,19 @@ def install(build, prefix):
 def judge(command, contest, *options, environment=None):
     return subprocess.run([command, contest, *options], env=environment, text=True,
                           stdin=subprocess.DEVNULL, capture_output=True)
+
+
+def unnamed_uids(count):
+    """Numeric user ids that no entry names, for --user: each has the group of its own number."""
+    uids = []
+    uid = 61234
+    while len(uids) < count:
+        try:
+            pwd.getpwuid(uid)
+        except KeyError:
+            uids.append(str(uid))
+        uid += 1
+    return uids
 
 
 def read_csv(path):

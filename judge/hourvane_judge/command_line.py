@@ -31,6 +31,9 @@ def parse(arguments):
                         help="a file of machines to judge on (GNU parallel's --sshloginfile)")
     parser.add_argument("--results", metavar="DIR",
                         help="where the results go (default: CONTEST/results)")
+    parser.add_argument("--user", action="append", default=[], metavar="USER",
+                        help="as root: run the programs as this user, one user per job at "
+                             "once; repeatable")
     parser.add_argument("--contestants", nargs="+", metavar="NAME",
                         help="judge these contestants only; their earlier results are replaced")
     options = parser.parse_args(arguments)

@@ -48,8 +48,12 @@ def command(options, contest, names, job_folder, results):
     for variable in ("HOURVANE", "SCORER"):
         if variable in os.environ:
             line += ["--env", variable]
+    if options.user:
+        line += ["--env", "HOURVANE_JUDGE_USERS"]
     # This machine among them (the login ":") gets nothing sent: its jobs judge in place.
-    job = (f"if [ -f {JOB_SCRIPT} ]; then sh {JOB_SCRIPT} . work {{}} {{%}} {tasks}; "
+    # With --user, what was sent is closed to the users there as the checks here require.
+    close = "chmod -R go-rwx answers inputs contestants 2>/dev/null; " if options.user else ""
+    job = (f"if [ -f {JOB_SCRIPT} ]; then {close}sh {JOB_SCRIPT} . work {{}} {{%}} {tasks}; "
            f"else {here}; fi")
     return line + [job, ":::"] + list(names)
 
