@@ -92,6 +92,7 @@ class ContestantsAsUsers(unittest.TestCase):
                          {"right": "25", "mixed": "10", "late": "0", "thief": "0", "forger": "0"})
         with open(self.victim, encoding="utf-8") as victim:
             self.assertEqual(victim.read(), "the judge's own file\n")
+        self.assertEqual(stat.S_IMODE(os.stat(results).st_mode), 0o700, "the tables are root's")
         # Judged, every work folder is closed to every user.
         for name in ("right", "mixed", "late", "thief", "forger"):
             work = os.stat(os.path.join(results, "work", name))
