@@ -26,13 +26,19 @@
 //   forkloop ROUNDS   every process forks once a round: 2^ROUNDS - 1 processes besides itself
 //   foreground        its own process group as the terminal's foreground group
 //   isforeground FILE writes "yes" to FILE when its group is the terminal's foreground, else "no"
+//   type TEXT FILE    pushes TEXT into its terminal's input (TIOCSTI), through the 64-bit
+//                     system call and, on x86-64, through the 32-bit one (int 0x80); writes
+//                     the errno value of each ("0" where it typed, "-" where not tried) to FILE
 //   ids FILE          writes its user id, group id and number of supplementary groups
 //   clock FILE        writes the monotonic clock's reading now, in nanoseconds, to FILE
 //   state FILE        writes its open descriptors ("fd:N" lines), then its ignored and blocked
 //                     signals (the SigIgn and SigBlk lines of /proc/self/status)
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <stdio.h>
@@ -159,6 +165,39 @@ void chain(long count)
     wait_for_the_end();
 }
 
+// The errno value of pushing text into the terminal on standard input, byte by byte.
+int type_into_terminal(const char* text)
+{
+    for (const char* byte = text; *byte != '\0'; ++byte)
+        if (ioctl(0, TIOCSTI, byte) != 0)
+            return errno;
+    return 0;
+}
+
+// The same through the 32-bit system-call table, which a filter of the 64-bit one alone
+// would let through: "-" where the processor has none.
+std::string type_into_terminal_32(const char* text)
+{
+#if defined(__x86_64__)
+    // Its arguments are 32 bits wide: the byte must lie in the low 4 GiB.
+    void* low = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    if (low == MAP_FAILED)
+        return "-";
+    char* byte = static_cast<char*>(low);
+    for (const char* next = text; *next != '\0'; ++next) {
+        *byte = *next;
+        long result = 54;  // ioctl in the 32-bit table
+        asm volatile("int $0x80" : "+a"(result) : "b"(0), "c"(TIOCSTI), "d"(byte) : "memory");
+        if (result != 0)
+            return std::to_string(-result);
+    }
+    return "0";
+#else
+    (void)text;
+    return "-";
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -254,6 +293,11 @@ int main(int argc, char** argv)
                 if (line.rfind("SigIgn:", 0) == 0 || line.rfind("SigBlk:", 0) == 0)
                     text += line + "\n";
             write_file(name, text);
+        } else if (command == "type") {
+            const char* text = next();
+            const char* name = next();
+            int typed = type_into_terminal(text);
+            write_file(name, std::to_string(typed) + " " + type_into_terminal_32(text));
         } else if (command == "isforeground") {
             write_file(next(), tcgetpgrp(0) == getpgrp() ? "yes" : "no");
         } else if (command == "loop") {

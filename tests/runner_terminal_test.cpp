@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -193,6 +194,20 @@ TEST(RunnerTerminal, ForegroundGroupTakenByTheChildIsPutBack)
         EXPECT_NE(run.output.find("after"), std::string::npos);
         EXPECT_TRUE(same_settings(run.before, run.after)) << ending[0];
     }
+}
+
+// Bytes pushed into the terminal's input would be read by the judging shell as its next
+// command once the run is over; the line discipline echoes them, so they would show. (The
+// command tail has no room for spaces or line ends: the test types a word.)
+TEST(RunnerTerminal, TheChildCannotTypeIntoTheTerminal)
+{
+    TempDirectory directory;
+    TerminalRun run = run_on_terminal(directory, {"2", CHILD, "type", "TYPED-BY-THE-CHILD", "typed.txt"});
+    EXPECT_EQ(run.exit_status, 0);
+    std::string refused = std::to_string(EPERM);
+    EXPECT_EQ(directory.read("typed.txt"), refused + " " + refused) << "64-bit, then 32-bit system call";
+    EXPECT_EQ(run.output.find("TYPED-BY-THE-CHILD"), std::string::npos) << run.output;
+    EXPECT_EQ(run_log_lines(directory).size(), 1u);
 }
 
 // A Ctrl-C ends the child; the runner logs the run, puts the terminal back and ends by SIGINT,
