@@ -104,13 +104,19 @@ class Sshd:
 
 
 class AcrossMachines(unittest.TestCase):
-    def test_two_machines_over_ssh_judge_as_this_one_does(self):
+    @staticmethod
+    def installed():
+        """The installed command, and the environment that reaches this test's sshd."""
         command = install(BUILD, os.path.join(FOLDER, "prefix"))
         bin_folder = os.path.dirname(command)
         environment = dict(os.environ, PARALLEL_SSH=f"ssh -F {SSHD.client_config}")
         # The other machine finds the programs where the variables say.
         environment.setdefault("HOURVANE", os.path.join(bin_folder, "Hourvane"))
         environment.setdefault("SCORER", os.path.join(bin_folder, "scorer"))
+        return command, environment
+
+    def test_two_machines_over_ssh_judge_as_this_one_does(self):
+        command, environment = self.installed()
         remote_folder = os.path.join(os.path.expanduser("~"), ".hourvane-judge")
         before = os.listdir(remote_folder) if os.path.isdir(remote_folder) else []
 
@@ -136,11 +142,7 @@ class AcrossMachines(unittest.TestCase):
 
     @unittest.skipUnless(os.geteuid() == 0, "--user needs root")
     def test_two_machines_run_the_programs_as_the_users_given(self):
-        command = install(BUILD, os.path.join(FOLDER, "prefix"))
-        bin_folder = os.path.dirname(command)
-        environment = dict(os.environ, PARALLEL_SSH=f"ssh -F {SSHD.client_config}")
-        environment.setdefault("HOURVANE", os.path.join(bin_folder, "Hourvane"))
-        environment.setdefault("SCORER", os.path.join(bin_folder, "scorer"))
+        command, environment = self.installed()
         contest = os.path.join(FOLDER, "closed")
         shutil.copytree(EXAMPLE, contest, symlinks=True)
         for part in ("answers", "contestants", "inputs"):
