@@ -26,12 +26,12 @@ set(TOOLKIT_LINUX_SOURCES
   common/platform/linux/linux_terminal.cpp
   common/platform/linux/linux_tick_source.cpp
 )
-# The seccomp filter that keeps the program from typing into the terminal names the system
-# calls of one processor.
+# The seccomp filter of the calls the program is refused names the system calls of one
+# processor.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  list(APPEND TOOLKIT_LINUX_SOURCES common/platform/linux/linux_terminal_guard_x86_64.cpp)
+  list(APPEND TOOLKIT_LINUX_SOURCES common/platform/linux/linux_child_filter_x86_64.cpp)
 else()
-  list(APPEND TOOLKIT_LINUX_SOURCES common/platform/linux/linux_terminal_guard_none.cpp)
+  list(APPEND TOOLKIT_LINUX_SOURCES common/platform/linux/linux_child_filter_none.cpp)
 endif()
 set(TOOLKIT_SCORER_SOURCES
   scorer/exact_match.cpp

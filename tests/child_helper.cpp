@@ -25,6 +25,8 @@
 //   chain N           a chain of N processes, each the child of the one before
 //   forkloop ROUNDS   every process forks once a round: 2^ROUNDS - 1 processes besides itself
 //   foreground        its own process group as the terminal's foreground group
+//   affinity FILE     sets the cores it may run on to those it has, through the 64-bit system
+//                     call and, on x86-64, the 32-bit one; writes the errno values as "type" does
 //   isforeground FILE writes "yes" to FILE when its group is the terminal's foreground, else "no"
 //   type TEXT FILE    pushes TEXT into its terminal's input (TIOCSTI), through the 64-bit
 //                     system call and, on x86-64, through the 32-bit one (int 0x80); writes
@@ -36,6 +38,7 @@
 #include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/mman.h>
@@ -198,6 +201,30 @@ std::string type_into_terminal_32(const char* text)
 #endif
 }
 
+// The errno value of setting the cores this process may run on to the ones it has.
+int set_own_affinity()
+{
+    cpu_set_t cores;
+    if (sched_getaffinity(0, sizeof cores, &cores) != 0)
+        return errno;
+    return sched_setaffinity(0, sizeof cores, &cores) == 0 ? 0 : errno;
+}
+
+// The same through the 32-bit system-call table: "-" where the processor has none.
+std::string set_own_affinity_32()
+{
+#if defined(__x86_64__)
+    void* low = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    if (low == MAP_FAILED || sched_getaffinity(0, sizeof(cpu_set_t), static_cast<cpu_set_t*>(low)) != 0)
+        return "-";
+    long result = 241;  // sched_setaffinity in the 32-bit table
+    asm volatile("int $0x80" : "+a"(result) : "b"(0), "c"(sizeof(cpu_set_t)), "d"(low) : "memory");
+    return std::to_string(-result);
+#else
+    return "-";
+#endif
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -298,6 +325,10 @@ int main(int argc, char** argv)
             const char* name = next();
             int typed = type_into_terminal(text);
             write_file(name, std::to_string(typed) + " " + type_into_terminal_32(text));
+        } else if (command == "affinity") {
+            const char* name = next();
+            int set = set_own_affinity();
+            write_file(name, std::to_string(set) + " " + set_own_affinity_32());
         } else if (command == "isforeground") {
             write_file(next(), tcgetpgrp(0) == getpgrp() ? "yes" : "no");
         } else if (command == "loop") {

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <map>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -123,6 +124,20 @@ TEST(RunnerChild, TailIsCutAt255Characters)
     ASSERT_EQ(result.exit_status, 0);
     std::string text = directory.read("out.txt");
     EXPECT_NE(text.find("\narg:" + std::string(242, 'x') + "\nenv:"), std::string::npos) << text;
+}
+
+// A judge that pins every run to a core of its own keeps the run's program on it: the
+// program cannot move to the cores of the runs judged beside it. The helper itself can.
+TEST(RunnerChild, KeepsTheCoresItWasGiven)
+{
+    TempDirectory directory;
+    RunResult direct = testing_support::run_program(CHILD, {"affinity", "direct.txt"}, {}, directory.path());
+    ASSERT_EQ(direct.exit_status, 0);
+    EXPECT_EQ(directory.read("direct.txt"), "0 0");
+    RunResult run = run_runner(directory, {"5", CHILD, "affinity", "run.txt"});
+    EXPECT_EQ(run.exit_status, 0);
+    std::string refused = std::to_string(EPERM);
+    EXPECT_EQ(directory.read("run.txt"), refused + " " + refused) << "64-bit, then 32-bit system call";
 }
 
 // The judging script's other descriptors, ignored and blocked signals (also the two the C

@@ -11,7 +11,7 @@
 
 #include "common/platform/linux/linux_child_limits.h"
 #include "common/platform/linux/linux_child_user.h"
-#include "common/platform/linux/linux_terminal_guard.h"
+#include "common/platform/linux/linux_child_filter.h"
 
 namespace {
 
@@ -72,9 +72,8 @@ void linux_child_run(const LinuxChildStart& start)
     // After the switch of user, which would clear it.
     if (start.m_die_with_parent)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
-    // A kernel without seccomp filters still runs the program: the terminal is then as open
-    // to it as to any program of the judge's.
-    (void)linux_terminal_guard_apply();
+    // A kernel without seccomp filters still runs the program, unfiltered.
+    (void)linux_child_filter_apply();
     if (error == 0) {
         execve(start.m_path, start.m_arguments, start.m_environment);
         error = errno;
