@@ -56,34 +56,47 @@ program_of() {
     echo "$programs/$1"
 }
 
+# Sets taken to the first of the candidates, starting from the one the job slot picks, whose
+# lock file in the folder LOCKS this shell can take on descriptor FD, and holds that lock as
+# long as the shell lives; empty when every one is held by another job on this machine.
+take_free_lock() { # FD LOCKS CANDIDATE...
+    fd=$1 locks=$2
+    shift 2
+    taken=
+    first=$(( (slot - 1) % $# ))
+    index=0
+    while [ "$index" -lt $# ]; do
+        eval "candidate=\${$(( (first + index) % $# + 1 ))}"
+        if { eval "exec $fd<>\"\$locks/\$candidate\""; } 2>/dev/null && flock -n "$fd"; then
+            taken=$candidate
+            return 0
+        fi
+        eval "exec $fd<&-"
+        index=$((index + 1))
+    done
+}
+
 # Pins this job and everything it starts to one core, so that jobs judged at once do not share
 # one and the wall-clock ticks of a run stay fair. The job slot picks the first core to try;
-# a lock per core (held as long as this shell lives) keeps two jobs on one machine apart also
-# when the slots of several machines are numbered together.
+# a lock per core keeps two jobs on one machine apart also when the slots of several machines
+# are numbered together.
 pin_to_core() {
     command -v taskset >/dev/null 2>&1 || return 0
     cores=$(taskset -cp $$ 2>/dev/null | sed 's/.*: *//' | tr ',' '\n' |
         awk -F- 'NF == 1 { print $1 } NF == 2 { for (core = $1; core <= $2; core++) print core }')
     count=$(echo "$cores" | grep -c .)
     [ "$count" -gt 0 ] || return 0
-    first=$(( (slot - 1) % count ))
-    chosen=$(echo "$cores" | sed -n "$((first + 1))p")
+    taken=
     if command -v flock >/dev/null 2>&1; then
         locks=${TMPDIR:-/tmp}/hourvane-judge-cores-$(id -u)
         # As root, where no user of --user can plant a folder of its own first.
         [ "$(id -u)" -ne 0 ] || locks=/run/hourvane-judge-cores
         mkdir -p "$locks" 2>/dev/null
-        index=0
-        while [ "$index" -lt "$count" ]; do
-            core=$(echo "$cores" | sed -n "$(( (first + index) % count + 1 ))p")
-            if { exec 9<>"$locks/$core"; } 2>/dev/null && flock -n 9; then
-                chosen=$core
-                break
-            fi
-            exec 9<&-
-            index=$((index + 1))
-        done
+        # shellcheck disable=SC2086 # one core a line
+        take_free_lock 9 "$locks" $cores
     fi
+    # With every core held (more jobs than cores), the slot's own.
+    chosen=${taken:-$(echo "$cores" | sed -n "$(( (slot - 1) % count + 1 ))p")}
     taskset -cp "$chosen" $$ >/dev/null 2>&1 || true
 }
 
@@ -97,18 +110,8 @@ take_user() {
     locks=/run/hourvane-judge-users
     { mkdir -p "$locks" && chmod 700 "$locks"; } 2>/dev/null || fail "cannot create $locks"
     # shellcheck disable=SC2086 # the list splits at its spaces
-    set -- $HOURVANE_JUDGE_USERS
-    first=$(( (slot - 1) % $# ))
-    index=0
-    while [ "$index" -lt $# ]; do
-        eval "candidate=\${$(( (first + index) % $# + 1 ))}"
-        if { exec 8<>"$locks/$candidate"; } 2>/dev/null && flock -n 8; then
-            run_user=$candidate
-            break
-        fi
-        exec 8<&-
-        index=$((index + 1))
-    done
+    take_free_lock 8 "$locks" $HOURVANE_JUDGE_USERS
+    run_user=$taken
     [ -n "$run_user" ] || fail "no --user is free for this job: one user per job at once on a machine"
     # A numeric user without an entry has the group of the same number, as the runner gives it.
     run_group=$(id -g "$run_user" 2>/dev/null) || run_group=$run_user

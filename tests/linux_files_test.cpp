@@ -128,11 +128,8 @@ TEST_F(LinuxFilesTest, EveryCaseVariantIsSearchedUntilTheNameIsFound)
     ASSERT_TRUE(linux_resolve_name((base + "ANS\\tao\\z.r9").c_str(), path, sizeof path));
     EXPECT_EQ(std::string(path), base + "ans/tao/z.r9");
     // Relative names too.
-    char here[4096];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    ASSERT_EQ(chdir(m_directory.path().c_str()), 0);
+    testing_support::WorkingDirectory inside(m_directory.path());
     EXPECT_EQ(read_via_open("ans\\tao\\X.r7"), "ans/TAO/x.r7");
-    ASSERT_EQ(chdir(here), 0);
 }
 
 TEST_F(LinuxFilesTest, ReadOnlyFilesRefuseWritingAlsoAsRoot)

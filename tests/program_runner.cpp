@@ -86,6 +86,20 @@ TempDirectory::TempDirectory()
 
 TempDirectory::~TempDirectory() { remove_tree(m_path); }
 
+WorkingDirectory::WorkingDirectory(const std::string& path)
+{
+    char here[4096];
+    if (getcwd(here, sizeof here) == nullptr || chdir(path.c_str()) != 0)
+        throw std::runtime_error("cannot change into " + path);
+    m_previous = here;
+}
+
+WorkingDirectory::~WorkingDirectory()
+{
+    if (chdir(m_previous.c_str()) != 0)
+        ADD_FAILURE() << "cannot change back into " << m_previous;
+}
+
 void TempDirectory::write(const std::string& name, const std::string& bytes) const
 {
     std::string path = at(name);

@@ -32,6 +32,18 @@ private:
     std::string m_path;
 };
 
+/// The process's working directory is path for the object's life; then it is the one before.
+class WorkingDirectory {
+public:
+    explicit WorkingDirectory(const std::string& path);
+    ~WorkingDirectory();
+    WorkingDirectory(const WorkingDirectory&) = delete;
+    WorkingDirectory& operator=(const WorkingDirectory&) = delete;
+
+private:
+    std::string m_previous;
+};
+
 /// A tmpfs of 16 KiB mounted at path (a directory that exists) for the object's life, where the
 /// test may mount one (mounted()).
 class SmallFilesystem {

@@ -19,17 +19,8 @@ using testing_support::TempDirectory;
 
 class ReportFileTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        m_previous = here;
-        ASSERT_EQ(chdir(m_directory.path().c_str()), 0);
-    }
-    void TearDown() override { ASSERT_EQ(chdir(m_previous.c_str()), 0); }
-
     TempDirectory m_directory;
-    std::string m_previous;
+    testing_support::WorkingDirectory m_inside{m_directory.path()};
 };
 
 TEST_F(ReportFileTest, SecondsHaveThreeDecimals)

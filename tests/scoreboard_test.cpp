@@ -24,10 +24,6 @@ class ScoreboardSaveTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        char here[4096];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        m_previous = here;
-        ASSERT_EQ(chdir(m_directory.path().c_str()), 0);
         m_directory.write("TEMP", OLD_BOARD);
         scorer_state_reset();
         io_error_take();
@@ -40,7 +36,6 @@ protected:
     void TearDown() override
     {
         g_linux_syscalls = LINUX_REAL_SYSCALLS;
-        ASSERT_EQ(chdir(m_previous.c_str()), 0);
     }
 
     void expect_old_board_only()
@@ -50,7 +45,7 @@ protected:
     }
 
     TempDirectory m_directory;
-    std::string m_previous;
+    testing_support::WorkingDirectory m_inside{m_directory.path()};
 };
 
 const std::string NEW_BOARD = "1 20 255\r\n\r\n1+2\r\n" + std::string(255, 'r') + "\r\n";

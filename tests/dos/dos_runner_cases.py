@@ -56,12 +56,20 @@ def header_asks(image):
     return file_size - header_paragraphs * 16 + minimum * 16
 
 
-def memory_under_runner(result):
+def memory_figures(result):
+    """(free run directly, free under the runner, what the runner's header asks), or None."""
     lines = MEMORY_LINES.fullmatch(result.read("MEMORY.TXT") or b"")
     if lines is None:
-        return "no memory figures"
-    direct, under_runner = int(lines.group(1)), int(lines.group(2))
+        return None
     asked = header_asks(os.path.join(os.path.dirname(result.folder), "HOURVANE.EXE"))
+    return int(lines.group(1)), int(lines.group(2)), asked
+
+
+def memory_under_runner(result):
+    figures = memory_figures(result)
+    if figures is None:
+        return "no memory figures"
+    direct, under_runner, asked = figures
     held = direct - under_runner
     if not asked + PSP_AND_BLOCKS <= held <= asked + PSP_AND_BLOCKS + ENVIRONMENT_AT_MOST:
         return (f"a child gets {under_runner} bytes under the runner, {direct} run directly: the runner "
@@ -70,11 +78,10 @@ def memory_under_runner(result):
 
 
 def memory_note(result):
-    lines = MEMORY_LINES.fullmatch(result.read("MEMORY.TXT") or b"")
-    if lines is None:
+    figures = memory_figures(result)
+    if figures is None:
         return "no memory figures"
-    direct, under_runner = int(lines.group(1)), int(lines.group(2))
-    asked = header_asks(os.path.join(os.path.dirname(result.folder), "HOURVANE.EXE"))
+    direct, under_runner, asked = figures
     return (f"largest free block: {direct} bytes run directly, {under_runner} under HOURVANE.EXE "
             f"({direct - under_runner} less; its header asks for {asked})")
 
