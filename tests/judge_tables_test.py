@@ -87,12 +87,73 @@ class Tables(unittest.TestCase):
         write_tables(self.contest, self.results)
         text = self.read("results.csv")
         self.assertTrue(text.startswith("contestant,task,test,status,ticks,time,time_wall,"
-                                        "max_rss_kib,verdict,mark,points\r\n"))
-        self.assertIn('"x,""y""\nz",profit,2,OK,1,0.004,0.051,1520,failed,(1+0),1\r\n', text)
+                                        "max_rss_kib,verdict,mark,points,exitcode,exitsig,"
+                                        "message,max_memory_kib,offset,line,column,"
+                                        "checker_verdict,checker_message\r\n"))
+        self.assertIn('"x,""y""\nz",profit,2,OK,1,0.004,0.051,1520,failed,(1+0),1,0,,,,,,,,\r\n',
+                      text)
         rows = list(csv.reader(io.StringIO(text, newline="")))
         self.assertEqual([(row[0], row[1], row[2], row[10]) for row in rows[1:]],
                          [(name, "profit", "1", "2"), (name, "profit", "2", "1"),
                           (name, "easy", "1", "1"), (name, "easy", "2", "0")])
+
+
+class ResultsColumns(unittest.TestCase):
+    def test_each_column_comes_from_its_report_and_is_empty_where_it_does_not_apply(self):
+        missing = report(verdict="missing-output", mark="0", total=1)
+        # (run report, test report, the row's columns from status on); the totals run from
+        # test to test as on the scoreboard, so the points are 1 where the total grows.
+        cases = [
+            (report(status="OK", exitcode=0, ticks=1, time="0.004", time_wall="0.051",
+                    max_rss=1520, max_memory=2048), passed(1),
+             ["OK", "1", "0.004", "0.051", "1520", "passed", "1", "1", "0", "", "", "2048",
+              "", "", "", "", ""]),
+            (OK, failed(1),
+             ["OK", "1", "0.004", "0.051", "1520", "failed", "0", "0", "0", "", "", "", "4",
+              "2", "1", "", ""]),
+            (report(status="RE", exitcode=3, ticks=2, time="0.010", time_wall="0.090",
+                    max_rss=900, message="Exited with error status 3"), missing,
+             ["RE", "2", "0.010", "0.090", "900", "missing-output", "0", "0", "3", "",
+              "Exited with error status 3", "", "", "", "", "", ""]),
+            (report(status="SG", exitsig=9, ticks=3, time="0.200", time_wall="0.210",
+                    max_rss=65536, max_memory=65536, oom_killed=1,
+                    message="Memory limit exceeded"), missing,
+             ["SG", "3", "0.200", "0.210", "65536", "missing-output", "0", "0", "", "9",
+              "Memory limit exceeded", "65536", "", "", "", "", ""]),
+            (report(status="TO", killed=1, ticks=18, time="1.000", time_wall="1.044",
+                    max_rss=800, message="Time limit exceeded"), missing,
+             ["TO", "18", "1.000", "1.044", "800", "missing-output", "0", "0", "", "",
+              "Time limit exceeded", "", "", "", "", "", ""]),
+            (report(status="XX", ticks=0, message="cannot start ./easy: file not found (2)"),
+             missing,
+             ["XX", "0", "", "", "", "missing-output", "0", "0", "", "",
+              "cannot start ./easy: file not found (2)", "", "", "", "", "", ""]),
+            # A checker judged: the scorer compared a stand-in, whose first difference is
+            # left out; the checker's verdict and words are the row's.
+            (OK, failed(1) + report(checker_verdict="wrong-answer",
+                                    checker_message="wrong answer token 2: expected 3"),
+             ["OK", "1", "0.004", "0.051", "1520", "failed", "0", "0", "0", "", "", "", "",
+              "", "", "wrong-answer", "wrong answer token 2: expected 3"]),
+            (OK, passed(2) + report(checker_verdict="accepted", checker_message="ok 2 lines"),
+             ["OK", "1", "0.004", "0.051", "1520", "passed", "1", "1", "0", "", "", "", "",
+              "", "", "accepted", "ok 2 lines"]),
+            # The scorer stopped: its words, where the run had none.
+            (OK, report(verdict="stopped", stop=106, message="bad table"),
+             ["OK", "1", "0.004", "0.051", "1520", "stopped", "", "0", "0", "", "bad table",
+              "", "", "", "", "", ""]),
+        ]
+        easy = Task("easy", "1", "1", 2, len(cases))
+        with tempfile.TemporaryDirectory() as results:
+            judged(results, "a", (0, 2, 0), [("easy", test, run, judgement) for test, (run, judgement, _)
+                                             in enumerate(cases, start=1)])
+            write_tables(Contest(results, (easy,), ()), results)
+            with open(os.path.join(results, "results.csv"), newline="", encoding="utf-8") as table:
+                rows = list(csv.reader(table))
+        self.assertEqual(len(rows), len(cases) + 1)
+        for test, (row, (_, _, expected)) in enumerate(zip(rows[1:], cases), start=1):
+            with self.subTest(test=test):
+                self.assertEqual(row[:3], ["a", "easy", str(test)])
+                self.assertEqual(dict(zip(rows[0][3:], row[3:])), dict(zip(rows[0][3:], expected)))
 
 
 class Page(unittest.TestCase):

@@ -73,7 +73,8 @@ EXPECTED_STANDINGS = ("contestant,profit,easy,edge,sum,rank\r\n"
                       "late,0,0,0,0,3\r\n")
 
 HEADER = ["contestant", "task", "test", "status", "ticks", "time", "time_wall", "max_rss_kib",
-          "verdict", "mark", "points"]
+          "verdict", "mark", "points", "exitcode", "exitsig", "message", "max_memory_kib",
+          "offset", "line", "column", "checker_verdict", "checker_message"]
 SECONDS = re.compile(r"[0-9]+\.[0-9]{3}")
 
 
@@ -99,4 +100,4 @@ def check_example_results(testcase, rows):
 
 def without_measures(rows):
     """The rows with the figures that differ from run to run blanked: ticks, times, memory."""
-    return [row[:4] + [""] * 4 + row[8:] for row in rows]
+    return [row[:4] + [""] * 4 + row[8:14] + [""] + row[15:] for row in rows]

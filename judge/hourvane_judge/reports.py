@@ -1,8 +1,15 @@
 """What a contestant's work folder tells: the run report and the test report of every test
-judged, and the scoreboard TEMP."""
+judged, the outputs kept of each, and the scoreboard TEMP."""
 
 import os
 from dataclasses import dataclass
+
+
+# Keys of the test report that locate where an output first differs from the answer.
+DIFFERENCE_KEYS = ("offset", "line", "column", "expected", "found")
+
+# What the job keeps of each test in the work folder's outputs/: (label, name's ending).
+KEPT_OUTPUTS = (("output", "res"), ("standard error", "stderr"))
 
 
 @dataclass(frozen=True)
@@ -12,6 +19,8 @@ class TestOutcome:
     run: dict
     judgement: dict
     points: int
+    # (label, path relative to the results folder) of each kept output of the test.
+    kept: tuple = ()
 
 
 @dataclass(frozen=True)
@@ -58,6 +67,24 @@ def number(text, default=0):
         return default
 
 
+def without_stand_in(judgement):
+    """The test report as the judge reads it. Where a checker judged the output, the scorer
+    compared a stand-in (the answer, or a byte that differs from it): its place of the first
+    difference tells nothing, and the checker's words tell the rest."""
+    if "checker-verdict" not in judgement:
+        return judgement
+    return {key: value for key, value in judgement.items() if key not in DIFFERENCE_KEYS}
+
+
+def kept_outputs(work, name, task, test):
+    kept = []
+    for label, ending in KEPT_OUTPUTS:
+        file_name = f"{task}.{test}.{ending}"
+        if os.path.isfile(os.path.join(work, "outputs", file_name)):
+            kept.append((label, "/".join(("work", name, "outputs", file_name))))
+    return tuple(kept)
+
+
 def read_contestant(work, name, tasks):
     """The tests judged, task by task in order, up to the first one without both reports."""
     tests = []
@@ -70,7 +97,8 @@ def read_contestant(work, name, tasks):
             if run is None or judgement is None:
                 break
             total = number(judgement.get("total"), previous_total)
-            tests.append(TestOutcome(task.name, test, run, judgement, total - previous_total))
+            tests.append(TestOutcome(task.name, test, run, without_stand_in(judgement),
+                                     total - previous_total, kept_outputs(work, name, task.name, test)))
             previous_total = total
     return ContestantOutcome(name, read_totals(work), tuple(tests))
 

@@ -3,8 +3,18 @@
 import csv
 import io
 
-RESULTS_HEADER = ("contestant", "task", "test", "status", "ticks", "time", "time_wall",
-                  "max_rss_kib", "verdict", "mark", "points")
+# The columns of results.csv after the contestant, the task and the test, and where each
+# comes from: the run report ("run"), the test report ("test") or the tables' own ("points").
+RESULTS_COLUMNS = (
+    ("status", "run", "status"), ("ticks", "run", "ticks"), ("time", "run", "time"),
+    ("time_wall", "run", "time-wall"), ("max_rss_kib", "run", "max-rss"),
+    ("verdict", "test", "verdict"), ("mark", "test", "mark"), ("points", "points", None),
+    ("exitcode", "run", "exitcode"), ("exitsig", "run", "exitsig"), ("message", "message", None),
+    ("max_memory_kib", "run", "max-memory"), ("offset", "test", "offset"),
+    ("line", "test", "line"), ("column", "test", "column"),
+    ("checker_verdict", "test", "checker-verdict"), ("checker_message", "test", "checker-message"),
+)
+RESULTS_HEADER = ("contestant", "task", "test", *(name for name, _, _ in RESULTS_COLUMNS))
 
 
 def ranked(outcomes):
@@ -34,15 +44,29 @@ def to_csv(rows):
     return text.getvalue()
 
 
+def message(test):
+    """The run's own words; where the run has none, the scorer's (a stopped judgement)."""
+    return test.run.get("message") or test.judgement.get("message", "")
+
+
+def results_row(name, test):
+    row = [name, test.task, test.test]
+    for _, source, key in RESULTS_COLUMNS:
+        if source == "run":
+            row.append(test.run.get(key, ""))
+        elif source == "test":
+            row.append(test.judgement.get(key, ""))
+        elif source == "points":
+            row.append(test.points)
+        else:
+            row.append(message(test))
+    return row
+
+
 def results_csv(outcomes):
     rows = [RESULTS_HEADER]
     for outcome in outcomes:
-        for test in outcome.tests:
-            run, judgement = test.run, test.judgement
-            rows.append((outcome.name, test.task, test.test, run.get("status", ""),
-                         run.get("ticks", ""), run.get("time", ""), run.get("time-wall", ""),
-                         run.get("max-rss", ""), judgement.get("verdict", ""),
-                         judgement.get("mark", ""), test.points))
+        rows += [results_row(outcome.name, test) for test in outcome.tests]
     return to_csv(rows)
 
 
