@@ -4,6 +4,7 @@ import csv
 import io
 import os
 import re
+import shutil
 import sys
 import tempfile
 import unittest
@@ -157,40 +158,104 @@ class ResultsColumns(unittest.TestCase):
 
 
 class Page(unittest.TestCase):
+    # (run report, test report, the cell's class)
+    CASES = [
+        (OK, passed(1), "passed"),
+        (OK, failed(1), "wrong"),
+        (report(status="TO", killed=1, ticks=18, message="Time limit exceeded"),
+         report(verdict="missing-output", mark="0", total=1), "time-limit"),
+        (report(status="RE", exitcode=3, message="Exited with error status 3"),
+         report(verdict="missing-output", mark="0", total=1), "runtime-error"),
+        (report(status="SG", exitsig=11), report(verdict="missing-output", mark="0", total=1),
+         "runtime-error"),
+        (report(status="XX", message="cannot start x: file not found (2)"),
+         report(verdict="missing-output", mark="0", total=1), "not-started"),
+        (OK, report(verdict="missing-output", mark="0", total=1), "missing-output"),
+        # Some of the marks: apart from none and from all.
+        (OK, report(verdict="failed", mark="(1+0)", total=2), "partial"),
+        (OK, failed(2) + report(checker_verdict="wrong-answer",
+                                checker_message="wrong answer token 1: expected \"-5\""),
+         "wrong"),
+        (OK, report(verdict="stopped", stop=106, message="bad table"), "stopped"),
+    ]
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.results = self.folder.name
+        tests = [("easy", test, run, judgement)
+                 for test, (run, judgement, _) in enumerate(self.CASES, start=1)]
+        judged(self.results, "<b>&", (0, 2, 0), tests)
+        write(os.path.join(self.results, "work", "<b>&", "outputs", "easy.2.res"), "5\r\n")
+        write(os.path.join(self.results, "work", "<b>&", "outputs", "easy.2.stderr"), "oops\n")
+        judged(self.results, "other", (0, 0, 0), [])
+        self.easy = Task("easy", "1", "1", 2, len(self.CASES))
+        write_tables(Contest(os.path.join(self.results, "final round"), (self.easy,), ()),
+                     self.results)
+
+    def tearDown(self):
+        self.folder.cleanup()
+
+    def read(self, name):
+        with open(os.path.join(self.results, name), encoding="utf-8") as page_file:
+            return page_file.read()
+
     def test_one_row_per_contestant_and_one_cell_per_test_coloured_by_outcome(self):
-        # (run report, test report, the cell's class)
-        cases = [
-            (OK, passed(1), "passed"),
-            (OK, failed(1), "wrong"),
-            (report(status="TO", killed=1, ticks=18, message="Time limit exceeded"),
-             report(verdict="missing-output", mark="0", total=1), "time-limit"),
-            (report(status="RE", exitcode=3, message="Exited with error status 3"),
-             report(verdict="missing-output", mark="0", total=1), "runtime-error"),
-            (report(status="SG", exitsig=11), report(verdict="missing-output", mark="0", total=1),
-             "runtime-error"),
-            (report(status="XX", message="cannot start x: file not found (2)"),
-             report(verdict="missing-output", mark="0", total=1), "not-started"),
-            (OK, report(verdict="missing-output", mark="0", total=1), "missing-output"),
-            (OK, report(verdict="stopped", stop=106, message="bad table"), "stopped"),
-        ]
-        easy = Task("easy", "1", "1", 2, len(cases))
-        with tempfile.TemporaryDirectory() as results:
-            judged(results, "<b>&", (0, 1, 0),
-                   [("easy", test, run, judgement)
-                    for test, (run, judgement, _) in enumerate(cases, start=1)])
-            judged(results, "other", (0, 0, 0), [])
-            write_tables(Contest(results, (easy,), ()), results)
-            with open(os.path.join(results, "standings.html"), encoding="utf-8") as page_file:
-                page = page_file.read()
+        page = self.read("standings.html")
         self.assertEqual(page.count('<tr class="contestant">'), 2)
-        self.assertIn('<td class="name">&lt;b&gt;&amp;</td>', page)
-        classes = re.findall(r'<span class="test ([a-z-]+)" title', page)
-        self.assertEqual(classes, [css for _, _, css in cases])
-        # The tooltip of the wrong answer shows where it first differs.
+        self.assertIn('<td class="name"><a href="contestant-%3Cb%3E%26.html">&lt;b&gt;&amp;</a>'
+                      "</td>", page)
+        classes = re.findall(r'<span class="test ([a-z-]+)" tabindex="0" id="[^"]*"', page)
+        self.assertEqual(classes, [css for _, _, css in self.CASES])
+        self.assertRegex(page, r"<title>final round: standings, judged [0-9]{4}-[0-9]{2}-[0-9]{2} "
+                               r"[0-9]{2}:[0-9]{2}")
+        self.assertIn("<h1>final round: standings</h1>", page)
+        self.assertNotRegex(page, r"<script|\ssrc=")
+
+    def test_each_cell_tells_its_run_in_the_page_itself(self):
+        page = self.read("standings.html")
+        runs = re.findall(r'<span class="run">(.*?)</span></span>', page)
+        self.assertEqual(len(runs), len(self.CASES))
+        # Where a wrong answer first differs, the run's and the checker's words.
         self.assertIn('line 2 column 1: expected &quot;-5\\r\\n&quot; found &quot;5\\r\\n&quot;',
-                      page)
-        self.assertIn("Time limit exceeded", page)
-        self.assertNotRegex(page, r"<script|\ssrc=|\shref=")
+                      runs[1])
+        self.assertIn("1 tick, CPU 0.004 s, wall 0.051 s, memory 1520 KiB", runs[0])
+        self.assertIn("Time limit exceeded", runs[2])
+        self.assertIn("runtime error (RE), exit code 3", runs[3])
+        self.assertIn("ended by a signal (SG), signal 11", runs[4])
+        self.assertIn("verdict failed, mark (1+0), 1 point", runs[7])
+        self.assertIn("checker: wrong-answer, wrong answer token 1: expected &quot;-5&quot;", runs[8])
+        self.assertNotIn("line 2 column", runs[8])
+        self.assertIn("scorer: bad table", runs[9])
+        self.assertIn('<a href="contestant-%3Cb%3E%26.html#easy-2">', runs[1])
+
+    def test_a_contestant_page_holds_every_run_and_links_the_kept_outputs(self):
+        page = self.read("contestant-<b>&.html")
+        self.assertIn("<h1>final round: &lt;b&gt;&amp;, 2 points</h1>", page)
+        self.assertEqual(re.findall(r'<tr id="easy-([0-9]+)">', page),
+                         [str(test) for test in range(1, len(self.CASES) + 1)])
+        self.assertIn('<a href="work/%3Cb%3E%26/outputs/easy.2.res">output</a> '
+                      '<a href="work/%3Cb%3E%26/outputs/easy.2.stderr">standard error</a>', page)
+        self.assertEqual(page.count("/outputs/"), 2)
+        self.assertIn('<a href="standings.html">', page)
+        self.assertTrue(os.path.isfile(os.path.join(self.results, "contestant-other.html")))
+
+    def test_a_contestant_gone_from_the_work_folder_takes_their_page(self):
+        shutil.rmtree(os.path.join(self.results, "work", "other"))
+        write_tables(Contest(self.results, (self.easy,), ()), self.results)
+        self.assertFalse(os.path.exists(os.path.join(self.results, "contestant-other.html")))
+        self.assertTrue(os.path.exists(os.path.join(self.results, "contestant-<b>&.html")))
+
+    def test_the_public_page_holds_the_standings_and_nothing_of_answers_or_outputs(self):
+        page = self.read("standings-public.html")
+        self.assertEqual(re.findall(r'<span class="test ([a-z-]+)" tabindex="0" id="[^"]*"', page),
+                         [css for _, _, css in self.CASES])
+        self.assertIn("<h1>final round: public standings</h1>", page)
+        # The bytes of the answer and the output that the test reports quote, the words of
+        # the checker, the scorer and the runs, and every link.
+        for private in ("-5", "5\\r", "expected", "found", "bad table", "cannot start",
+                        "href", "outputs", "contestant-"):
+            self.assertNotIn(private, page)
+        self.assertIn("<td class=\"name\">&lt;b&gt;&amp;</td>", page)
 
 
 class TasksFile(unittest.TestCase):

@@ -4,8 +4,8 @@ set -euo pipefail
 
 packages=(cmake make g++ g++-multilib libgtest-dev python3 binutils dosbox)
 # hourvane-judge: GNU parallel, and rsync, ssh and sshd to judge over machines; chromium shows
-# its page in the tests.
-packages+=(parallel rsync openssh-client openssh-server chromium)
+# its page in the tests, and pdftoppm (poppler-utils) its printed page.
+packages+=(parallel rsync openssh-client openssh-server chromium poppler-utils)
 if [ "${1:-}" = "--bench" ]; then
   packages+=(hyperfine time)
 fi

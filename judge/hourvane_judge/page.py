@@ -1,14 +1,19 @@
-"""standings.html: one self-contained page (no script, nothing fetched) with the standings and,
-per contestant and task, one small cell per test coloured by what happened in it."""
+"""The pages of a results folder, each self-contained (no script, nothing fetched):
+standings.html, the standings with one cell per test that opens on a click or on keyboard
+focus and tells the run; standings-public.html, the same standings with nothing of any answer
+or output in it, to show to contestants; and a page per contestant beside them with every
+test's run in full and links to the outputs kept."""
 
 from html import escape
+from urllib.parse import quote
 
 from .tables import ranked
 
 # Class, legend text and colour of each outcome, in the legend's order.
 OUTCOMES = (
-    ("passed", "passed", "#2e9d4f"),
-    ("wrong", "wrong answer", "#d64541"),
+    ("passed", "full marks", "#2e9d4f"),
+    ("partial", "partial marks", "linear-gradient(135deg, #2e9d4f 0 50%, #d64541 50% 100%)"),
+    ("wrong", "wrong answer, no marks", "#d64541"),
     ("time-limit", "time limit", "#e8a317"),
     ("runtime-error", "runtime error or signal", "#8e44ad"),
     ("not-started", "not started", "#5d6d7e"),
@@ -16,38 +21,71 @@ OUTCOMES = (
     ("stopped", "scorer stopped", "#000000"),
 )
 
+STATUS_WORDS = {"OK": "ended", "RE": "runtime error", "SG": "ended by a signal",
+                "TO": "time limit", "XX": "not started"}
+
 STYLE = """
 body { font: 15px/1.4 system-ui, sans-serif; margin: 1em; color: #1b1f23; }
-h1 { font-size: 1.4em; margin: 0 0 .3em; }
-.scroll { overflow-x: auto; }
+h1 { font-size: 1.4em; margin: 0 0 .1em; }
+.judged { margin: 0 0 .8em; color: #4a535c; }
+.scroll { overflow-x: auto; padding-bottom: 14em; margin-bottom: -13em; }
 table { border-collapse: collapse; }
 th, td { padding: .35em .6em; border-bottom: 1px solid #d0d7de; text-align: left; vertical-align: top; }
 th { background: #f3f5f7; }
-td.rank, td.sum, .total { font-variant-numeric: tabular-nums; font-weight: 600; }
+td.rank, td.sum, .total, td.number { font-variant-numeric: tabular-nums; font-weight: 600; }
 .total { display: block; }
 .tests { display: flex; flex-wrap: wrap; gap: 2px; max-width: 22em; }
-.test { display: inline-block; min-width: 1.3em; height: 1.3em; line-height: 1.3em; font-size: .7em;
-        text-align: center; color: #fff; border-radius: 2px; cursor: default; }
+.test { position: relative; display: inline-block; min-width: 1.3em; height: 1.3em; line-height: 1.3em;
+        font-size: .7em; text-align: center; color: #fff; border-radius: 2px; cursor: pointer; }
+.test:focus { outline: 2px solid #0b5cad; outline-offset: 1px; }
+.run { display: none; position: absolute; z-index: 2; top: 1.6em; left: 0; width: 24em;
+       padding: .5em .7em; font-size: 13px; line-height: 1.35; text-align: left;
+       color: #1b1f23; background: #fff; border: 1px solid #8c959f; border-radius: 4px;
+       box-shadow: 0 3px 10px rgba(0, 0, 0, .25); white-space: normal; cursor: auto; }
+.test:hover .run, .test:focus .run, .test:focus-within .run, .test:target .run { display: block; }
+.run b { display: block; }
+.run code, .runs code { font-size: .95em; overflow-wrap: anywhere; }
 .legend { display: flex; flex-wrap: wrap; gap: .4em 1.2em; list-style: none; padding: 0; margin: 1em 0; }
-.legend .test { margin-right: .3em; vertical-align: middle; }
+.legend .test { margin-right: .3em; vertical-align: middle; cursor: default; }
 .missing-output { color: #1b1f23; }
+.partial { text-shadow: 0 0 2px #000; }
+.runs td { font-size: .9em; }
+.runs .test { cursor: default; }
+h2 { font-size: 1.15em; margin: 1.2em 0 .4em; }
 @media (max-width: 40em) {
-  table, tbody, tr, td { display: block; }
-  thead { display: none; }
+  table.standings, table.standings tbody, table.standings tr, table.standings td { display: block; }
+  table.standings thead { display: none; }
   tr.contestant { border-bottom: 2px solid #d0d7de; padding: .3em 0; }
-  td { border: none; padding: .15em 0; }
+  table.standings td { border: none; padding: .15em 0; }
   td.rank, td.name { display: inline; font-size: 1.1em; }
   td.rank { margin-right: .3em; }
   td.rank::after { content: "."; }
   td.task .total { display: inline; }
   td.task::before, td.sum::before { content: attr(data-label) ": "; font-weight: 400; }
+  .tests { max-width: none; }
+  .test { min-width: 2em; height: 2em; line-height: 2em; font-size: .8em; }
+  .scroll { padding-bottom: 0; margin-bottom: 0; }
+  .run { position: fixed; top: auto; bottom: .5em; left: .5em; right: .5em; width: auto; }
+  .runs { font-size: .9em; }
+}
+@page { size: A4; margin: 12mm; }
+@media print {
+  * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+  body { font-size: 10pt; margin: 0; }
+  .scroll { overflow: visible; padding: 0; margin: 0; }
+  .run, .hint { display: none !important; }
+  table { width: 100%; }
+  tr { break-inside: avoid; }
+  thead { display: table-header-group; }
+  .tests { max-width: none; }
+  a { color: inherit; text-decoration: none; }
 }
 """ + "".join(f".{name} {{ background: {colour}; }}\n" for name, _, colour in OUTCOMES)
 
 
-def outcome_class(run, judgement):
-    status = run.get("status")
-    verdict = judgement.get("verdict")
+def outcome_class(test):
+    status = test.run.get("status")
+    verdict = test.judgement.get("verdict")
     if verdict == "stopped":
         return "stopped"
     if status == "TO":
@@ -60,7 +98,50 @@ def outcome_class(run, judgement):
         return "passed"
     if verdict == "missing-output":
         return "missing-output"
-    return "wrong"
+    return "partial" if test.points > 0 else "wrong"
+
+
+def contestant_page_name(name):
+    """The file of a contestant's page, beside standings.html."""
+    return f"contestant-{name}.html"
+
+
+def cell_id(name, test):
+    """The cell's id, so that standings.html#ID opens the cell as a click does."""
+    return escape(quote(f"{name}.{test.task}.{test.test}", safe=""), quote=True)
+
+
+def link(path):
+    return escape(quote(path), quote=True)
+
+
+def run_words(run):
+    """What happened in the run, in words that hold nothing of its output."""
+    status = run.get("status", "?")
+    words = [f"{STATUS_WORDS.get(status, status)} ({status})"]
+    if run.get("exitcode") not in (None, "", "0"):
+        words.append(f"exit code {run['exitcode']}")
+    if run.get("exitsig"):
+        words.append(f"signal {run['exitsig']}")
+    if run.get("oom-killed") == "1":
+        words.append("memory limit")
+    return ", ".join(words)
+
+
+def measures(run):
+    """The run's figures that its report holds: a run never started has its ticks only."""
+    parts = []
+    if run.get("ticks"):
+        ticks = run["ticks"]
+        parts.append(counted(int(ticks), "tick") if ticks.isdigit() else f"{ticks} ticks")
+    if run.get("time"):
+        parts.append(f"CPU {run['time']} s")
+    if run.get("time-wall"):
+        parts.append(f"wall {run['time-wall']} s")
+    memory = run.get("max-memory") or run.get("max-rss")
+    if memory:
+        parts.append(f"memory {memory} KiB")
+    return ", ".join(parts)
 
 
 def first_difference(judgement):
@@ -74,29 +155,53 @@ def first_difference(judgement):
     return ""
 
 
-def tooltip(test):
+def private_details(test):
+    """The lines that quote the program, the answer or the output: never on the public page."""
     run, judgement = test.run, test.judgement
-    lines = [f"{test.task} test {test.test}: {run.get('status', '?')}"
-             + (f", {run['message']}" if run.get("message") else "")]
-    lines.append(f"{run.get('ticks', '?')} ticks, CPU {run.get('time', '?')} s, "
-                 f"wall {run.get('time-wall', '?')} s, peak memory {run.get('max-rss', '?')} KiB")
-    lines.append(f"verdict {judgement.get('verdict', '?')}, mark {judgement.get('mark', '?')}")
+    lines = []
+    if run.get("message"):
+        lines.append(run["message"])
     if judgement.get("verdict") == "stopped":
-        lines.append(judgement.get("message", ""))
+        lines.append("scorer: " + judgement.get("message", ""))
+    elif judgement.get("checker-verdict"):
+        lines.append(f"checker: {judgement['checker-verdict']}"
+                     + (f", {judgement['checker-message']}" if judgement.get("checker-message")
+                        else ""))
     elif judgement.get("verdict") == "failed":
         lines.append(first_difference(judgement))
-    return "\n".join(line for line in lines if line)
+    return [line for line in lines if line]
 
 
-def test_cell(test):
-    css = outcome_class(test.run, test.judgement)
-    return (f'<span class="test {css}" title="{escape(tooltip(test))}">{test.test}</span>')
+def public_lines(test):
+    verdict = test.judgement.get("verdict", "?")
+    mark = test.judgement.get("mark")
+    return [line for line in (run_words(test.run), measures(test.run),
+                              f"verdict {verdict}" + (f", mark {mark}" if mark else "")
+                              + f", {counted(test.points, 'point')}") if line]
 
 
-def contestant_row(contest, rank, outcome):
-    cells = [f'<td class="rank">{rank}</td>', f'<td class="name">{escape(outcome.name)}</td>']
+def test_cell(test, name, public):
+    css = outcome_class(test)
+    lines = [escape(line) for line in public_lines(test)]
+    if not public:
+        lines += [f"<code>{escape(line)}</code>" for line in private_details(test)]
+        anchor = f"{test.task}-{test.test}"
+        lines.append(f'<a href="{link(contestant_page_name(name))}#{link(anchor)}">'
+                     f"all runs of {escape(name)}</a>")
+    body = "<br>".join(lines)
+    return (f'<span class="test {css}" tabindex="0" id="{cell_id(name, test)}" aria-label="{escape(test.task)} test '
+            f'{test.test}: {escape(dict((n, t) for n, t, _ in OUTCOMES)[css])}">{test.test}'
+            f'<span class="run"><b>{escape(test.task)} test {test.test}</b>{body}</span></span>')
+
+
+def contestant_row(contest, rank, outcome, public):
+    name = escape(outcome.name)
+    if not public:
+        name = f'<a href="{link(contestant_page_name(outcome.name))}">{name}</a>'
+    cells = [f'<td class="rank">{rank}</td>', f'<td class="name">{name}</td>']
     for task in contest.tasks:
-        tests = "".join(test_cell(test) for test in outcome.tests if test.task == task.name)
+        tests = "".join(test_cell(test, outcome.name, public) for test in outcome.tests
+                        if test.task == task.name)
         cells.append(f'<td class="task" data-label="{escape(task.name)}">'
                      f'<span class="total">{outcome.totals[task.slot - 1]}</span>'
                      f'<span class="tests">{tests}</span></td>')
@@ -105,27 +210,49 @@ def contestant_row(contest, rank, outcome):
 
 
 def legend(outcomes):
-    present = {outcome_class(test.run, test.judgement) for outcome in outcomes
-               for test in outcome.tests}
+    present = {outcome_class(test) for outcome in outcomes for test in outcome.tests}
     items = "".join(f'<li><span class="test {name}"></span>{text}</li>'
                     for name, text, _ in OUTCOMES if name != "stopped" or name in present)
     return f'<ul class="legend">{items}</ul>'
 
 
-def standings_html(contest, outcomes, title):
-    head = "".join(f"<th>{escape(task.name)}</th>" for task in contest.tasks)
-    rows = "\n".join(contestant_row(contest, rank, outcome) for rank, outcome in ranked(outcomes))
+def document(title, body):
     return f"""<!DOCTYPE html>
 <html lang="en">
 <head>
 <meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <meta http-equiv="Content-Security-Policy" content="default-src 'none'; style-src 'unsafe-inline'">
-<title>{escape(title)}: standings</title>
+<title>{escape(title)}</title>
 <style>{STYLE}</style>
 </head>
 <body>
-<h1>{escape(title)}: standings</h1>
+{body}
+</body>
+</html>
+"""
+
+
+def heading(contest_name, what, judged_at, counts=""):
+    return (f"<h1>{escape(contest_name)}: {escape(what)}</h1>\n"
+            f'<p class="judged">Judged {escape(judged_at)}{escape(counts)}</p>')
+
+
+def counted(count, noun):
+    return f"{count} {noun}" + ("" if count == 1 else "s")
+
+
+def standings_html(contest, outcomes, contest_name, judged_at, public=False):
+    head = "".join(f"<th>{escape(task.name)}</th>" for task in contest.tasks)
+    rows = "\n".join(contestant_row(contest, rank, outcome, public)
+                     for rank, outcome in ranked(outcomes))
+    what = "public standings" if public else "standings"
+    hint = ("Click a test, or reach it with the Tab key, for its run: status, ticks, CPU time "
+            "and memory" + ("." if public else ", and for a wrong answer where it first differs; "
+                            "a contestant's name opens all of their runs and outputs."))
+    counts = (f" · {counted(len(outcomes), 'contestant')} · {counted(len(contest.tasks), 'task')}"
+              f" · {counted(sum(task.tests for task in contest.tasks), 'test')}")
+    body = f"""{heading(contest_name, what, judged_at, counts)}
 <div class="scroll">
 <table class="standings">
 <thead><tr><th>Rank</th><th>Contestant</th>{head}<th>Sum</th></tr></thead>
@@ -135,8 +262,42 @@ def standings_html(contest, outcomes, title):
 </table>
 </div>
 {legend(outcomes)}
-<p>Hover over a test for its run: status, ticks, CPU time, peak memory and, for a wrong
-answer, where it first differs.</p>
-</body>
-</html>
-"""
+<p class="hint">{escape(hint)}</p>"""
+    return document(f"{contest_name}: {what}, judged {judged_at}", body)
+
+
+def kept_links(test):
+    return " ".join(f'<a href="{link(path)}">{escape(label)}</a>' for label, path in test.kept)
+
+
+def run_row(test):
+    judgement = test.judgement
+    css = outcome_class(test)
+    details = "<br>".join(f"<code>{escape(line)}</code>" for line in private_details(test))
+    return (f'<tr id="{escape(test.task)}-{test.test}">'
+            f'<td class="number"><span class="test {css}">{test.test}</span></td>'
+            f"<td>{escape(run_words(test.run))}</td><td>{escape(measures(test.run))}</td>"
+            f"<td>{escape(judgement.get('verdict', '?'))}</td>"
+            f"<td>{escape(judgement.get('mark', ''))}</td><td class=\"number\">{test.points}</td>"
+            f"<td>{details}</td><td>{kept_links(test)}</td></tr>")
+
+
+def contestant_html(contest, outcome, contest_name, judged_at):
+    sections = []
+    for task in contest.tasks:
+        rows = "\n".join(run_row(test) for test in outcome.tests if test.task == task.name)
+        sections.append(f"""<h2>{escape(task.name)}: {outcome.totals[task.slot - 1]} points</h2>
+<div class="scroll">
+<table class="runs">
+<thead><tr><th>Test</th><th>Run</th><th>Measures</th><th>Verdict</th><th>Mark</th><th>Points</th>
+<th>Details</th><th>Kept</th></tr></thead>
+<tbody>
+{rows}
+</tbody>
+</table>
+</div>""")
+    what = f"{outcome.name}, {outcome.sum} points"
+    body = (f"{heading(contest_name, what, judged_at)}\n"
+            f'<p><a href="standings.html">All standings</a></p>\n' + "\n".join(sections)
+            + f"\n{legend([outcome])}")
+    return document(f"{contest_name}: {outcome.name}, judged {judged_at}", body)
