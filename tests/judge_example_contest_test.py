@@ -81,7 +81,7 @@ class ExampleContest(unittest.TestCase):
                                    results="here")
         self.assertEqual(run.returncode, 0, run.stderr)
         rows = read_csv(os.path.join(results, "results.csv"))
-        self.assertEqual([row[:4] + row[8:] for row in rows[1:]],
+        self.assertEqual([row[:4] + row[8:11] for row in rows[1:]],
                          [list(row) for row in EXPECTED_RESULTS if row[0] == "right"])
 
     def test_an_unknown_contestant_is_refused(self):

@@ -254,7 +254,7 @@ class Page(unittest.TestCase):
         # the checker, the scorer and the runs, and every link.
         for private in ("-5", "5\\r", "expected", "found", "bad table", "cannot start",
                         "href", "outputs", "contestant-"):
-            self.assertNotIn(private, page)
+            self.assertFalse(private in page, f"{private!r} is on the public page")
         self.assertIn("<td class=\"name\">&lt;b&gt;&amp;</td>", page)
 
 
