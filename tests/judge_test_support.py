@@ -86,6 +86,14 @@ def check_example_results(testcase, rows):
     for row in rows[1:]:
         fields = dict(zip(HEADER, row))
         with testcase.subTest(row=row):
+            if fields["status"] == "XX":
+                # Where the program was looked for differs from machine to machine.
+                testcase.assertRegex(fields["message"], "^cannot start /.*/" + fields["task"]
+                                     + re.escape(": file not found (2)") + "$")
+            else:
+                testcase.assertEqual(fields["message"], {
+                    "TO": "Time limit exceeded", "OK": "",
+                    "SG": "Caught fatal signal 11 (Segmentation fault)"}[fields["status"]])
             if fields["status"] == "TO":
                 # Every limit is 1 s: the run is cut at 18 ticks, after about 1.04 s.
                 testcase.assertEqual(fields["ticks"], "18")
@@ -99,5 +107,6 @@ def check_example_results(testcase, rows):
 
 
 def without_measures(rows):
-    """The rows with the figures that differ from run to run blanked: ticks, times, memory."""
-    return [row[:4] + [""] * 4 + row[8:14] + [""] + row[15:] for row in rows]
+    """The rows with what differs from run to run and place to place blanked: ticks, times,
+    memory, and the message, which names the program's path where it could not start."""
+    return [row[:4] + [""] * 4 + row[8:13] + [""] * 2 + row[15:] for row in rows]
