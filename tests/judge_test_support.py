@@ -88,7 +88,7 @@ def check_example_results(testcase, rows):
         with testcase.subTest(row=row):
             if fields["status"] == "XX":
                 # Where the program was looked for differs from machine to machine.
-                testcase.assertRegex(fields["message"], "^cannot start /.*/" + fields["task"]
+                testcase.assertRegex(fields["message"], "^cannot start .*/" + fields["task"]
                                      + re.escape(": file not found (2)") + "$")
             else:
                 testcase.assertEqual(fields["message"], {
