@@ -7,6 +7,7 @@
 #include "common/numbers.h"
 #include "common/platform/platform.h"
 #include "common/run_time_stop.h"
+#include "common/stop_cause.h"
 #include "runner/child_limits.h"
 #include "runner/child_user.h"
 #include "runner/command_line.h"
@@ -22,6 +23,16 @@ constexpr uint8_t EXIT_OK = 0;
 constexpr uint8_t EXIT_WRONG_VALUE = 1;
 
 String g_child_command_tail;
+
+// Without a tick no limit could be kept: the runner stops before anything starts.
+void tick_clock_start()
+{
+    uint16_t code = platform::tick_clock_start();
+    if (code == 0)
+        return;
+    stop_cause().add("cannot start the tick clock, so no time limit could be kept: ").add_code(code);
+    stop_here(code);
+}
 
 // A failed start is logged like any run; the line says why, for the person at the script.
 void write_start_failure(const char* child_path, uint16_t code)
@@ -60,14 +71,19 @@ uint8_t runner_main()
     const char* child_path = platform::argument(2);
     g_child_command_tail = child_command_tail();
 
+    tick_clock_start();
+    platform::terminal_save();
     tick_guard_start(seconds.m_value);
     uint16_t start_error = platform::program_execute(child_path, g_child_command_tail.data(), g_child_command_tail.length());
     int32_t elapsed_ticks = tick_guard_stop();
+    // What a program that stays resident means elsewhere: processes the child left running,
+    // ended once the ticks no longer count; then the terminal as the run found it.
+    platform::program_end_leftovers();
+    platform::terminal_restore();
     if (start_error != 0)
         write_start_failure(child_path, start_error);
 
     run_log_append(elapsed_ticks);
-    bool limit_reached = elapsed_ticks >= tick_limit_for(seconds.m_value);
-    run_report_write(RunFacts{StringView::of_terminated(child_path), elapsed_ticks, limit_reached, limits});
+    run_report_write(RunFacts{StringView::of_terminated(child_path), elapsed_ticks, tick_guard_limit_used_up(), limits});
     return EXIT_OK;
 }

@@ -69,10 +69,10 @@ int32_t tick_guard_stop()
     g_stopped = true;
     platform::interrupt_vector_set(platform::TIMER_TICK_INTERRUPT, g_previous_tick_handler);
     platform::interrupt_table_write(g_vector_snapshot);
-    // What a program that stays resident means elsewhere: processes the child left running.
-    platform::program_end_leftovers();
     return g_tick_limit - g_ticks_left;
 }
+
+bool tick_guard_limit_used_up() { return g_ticks_left <= 0; }
 
 void tick_guard_on_tick()
 {

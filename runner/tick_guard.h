@@ -19,6 +19,11 @@ void tick_guard_start(int32_t seconds);
 /// returns the elapsed ticks: tick limit - ticks left.
 int32_t tick_guard_stop();
 
+/// After the stop: true when the run used up its limit (ticks left 0 or below), so that the
+/// elapsed ticks are the tick limit itself, whether the child was terminated or ended in the
+/// interval after its last counted tick.
+bool tick_guard_limit_used_up();
+
 /// The handler on the timer tick: chains to the previous handler first, then counts, shows
 /// the countdown every 18 ticks, or terminates the child.
 void tick_guard_on_tick();

@@ -133,6 +133,45 @@ TEST_F(RunnerOnDos, ARunLogThatCannotBeWrittenIsARunTimeStop)
     }
 }
 
+TEST_F(RunnerOnDos, WithoutATickClockItStopsBeforeAnythingStarts)
+{
+    fake::tick_clock_refuse(platform::NOT_ENOUGH_MEMORY);
+    EXPECT_EQ(run(" 1 CHILD.EXE"), platform::NOT_ENOUGH_MEMORY);
+    EXPECT_TRUE(fake::standard_output_is_stop_line(platform::NOT_ENOUGH_MEMORY)) << fake::standard_output();
+    EXPECT_EQ(fake::standard_error(),
+        "Hourvane: cannot start the tick clock, so no time limit could be kept: not enough memory (8)\r\n");
+    EXPECT_TRUE(fake::children().empty());
+    EXPECT_EQ(fake::file_names(), std::vector<std::string> {"CHILD.EXE"}) << "no run log";
+    EXPECT_EQ(read_table(), m_power_on_table);
+    EXPECT_EQ(fake::terminal_saves(), 0u);
+}
+
+// Whatever way the child's run ends, what it left is ended and the terminal put back, once.
+TEST_F(RunnerOnDos, EveryRunIsCleanedUpAfterOnce)
+{
+    struct Case {
+        const char* what;
+        const char* tail;
+        fake::ChildScript child;
+    };
+    const Case cases[] = {
+        {"ends by itself", " 2 CHILD.EXE", {.m_ticks = 3}},
+        {"terminated at its limit", " 1 CHILD.EXE", never_ending()},
+        {"cannot be started", " 1 NONE.EXE", {}},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.what);
+        SetUp();
+        EXPECT_EQ(run(test.tail, test.child), 0);
+        EXPECT_TRUE(fake::tick_clock_running());
+        EXPECT_EQ(fake::terminal_saves(), 1u);
+        EXPECT_EQ(fake::leftovers_end_count(), 1u);
+        EXPECT_EQ(fake::terminal_restores(), 1u);
+        EXPECT_EQ(read_table(), m_power_on_table);
+        EXPECT_TRUE(fake::file_exists("Hourvane.Txt"));
+    }
+}
+
 TEST_F(RunnerOnDos, CtrlBreakEndsTheChildOrTheRunner)
 {
     // While the child runs, it ends the child, and the runner logs the ticks it took.

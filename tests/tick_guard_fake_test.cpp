@@ -169,10 +169,8 @@ TEST_F(TickGuardOnDos, EveryVectorTheChildHookedIsPutBack)
             if (test.hooks_timer)
                 platform::interrupt_vector_set(platform::TIMER_TICK_INTERRUPT, own);
         };
-        uint32_t leftovers_before = fake::leftovers_end_count();
         EXPECT_EQ(run(1, script), test.elapsed);
         EXPECT_EQ(read_table(), before);
-        EXPECT_EQ(fake::leftovers_end_count(), leftovers_before + 1);
         uint32_t bios = fake::bios_tick_count();
         fake::raise_ticks(2);
         EXPECT_EQ(fake::bios_tick_count(), bios + 2) << "the timer tick reaches the BIOS handler again";

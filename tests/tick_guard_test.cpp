@@ -1,6 +1,7 @@
 // The tick guard, tick by tick: ticks are raised by hand through the timer tick vector of the
 // Linux layer's PC, so the whole course of a run is checked without waiting.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <array>
 #include <string>
@@ -31,7 +32,6 @@ class TickGuard : public testing::Test {
 protected:
     void SetUp() override
     {
-        linux_pc_use_manual_ticks();
         linux_pc_reset();
         linux_program_reset();
     }
@@ -72,6 +72,21 @@ Course run_course(int32_t seconds, uint32_t ticks)
     course.m_terminate_requests = linux_terminate_requests();
     course.m_elapsed = tick_guard_stop();
     return course;
+}
+
+// Reading and setting vectors, the guard's start among them, starts no clock: ticks come only
+// once the clock was started, its own call.
+TEST(LinuxTickClock, TicksComeOnlyOnceItIsStarted)
+{
+    tick_guard_start(10);
+    usleep(200000);  // more than three tick periods
+    EXPECT_EQ(linux_bios_tick_count(), 0u);
+    ASSERT_EQ(platform::tick_clock_start(), 0);
+    EXPECT_EQ(platform::tick_clock_start(), 0) << "a second start changes nothing";
+    for (int waited_ms = 0; waited_ms < 10000 && linux_bios_tick_count() < 2; waited_ms += 10)
+        usleep(10000);
+    EXPECT_GE(linux_bios_tick_count(), 2u);
+    EXPECT_GT(tick_guard_stop(), 0) << "the guard counted them";
 }
 
 TEST(TickLimit, IsSecondsTimes18Point2RoundedToNearest)

@@ -209,8 +209,7 @@ FarAddress interrupt_vector_get(uint8_t number);
 void interrupt_vector_set(uint8_t number, FarAddress handler);
 
 /// Copies the whole table (256 vectors of 4 bytes: offset, then segment) into table.
-/// Never fails. Other platforms also note here what else a child could leave changed (the
-/// terminal's settings), for interrupt_table_write() to put back.
+/// Never fails.
 void interrupt_table_read(uint8_t table[INTERRUPT_TABLE_SIZE]);
 
 /// Writes the whole table back; no interrupt is taken through a half-written vector. Never
@@ -227,6 +226,21 @@ void video_store(uint16_t offset, uint8_t value);
 
 /// True when the machine has a numeric coprocessor for extended-precision arithmetic.
 bool numeric_coprocessor_present();
+
+/// Starts the timer tick: from now on interrupt 08h comes through the vector table about 18.2
+/// times a second. Returns 0, also when it already runs; else the code of why the platform
+/// has no tick to give (8: the system gives this program no timer), and no tick will ever
+/// come, so no time limit could be kept. DOS: the PC's timer always ticks, 0.
+uint16_t tick_clock_start();
+
+/// Notes what a child program could leave changed of the terminal that it shares with the
+/// caller, for terminal_restore(): on Linux the controlling terminal's settings and
+/// foreground process group. Never fails; DOS: nothing.
+void terminal_save();
+
+/// Puts back what terminal_save() noted, where it changed. Nothing before terminal_save().
+/// Never fails; DOS: nothing.
+void terminal_restore();
 
 /// Executes the program at path, as given (no search, no extension added), with the command
 /// tail of tail_length bytes at tail (arguments separated by bytes of code 32 or less; the
@@ -253,10 +267,9 @@ void program_limits_set(uint32_t memory_kib, uint32_t output_kib);
 uint16_t program_user_set(const char* user);
 
 /// Ends what the last child left behind once it has ended, on platforms where it can leave
-/// more than changed vectors: every process it started that still runs, the terminal's
-/// settings and foreground group as they were at the last interrupt_table_read(). Called by
-/// the tick guard's stop, after the vector table is written back. Never fails; on DOS it does
-/// nothing.
+/// more than changed vectors: every process it started that still runs. Called by the runner
+/// after the tick guard's stop, so that ending them does not count against the child's time.
+/// Never fails; on DOS it does nothing.
 void program_end_leftovers();
 
 /// How the last program_execute() ended.

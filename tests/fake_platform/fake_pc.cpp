@@ -1,5 +1,6 @@
 // The fake platform's PC: the interrupt vector table, a BIOS tick handler that counts, colour
-// text video memory and a coprocessor that can be taken out.
+// text video memory, a coprocessor that can be taken out, a tick clock that can be refused,
+// and the terminal's save and restore counted.
 #include <array>
 
 #include "common/platform/platform.h"
@@ -31,6 +32,10 @@ uint16_t g_handler_count = 2;
 std::array<FarAddress, 256> g_vectors;
 std::array<uint8_t, platform::VIDEO_MEMORY_SIZE> g_video;
 bool g_coprocessor = true;
+uint16_t g_tick_clock_refusal = 0;
+bool g_tick_clock_running = false;
+uint32_t g_terminal_saves = 0;
+uint32_t g_terminal_restores = 0;
 
 FarAddress slot_address(uint16_t slot)
 {
@@ -46,11 +51,23 @@ void fake_pc_reset()
     g_video.fill(0);
     g_bios_tick_count = 0;
     g_coprocessor = true;
+    g_tick_clock_refusal = 0;
+    g_tick_clock_running = false;
+    g_terminal_saves = 0;
+    g_terminal_restores = 0;
 }
 
 namespace fake {
 
 void coprocessor_set(bool present) { g_coprocessor = present; }
+
+void tick_clock_refuse(uint16_t code) { g_tick_clock_refusal = code; }
+
+bool tick_clock_running() { return g_tick_clock_running; }
+
+uint32_t terminal_saves() { return g_terminal_saves; }
+
+uint32_t terminal_restores() { return g_terminal_restores; }
 
 void raise_ticks(uint32_t count)
 {
@@ -119,5 +136,17 @@ void video_store(uint16_t offset, uint8_t value)
 }
 
 bool numeric_coprocessor_present() { return g_coprocessor; }
+
+uint16_t tick_clock_start()
+{
+    if (g_tick_clock_refusal != 0)
+        return g_tick_clock_refusal;
+    g_tick_clock_running = true;
+    return 0;
+}
+
+void terminal_save() { ++g_terminal_saves; }
+
+void terminal_restore() { ++g_terminal_restores; }
 
 }  // namespace platform

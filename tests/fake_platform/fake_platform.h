@@ -75,6 +75,14 @@ void press_break();
 // --- the PC ------------------------------------------------------------------------------------
 
 void coprocessor_set(bool present);
+/// tick_clock_start() fails with code from now on (0: it starts again); ticks raised by hand
+/// come either way.
+void tick_clock_refuse(uint16_t code);
+/// True once tick_clock_start() succeeded since reset.
+bool tick_clock_running();
+/// How often terminal_save() and terminal_restore() were called since reset.
+uint32_t terminal_saves();
+uint32_t terminal_restores();
 /// Raises count timer ticks, each through vector 08h; the power-on handler there counts them.
 void raise_ticks(uint32_t count);
 /// Calls the handler that vector number holds, as the interrupt does.

@@ -158,4 +158,12 @@ bool numeric_coprocessor_present()
     return (status & 0xFF) == 0;
 }
 
+// The PC's timer ticks from power-on, and the screen and the console have nothing a child
+// could leave changed that the runner puts back.
+uint16_t tick_clock_start() { return 0; }
+
+void terminal_save() {}
+
+void terminal_restore() {}
+
 }  // namespace platform

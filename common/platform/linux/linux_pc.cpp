@@ -1,7 +1,11 @@
 // The PC on Linux: the interrupt vector table, the BIOS tick handler, colour text video memory
 // and the coprocessor, kept in memory and reached through the same calls as on the PC.
+#include <errno.h>
 #include <string.h>
 
+#include <array>
+
+#include "common/platform/linux/linux_error_codes.h"
 #include "common/platform/linux/linux_pc.h"
 #include "common/platform/linux/linux_terminal.h"
 #include "common/platform/linux/linux_test_hooks.h"
@@ -35,45 +39,32 @@ void posix_bios_tick() { g_bios_tick_count = g_bios_tick_count + 1; }
 InterruptHandler g_handlers[HANDLER_SLOTS] = {posix_do_nothing, posix_bios_tick};
 volatile uint16_t g_handler_count = 2;
 
-FarAddress g_vectors[256];
-uint8_t g_video[platform::VIDEO_MEMORY_SIZE];
-volatile bool g_corner_changed = false;
-volatile int g_interrupt_depth = 0;
-
-bool g_powered = false;
-bool g_manual_ticks = false;
-
-FarAddress posix_slot_address(uint16_t slot)
+constexpr FarAddress posix_slot_address(uint16_t slot)
 {
     return FarAddress{static_cast<uint16_t>(HANDLER_FIRST_OFFSET + slot * HANDLER_SLOT_SIZE), HANDLER_SEGMENT};
 }
 
-void posix_power_on_table()
+// As at power-on: every vector at the handler that does nothing, the timer tick at the BIOS's.
+constexpr std::array<FarAddress, 256> posix_power_on_table()
 {
-    for (FarAddress& vector : g_vectors)
+    std::array<FarAddress, 256> table = {};
+    for (FarAddress& vector : table)
         vector = posix_slot_address(DO_NOTHING_SLOT);
-    g_vectors[platform::TIMER_TICK_INTERRUPT] = posix_slot_address(BIOS_TICK_SLOT);
+    table[platform::TIMER_TICK_INTERRUPT] = posix_slot_address(BIOS_TICK_SLOT);
+    return table;
 }
 
-// The machine is switched on at the first use of one of its services; from then on the
-// timer ticks, as a PC's does.
-void posix_power_on()
-{
-    if (g_powered)
-        return;
-    g_powered = true;
-    posix_power_on_table();
-    if (!g_manual_ticks)
-        linux_tick_source_start();
-}
+constinit std::array<FarAddress, 256> g_vectors = posix_power_on_table();
+uint8_t g_video[platform::VIDEO_MEMORY_SIZE];
+volatile bool g_corner_changed = false;
+volatile int g_interrupt_depth = 0;
 
 void posix_draw_corner_if_changed()
 {
     if (!g_corner_changed)
         return;
     g_corner_changed = false;
-    if (!g_manual_ticks)
-        linux_terminal_draw_corner(g_video + CORNER_OFFSET);
+    linux_terminal_draw_corner(g_video + CORNER_OFFSET);
 }
 
 void posix_call(FarAddress address)
@@ -98,7 +89,6 @@ struct TickHold {
 
 void linux_raise_ticks(uint32_t count)
 {
-    posix_power_on();
     g_interrupt_depth = g_interrupt_depth + 1;
     for (uint32_t tick = 0; tick < count; ++tick)
         posix_call(g_vectors[platform::TIMER_TICK_INTERRUPT]);
@@ -110,13 +100,10 @@ uint32_t linux_bios_tick_count() { return g_bios_tick_count; }
 
 const uint8_t* linux_video_memory() { return g_video; }
 
-void linux_pc_use_manual_ticks() { g_manual_ticks = true; }
-
 void linux_pc_reset()
 {
-    posix_power_on();
     TickHold hold;
-    posix_power_on_table();
+    g_vectors = posix_power_on_table();
     memset(g_video, 0, sizeof g_video);
     g_corner_changed = false;
     g_bios_tick_count = 0;
@@ -139,22 +126,18 @@ FarAddress interrupt_handler_address(InterruptHandler handler)
 
 FarAddress interrupt_vector_get(uint8_t number)
 {
-    posix_power_on();
     TickHold hold;
     return g_vectors[number];
 }
 
 void interrupt_vector_set(uint8_t number, FarAddress handler)
 {
-    posix_power_on();
     TickHold hold;
     g_vectors[number] = handler;
 }
 
 void interrupt_table_read(uint8_t table[INTERRUPT_TABLE_SIZE])
 {
-    posix_power_on();
-    linux_terminal_save();
     TickHold hold;
     for (uint16_t number = 0; number < 256; ++number) {
         const FarAddress& vector = g_vectors[number];
@@ -168,14 +151,11 @@ void interrupt_table_read(uint8_t table[INTERRUPT_TABLE_SIZE])
 
 void interrupt_table_write(const uint8_t table[INTERRUPT_TABLE_SIZE])
 {
-    posix_power_on();
-    {
-        TickHold hold;
-        for (uint16_t number = 0; number < 256; ++number) {
-            const uint8_t* entry = table + 4 * number;
-            g_vectors[number].m_offset = static_cast<uint16_t>(entry[0] | entry[1] << 8);
-            g_vectors[number].m_segment = static_cast<uint16_t>(entry[2] | entry[3] << 8);
-        }
+    TickHold hold;
+    for (uint16_t number = 0; number < 256; ++number) {
+        const uint8_t* entry = table + 4 * number;
+        g_vectors[number].m_offset = static_cast<uint16_t>(entry[0] | entry[1] << 8);
+        g_vectors[number].m_segment = static_cast<uint16_t>(entry[2] | entry[3] << 8);
     }
 }
 
@@ -193,5 +173,20 @@ void video_store(uint16_t offset, uint8_t value)
 }
 
 bool numeric_coprocessor_present() { return true; }
+
+uint16_t tick_clock_start()
+{
+    int error = linux_tick_source_start();
+    if (error == 0)
+        return 0;
+    // The kernel has no room for one more timer, or this program may hold no more signals.
+    if (error == EAGAIN || error == ENOMEM)
+        return NOT_ENOUGH_MEMORY;
+    return linux_error_code(error);
+}
+
+void terminal_save() { linux_terminal_save(); }
+
+void terminal_restore() { linux_terminal_restore(); }
 
 }  // namespace platform

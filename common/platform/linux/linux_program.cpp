@@ -19,7 +19,6 @@
 #include "common/platform/linux/linux_error_codes.h"
 #include "common/platform/linux/linux_leftovers.h"
 #include "common/platform/linux/linux_program.h"
-#include "common/platform/linux/linux_terminal.h"
 #include "common/platform/linux/linux_test_hooks.h"
 #include "common/platform/linux/linux_tick_source.h"
 #include "common/platform/platform.h"
@@ -462,7 +461,6 @@ void program_end_leftovers()
     if (g_subreaper)
         linux_leftovers_end(&g_usage);
     posix_note_usage();
-    linux_terminal_restore();
     linux_end_requests_release();
 }
 

@@ -1,5 +1,6 @@
-// Hooks of the Linux platform layer for the tests: ticks raised by hand, the small PC's state
-// looked at directly, and the program services' counters.
+// Hooks of the Linux platform layer for the tests: ticks raised by hand (real ones come only
+// once platform::tick_clock_start() was called), the small PC's state looked at directly, and
+// the program services' counters.
 #pragma once
 
 #include <cstdint>
@@ -11,10 +12,6 @@ uint32_t linux_bios_tick_count();
 
 /// The 4000 bytes of colour text video memory.
 const uint8_t* linux_video_memory();
-
-/// Real ticks stay off and nothing is drawn on the terminal: the test raises every tick itself
-/// (linux_raise_ticks()) and reads video memory directly. Call before the first PC service.
-void linux_pc_use_manual_ticks();
 
 /// The power-on state: the vector table as at start (every vector at the layer's do-nothing
 /// handler, vector 08h at the BIOS tick handler), blank video memory, BIOS tick count 0.

@@ -98,10 +98,16 @@ void posix_ask_for_short_slices()
 
 }  // namespace
 
-void linux_tick_source_start()
+int linux_tick_source_start()
 {
     if (g_running)
-        return;
+        return 0;
+    sigevent event = {};
+    event.sigev_notify = SIGEV_SIGNAL;
+    event.sigev_signo = TICK_SIGNAL;
+    if (timer_create(CLOCK_MONOTONIC, &event, &g_timer) != 0)
+        return errno;
+    // The timer is not armed yet: no tick comes before the handler is in place.
     struct sigaction action = {};
     action.sa_handler = posix_on_tick;
     action.sa_flags = SA_RESTART;
@@ -109,17 +115,12 @@ void linux_tick_source_start()
     // Drawing on the terminal from the background must not stop the program.
     sigaddset(&action.sa_mask, SIGTTOU);
     sigaction(TICK_SIGNAL, &action, nullptr);
-
-    sigevent event = {};
-    event.sigev_notify = SIGEV_SIGNAL;
-    event.sigev_signo = TICK_SIGNAL;
-    if (timer_create(CLOCK_MONOTONIC, &event, &g_timer) != 0)
-        return;
     g_running = true;
     posix_ask_for_short_slices();
     g_origin_ns = posix_now_ns();
     g_ticks_raised = 0;
     posix_arm(1);
+    return 0;
 }
 
 void linux_tick_source_hold()
