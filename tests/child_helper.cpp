@@ -28,6 +28,10 @@
 //   affinity FILE     sets the cores it may run on to those it has, through the 64-bit system
 //                     call and, on x86-64, the 32-bit one; writes the errno values as "type" does
 //   isforeground FILE writes "yes" to FILE when its group is the terminal's foreground, else "no"
+//   terminal CHANGE   changes what it shares with the judging script's terminal: tcooff
+//                     suspends the output of /dev/tty, exclusive makes it exclusive (TIOCEXCL),
+//                     size sets its window to 1 row of 2 columns, nonblock sets O_NONBLOCK on
+//                     the open file behind standard output
 //   type TEXT FILE    pushes TEXT into its terminal's input (TIOCSTI), through the 64-bit
 //                     system call and, on x86-64, through the 32-bit one (int 0x80); writes
 //                     the errno value of each ("0" where it typed, "-" where not tried) to FILE
@@ -225,6 +229,25 @@ std::string set_own_affinity_32()
 #endif
 }
 
+bool change_terminal(const std::string& change)
+{
+    if (change == "nonblock")
+        return fcntl(1, F_SETFL, fcntl(1, F_GETFL) | O_NONBLOCK) == 0;
+    int terminal = open("/dev/tty", O_RDWR | O_NOCTTY);
+    if (terminal < 0)
+        return false;
+    // From a background group, as it runs: what would stop it is ignored.
+    signal(SIGTTOU, SIG_IGN);
+    winsize tiny = {1, 2, 0, 0};
+    if (change == "tcooff")
+        return tcflow(terminal, TCOOFF) == 0;
+    if (change == "exclusive")
+        return ioctl(terminal, TIOCEXCL) == 0;
+    if (change == "size")
+        return ioctl(terminal, TIOCSWINSZ, &tiny) == 0;
+    return false;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -329,6 +352,9 @@ int main(int argc, char** argv)
             const char* name = next();
             int set = set_own_affinity();
             write_file(name, std::to_string(set) + " " + set_own_affinity_32());
+        } else if (command == "terminal") {
+            if (!change_terminal(next()))
+                return 96;
         } else if (command == "isforeground") {
             write_file(next(), tcgetpgrp(0) == getpgrp() ? "yes" : "no");
         } else if (command == "loop") {

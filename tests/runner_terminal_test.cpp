@@ -1,5 +1,6 @@
 // End-to-end tests of the runner on a terminal: the countdown drawn in the corner, the
-// terminal's settings put back, and Ctrl-C, under a pseudo-terminal the test controls.
+// terminal's settings and what else a child shares of it put back, and Ctrl-C, under a
+// pseudo-terminal the test controls.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -35,7 +36,25 @@ struct TerminalRun {
     std::string output;  // what reached the terminal
     termios before = {};
     termios after = {};
+    std::string state_before;  // shared_state() before the run and after it
+    std::string state_after;
 };
+
+// What the judging script shares with the runner's child beside the settings: whether the
+// terminal takes output, its exclusive mode, its size, and the status flags of the open file
+// behind the standard handles.
+std::string shared_state(int slave)
+{
+    pollfd writable = {slave, POLLOUT, 0};
+    bool flowing = poll(&writable, 1, 0) == 1 && (writable.revents & POLLOUT) != 0;
+    int exclusive = -1;
+    ioctl(slave, TIOCGEXCL, &exclusive);
+    winsize size = {};
+    ioctl(slave, TIOCGWINSZ, &size);
+    return std::string("flowing:") + (flowing ? "yes" : "no") + " exclusive:" + std::to_string(exclusive)
+        + " size:" + std::to_string(size.ws_row) + "x" + std::to_string(size.ws_col)
+        + " flags:" + std::to_string(fcntl(slave, F_GETFL));
+}
 
 // When a Ctrl-C is typed: never, once the terminal shows "ready", or after half a second.
 enum class Interrupt { never, when_ready, after_a_while };
@@ -55,6 +74,7 @@ TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<st
         return run;
     }
     tcgetattr(slave, &run.before);
+    run.state_before = shared_state(slave);
     std::vector<std::string> storage = {RUNNER};
     if (!shell.empty())
         storage = {shell, "-c", "\"$0\" \"$@\"; " + CHILD + " isforeground foreground.txt; echo after", RUNNER};
@@ -120,6 +140,7 @@ TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<st
     else if (WIFSIGNALED(status))
         run.signal = WTERMSIG(status);
     tcgetattr(slave, &run.after);
+    run.state_after = shared_state(slave);
     close(master);
     close(slave);
     return run;
@@ -193,6 +214,38 @@ TEST(RunnerTerminal, ForegroundGroupTakenByTheChildIsPutBack)
         EXPECT_EQ(directory.read("foreground.txt"), "yes") << ending[0] << ": the script's next command has the terminal";
         EXPECT_NE(run.output.find("after"), std::string::npos);
         EXPECT_TRUE(same_settings(run.before, run.after)) << ending[0];
+    }
+}
+
+// A child that suspends the terminal's output does not hold the runner: the countdown that the
+// terminal would not take is left out, the child is killed on time, and output flows again.
+TEST(RunnerTerminal, SuspendedOutputDoesNotHoldTheRunner)
+{
+    TempDirectory directory;
+    TerminalRun run = run_on_terminal(directory, {"2", CHILD, "terminal", "tcooff", "write", "changed", "yes", "loop"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(directory.read("changed"), "yes");
+    EXPECT_EQ(run_log_lines(directory), std::vector<long>{36});
+    EXPECT_EQ(run.output.find('\033'), std::string::npos) << "no drawing while suspended: " << run.output;
+    EXPECT_EQ(run.state_after, run.state_before);
+}
+
+TEST(RunnerTerminal, WhatTheChildSharesOfTheTerminalIsPutBack)
+{
+    for (std::string change : {"exclusive", "size", "nonblock"}) {
+        for (std::string ending : {"loop", "exit"}) {
+            SCOPED_TRACE(change + ", then " + ending);
+            TempDirectory directory;
+            std::vector<std::string> arguments = {"1", CHILD, "terminal", change, "write", "changed", "yes", ending};
+            if (ending == "exit")
+                arguments.push_back("0");
+            TerminalRun run = run_on_terminal(directory, arguments);
+            EXPECT_EQ(run.exit_status, 0);
+            EXPECT_EQ(directory.read("changed"), "yes");
+            EXPECT_EQ(run.state_after, run.state_before);
+            EXPECT_TRUE(same_settings(run.before, run.after));
+            EXPECT_EQ(run_log_lines(directory).size(), 1u);
+        }
     }
 }
 

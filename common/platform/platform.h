@@ -234,12 +234,16 @@ bool numeric_coprocessor_present();
 uint16_t tick_clock_start();
 
 /// Notes what a child program could leave changed of the terminal that it shares with the
-/// caller, for terminal_restore(): on Linux the controlling terminal's settings and
-/// foreground process group. Never fails; DOS: nothing.
+/// caller, for terminal_restore(): on Linux the controlling terminal's settings, foreground
+/// process group, window size and exclusive mode, and the status flags (such as non-blocking)
+/// of the open files behind the standard handles. On Linux it is also where the controlling
+/// terminal is opened on which video memory's countdown cells are drawn from then on, never
+/// waiting for it; without a call, nothing is drawn. Never fails; DOS: nothing.
 void terminal_save();
 
-/// Puts back what terminal_save() noted, where it changed. Nothing before terminal_save().
-/// Never fails; DOS: nothing.
+/// Puts back what terminal_save() noted, where it changed, and lets terminal output flow
+/// again (a child may have suspended it). Nothing before terminal_save(). Never fails; DOS:
+/// nothing.
 void terminal_restore();
 
 /// Executes the program at path, as given (no search, no extension added), with the command
