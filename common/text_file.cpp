@@ -268,6 +268,8 @@ void io_error_set(uint16_t code)
 
 const TextFile* io_error_file() { return g_io_error_file; }
 
+bool io_error_pending() { return g_io_error != 0; }
+
 // --- naming, opening, closing ---------------------------------------------------------------
 
 void text_bind_standard(TextFile& file, platform::FileHandle handle, bool output)
@@ -357,6 +359,17 @@ void text_close(TextFile& file)
 }
 
 // --- reading ---------------------------------------------------------------------------------
+
+void text_rewind(TextFile& file)
+{
+    if (!ready_for_input(file))
+        return;
+    file.m_count = 0;
+    file.m_index = 0;
+    uint32_t position = 0;
+    if (uint16_t code = platform::file_seek(file.m_handle, 0, platform::SeekFrom::start, &position))
+        fail(file, code);
+}
 
 uint8_t text_read_char(TextFile& file)
 {

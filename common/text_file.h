@@ -39,6 +39,9 @@ extern TextFile g_standard_output;
 /// The pending deferred I/O error, then none: the only way to clear it.
 uint16_t io_error_take();
 
+/// True while a deferred I/O error is pending; clears nothing.
+bool io_error_pending();
+
 /// Records code as the pending deferred I/O error, replacing an earlier one.
 void io_error_set(uint16_t code);
 
@@ -79,6 +82,11 @@ void text_cut_back(TextFile& file, uint32_t position);
 /// the disk; with an error pending it does nothing.
 void text_sync(TextFile& file);
 void text_close(TextFile& file);
+
+/// Puts a file open for input back at its start, through the handle it was opened with (the
+/// same file, whatever its name now leads to); the buffer is emptied. With an error pending it
+/// does nothing; a file not open for input sets 104, a failed seek its code.
+void text_rewind(TextFile& file);
 
 /// The next byte, 26 included; 26 at the physical end or with an error pending.
 uint8_t text_read_char(TextFile& file);

@@ -12,63 +12,95 @@ namespace {
 
 // Passes over the longest stretch that the byte-by-byte loop would pass over without ending:
 // equal bytes, each followed in both files by a byte that is no end mark, as far as both
-// buffers reach.
+// buffers reach; returns how many bytes it passed.
 // The byte-by-byte loop then goes on from there, so the verdict is the loop's own.
 // One pass is all there is: afterwards the shorter buffer holds one byte, which only the loop
 // may take.
-void skip_equal_stretch(TextFile& output, TextFile& answer)
+uint16_t skip_equal_stretch(TextFile& output, TextFile& answer)
 {
     StringView left = text_buffered(output);
     StringView right = text_buffered(answer);
     uint16_t common = left.m_length < right.m_length ? left.m_length : right.m_length;
     if (common < 2)
-        return;
+        return 0;
     // The last byte stays unread: the loop's end test looks one byte ahead.
     uint16_t stretch = static_cast<uint16_t>(common - 1);
     if (__builtin_memcmp(left.m_data, right.m_data, common) != 0
         || __builtin_memchr(left.m_data + 1, END_MARK, stretch) != nullptr)
-        return;
+        return 0;
     text_consume(output, static_cast<uint8_t>(stretch));
     text_consume(answer, static_cast<uint8_t>(stretch));
+    return stretch;
+}
+
+// What the loop's last read took of a file: its byte, or nothing where the file had no byte
+// left (the read gave 26 and took nothing). A byte 26 is taken only as a file's first byte,
+// since the loop ends in front of any later one.
+int16_t taken_byte(uint8_t read, uint32_t offset, bool was_empty)
+{
+    if (read == static_cast<uint8_t>(END_MARK) && (offset != 0 || was_empty))
+        return NOTHING_TAKEN;
+    return read;
 }
 
 }  // namespace
 
-bool files_match(TextFile& output, TextFile& answer)
+bool files_match(TextFile& output, TextFile& answer, FirstDifference* where)
 {
+    // Only for the place of a difference: an empty file's one byte 26 is not in the file.
+    bool output_empty = where != nullptr && text_buffered(output).m_length == 0;
+    bool answer_empty = where != nullptr && text_buffered(answer).m_length == 0;
+    uint32_t offset = 0;
     uint8_t from_output = 0;
     uint8_t from_answer = 0;
     for (;;) {
-        skip_equal_stretch(output, answer);
+        offset += skip_equal_stretch(output, answer);
         from_output = text_read_char(output);
         from_answer = text_read_char(answer);
         if (from_output != from_answer || text_at_end(output) || text_at_end(answer))
             break;
+        ++offset;
     }
-    return from_output == from_answer && text_at_end(output) && text_at_end(answer);
+    bool equal = from_output == from_answer && text_at_end(output) && text_at_end(answer);
+    if (equal || where == nullptr)
+        return equal;
+    int16_t output_taken = NOTHING_TAKEN;
+    int16_t answer_taken = NOTHING_TAKEN;
+    if (from_output != from_answer) {
+        output_taken = taken_byte(from_output, offset, output_empty);
+        answer_taken = taken_byte(from_answer, offset, answer_empty);
+    } else {
+        // The same byte, then one file ended: they differ at the next offset.
+        ++offset;
+    }
+    *where = first_difference(offset, output, output_taken, answer, answer_taken);
+    return false;
 }
 
-void exact_match_check(int16_t slot, const String& mark_text)
+void exact_match_check(ScorerState& run)
 {
-    bool passed = files_match(g_output_file, g_scoreboard_and_answer_file);
+    FirstDifference difference;
+    bool passed = files_match(run.m_output_file, run.m_scoreboard_and_answer_file,
+        test_report_wants_difference() ? &difference : nullptr);
     // A read that failed makes both files look ended: no verdict, and the run stops with its
     // code before a mark could stop it with another.
-    file_failure_check("read");
-    test_report_exact_match(passed);
+    file_failure_check(run, "read");
+    test_report_exact_match(passed, run.m_mark_text, difference);
     if (!passed) {
-        result_line(slot).append('0');
+        run.result_line(run.m_task_slot).append('0');
         return;
     }
+    const String& mark_text = run.m_mark_text;
     Conversion mark = text_to_number(mark_text.view());
     stop_cause().add("MARK is outside -32768..32767: ").add(mark_text.view());
     range_check(mark.m_value, -32768, 32767);
-    uint8_t total = slot_total(slot);
+    uint8_t& total = run.slot_total(run.m_task_slot);
     stop_cause().add("MARK ").add(mark_text.view()).add(" overflows the total ").add_number(total);
     int16_t sum = add_checked(total, static_cast<int16_t>(mark.m_value));
     stop_cause().add("MARK ").add(mark_text.view()).add(" takes the total ").add_number(total)
         .add(" outside 0..255");
     range_check(sum, 0, 255);
     stop_cause_clear();
-    slot_total(slot) = static_cast<uint8_t>(sum);
-    result_line(slot).append(mark_text.view());
+    total = static_cast<uint8_t>(sum);
+    run.result_line(run.m_task_slot).append(mark_text.view());
 }

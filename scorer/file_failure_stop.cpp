@@ -7,15 +7,15 @@
 
 namespace {
 
-[[noreturn]] void stop_at(uint16_t code, const TextFile* file, StringView action, const void* where)
+[[noreturn]] void stop_at(const ScorerState& run, uint16_t code, const TextFile* file, StringView action, const void* where)
 {
     DiagnosticLine& line = stop_cause();
     line.add("cannot ").add(action);
     if (file != nullptr) {
         line.add(" ");
-        if (file == &g_output_file)
+        if (file == &run.m_output_file)
             line.add("the output file ");
-        else if (file == &g_scoreboard_and_answer_file)
+        else if (file == &run.m_scoreboard_and_answer_file)
             line.add("the answer file ");
         add_file_name(line, StringView::of_terminated(file->m_name));
     }
@@ -25,14 +25,14 @@ namespace {
 
 }  // namespace
 
-[[gnu::noinline]] void file_failure_stop(uint16_t code, const TextFile* file, StringView action)
+[[gnu::noinline]] void file_failure_stop(const ScorerState& run, uint16_t code, const TextFile* file, StringView action)
 {
-    stop_at(code, file, action, __builtin_return_address(0));
+    stop_at(run, code, file, action, __builtin_return_address(0));
 }
 
-[[gnu::noinline]] void file_failure_check(StringView action)
+[[gnu::noinline]] void file_failure_check(const ScorerState& run, StringView action)
 {
     const TextFile* file = io_error_file();
     if (uint16_t code = io_error_take())
-        stop_at(code, file, action, __builtin_return_address(0));
+        stop_at(run, code, file, action, __builtin_return_address(0));
 }

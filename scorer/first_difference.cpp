@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr int16_t ENDED = -1;
 constexpr uint8_t CR = 13;
 constexpr uint8_t LF = 10;
 
@@ -17,7 +16,7 @@ struct Position {
     bool m_after_cr = false;
 };
 
-void advance(Position& at, int16_t byte, bool lone_lf_ends_line)
+void advance(Position& at, uint8_t byte, bool lone_lf_ends_line)
 {
     bool line_end_goes_on = at.m_after_cr && byte == LF;
     if (at.m_after_cr && !line_end_goes_on) {
@@ -33,44 +32,38 @@ void advance(Position& at, int16_t byte, bool lone_lf_ends_line)
     }
 }
 
-void reopen(TextFile& file)
+// The bytes before offset are the same in both files: the answer's are counted, read again
+// from its start.
+Position position_of(TextFile& answer, uint32_t offset)
 {
-    text_assign(file, StringView::of_terminated(file.m_name));
-    text_open_read(file);
-}
-
-// The byte of the compared content at offset, the file standing at it: its first byte may be
-// 26, an empty file holds the one byte 26, and a later 26 ends it.
-int16_t content_byte(TextFile& file, uint32_t offset)
-{
-    StringView ahead = text_buffered(file);
-    if (ahead.m_length == 0)
-        return offset == 0 ? END_MARK : ENDED;
-    uint8_t byte = static_cast<uint8_t>(ahead.m_data[0]);
-    if (offset != 0 && byte == END_MARK)
-        return ENDED;
-    return byte;
-}
-
-// Passes over the equal bytes that both buffers hold, as long as none is an end mark (the byte
-// by byte step decides those), keeping the position; the step then goes on from there.
-void pass_equal_stretch(TextFile& output, TextFile& answer, uint32_t& offset, Position& at, bool lone_lf_ends_line)
-{
-    StringView left = text_buffered(output);
-    StringView right = text_buffered(answer);
-    uint16_t common = left.m_length < right.m_length ? left.m_length : right.m_length;
-    uint16_t equal = 0;
-    while (equal < common && left.m_data[equal] == right.m_data[equal] && left.m_data[equal] != END_MARK) {
-        advance(at, static_cast<uint8_t>(left.m_data[equal]), lone_lf_ends_line);
-        ++equal;
+    Position at;
+    bool lone_lf_ends_line = platform::lone_line_feed_ends_line();
+    text_rewind(answer);
+    uint32_t passed = 0;
+    while (passed < offset) {
+        StringView ahead = text_buffered(answer);
+        if (ahead.m_length == 0) {
+            // An empty file's compared content is one byte 26, which is not in the file; past
+            // it the file has ended early (or failed, which the caller takes).
+            if (passed == 0)
+                advance(at, END_MARK, lone_lf_ends_line);
+            break;
+        }
+        uint32_t count = offset - passed < ahead.m_length ? offset - passed : ahead.m_length;
+        for (uint32_t at_byte = 0; at_byte < count; ++at_byte)
+            advance(at, static_cast<uint8_t>(ahead.m_data[at_byte]), lone_lf_ends_line);
+        text_consume(answer, static_cast<uint8_t>(count));
+        passed += count;
     }
-    text_consume(output, static_cast<uint8_t>(equal));
-    text_consume(answer, static_cast<uint8_t>(equal));
-    offset += equal;
+    return at;
 }
 
-void take_sample(TextFile& file, ByteSample& sample)
+// The sample begins with what the comparison took at the offset, and goes on with the
+// file's next bytes.
+void take_sample(TextFile& file, int16_t taken, ByteSample& sample)
 {
+    if (taken != NOTHING_TAKEN)
+        sample.m_bytes[sample.m_length++] = static_cast<char>(taken);
     while (sample.m_length < SAMPLE_SIZE) {
         StringView ahead = text_buffered(file);
         if (ahead.m_length == 0)
@@ -86,45 +79,27 @@ void take_sample(TextFile& file, ByteSample& sample)
 
 }  // namespace
 
-FirstDifference first_difference(TextFile& output, TextFile& answer)
+FirstDifference first_difference(uint32_t offset, TextFile& output, int16_t output_taken, TextFile& answer,
+    int16_t answer_taken)
 {
     FirstDifference difference;
-    reopen(output);
-    reopen(answer);
+    // A failed read made the files look ended: the comparison's own failure, for the caller.
+    if (io_error_pending())
+        return difference;
+    difference.m_offset = offset;
+    take_sample(answer, answer_taken, difference.m_expected);
+    take_sample(output, output_taken, difference.m_found_bytes);
     if (io_error_take() != 0)
         return difference;
-    Position at;
-    bool lone_lf_ends_line = platform::lone_line_feed_ends_line();
-    for (;;) {
-        // The first byte is compared even when it is an end mark, or in an empty file.
-        if (difference.m_offset != 0)
-            pass_equal_stretch(output, answer, difference.m_offset, at, lone_lf_ends_line);
-        int16_t from_output = content_byte(output, difference.m_offset);
-        int16_t from_answer = content_byte(answer, difference.m_offset);
-        if (from_output != from_answer) {
-            // The answer's byte settles the line of a byte after a CR.
-            if (at.m_after_cr && from_answer != LF) {
-                ++at.m_line;
-                at.m_column = 1;
-            }
-            break;
-        }
-        if (from_output == ENDED)
-            return difference;
-        // An empty file's one byte is not in the file.
-        if (text_buffered(output).m_length != 0)
-            text_consume(output, 1);
-        if (text_buffered(answer).m_length != 0)
-            text_consume(answer, 1);
-        ++difference.m_offset;
-        advance(at, from_output, lone_lf_ends_line);
+    Position at = position_of(answer, offset);
+    // The answer's byte settles the line of a byte after a CR.
+    bool answer_goes_on_with_lf = difference.m_expected.m_length != 0 && difference.m_expected.m_bytes[0] == LF;
+    if (at.m_after_cr && !answer_goes_on_with_lf) {
+        ++at.m_line;
+        at.m_column = 1;
     }
     difference.m_line = at.m_line;
     difference.m_column = at.m_column;
-    if (io_error_take() != 0)
-        return difference;
-    take_sample(answer, difference.m_expected);
-    take_sample(output, difference.m_found_bytes);
     difference.m_found = io_error_take() == 0;
     return difference;
 }

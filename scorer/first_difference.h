@@ -1,6 +1,8 @@
 // Where two files that the exact-match checker found unequal first differ, for the test
-// report: found by a pass of its own over both files, so the comparison itself stays as fast
-// when they are equal.
+// report. The comparison knows the offset as it goes and takes the samples from there; the
+// line and column are counted over the answer's bytes up to the offset, read again through
+// its open handle, and only when the files differ: equal files are compared as fast as with
+// no report.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +26,14 @@ struct FirstDifference {
     ByteSample m_found_bytes;  ///< the output's
 };
 
-/// Reads both files again from their starts and finds the first offset at which their
-/// compared contents (as files_match() compares them) differ. Leaves both files open at some
-/// point, and a failure of the files pending as the deferred I/O error; m_found is false when
-/// a file could not be read again.
-FirstDifference first_difference(TextFile& output, TextFile& answer);
+/// What a comparison has taken of a file at the offset where the files differ: the byte, or
+/// nothing (the file has no byte there, or it is still unread).
+inline constexpr int16_t NOTHING_TAKEN = -1;
+
+/// The place where the compared contents of the two files first differ, at offset: each file
+/// stands just past what the comparison read, output_taken and answer_taken are what it took
+/// of each at offset. Reads on from there for the samples, and reads the answer again from
+/// its start up to offset for the line and column. With an error pending it finds nothing and
+/// leaves the error; its own failures are taken, and it then finds nothing (m_found false).
+FirstDifference first_difference(uint32_t offset, TextFile& output, int16_t output_taken, TextFile& answer,
+    int16_t answer_taken);

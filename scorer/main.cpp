@@ -8,5 +8,9 @@ void program_entry()
 {
     runtime_start();
     stop_cause_program("scorer");
-    halt(scoring_run());
+    // Static storage, not DOS's small stack; made anew for every run, as the program's start
+    // makes it, where one process judges more than one (the tests on the fake platform).
+    static ScorerState run;
+    run = ScorerState {};
+    halt(scoring_run(run));
 }

@@ -28,23 +28,25 @@ String read_first_line(TextFile& file)
 }
 
 // A matching sub-answer: the test's points go to the slot total, and their text is the mark.
-String credit(int16_t slot, int16_t test_number)
+String credit(ScorerState& run)
 {
+    int16_t test_number = run.m_test_number;
     stop_cause().add("test ").add_number(test_number).add(" of the task profit has no points: only tests 1 to 10 do");
     range_check(test_number, 1, POINTS_TESTS);
     uint8_t points = POINTS_TABLE[test_number - 1];
-    int32_t sum = static_cast<int32_t>(slot_total(slot)) + points;
+    uint8_t& total = run.slot_total(run.m_task_slot);
+    int32_t sum = static_cast<int32_t>(total) + points;
     stop_cause().add("the points of test ").add_number(test_number).add(" take the total ")
-        .add_number(slot_total(slot)).add(" above 255");
+        .add_number(total).add(" above 255");
     range_check(sum, 0, 255);
     stop_cause_clear();
-    slot_total(slot) = static_cast<uint8_t>(sum);
+    total = static_cast<uint8_t>(sum);
     return number_to_text(points);
 }
 
-String sub_mark(bool matches, int16_t slot, int16_t test_number)
+String sub_mark(bool matches, ScorerState& run)
 {
-    return matches ? credit(slot, test_number) : String(StringView("0"));
+    return matches ? credit(run) : String(StringView("0"));
 }
 
 uint8_t& allocation_level(int32_t item)
@@ -53,7 +55,7 @@ uint8_t& allocation_level(int32_t item)
     return g_allocation[item - 1];
 }
 
-void read_allocation(TextFile& output, int16_t item_count)
+void read_allocation(const ScorerState& run, TextFile& output, int16_t item_count)
 {
     for (int32_t item = 1; item <= item_count; ++item) {
         int32_t level = text_read_number(output);
@@ -71,7 +73,7 @@ void read_allocation(TextFile& output, int16_t item_count)
     if (code == platform::INVALID_NUMBER)
         return;
     if (code != 0)
-        file_failure_stop(code, failed, "read");
+        file_failure_stop(run, code, failed, "read");
 }
 
 // The levels 102..255 that the allocation may name have no entry: the index check stops them.
@@ -91,22 +93,22 @@ int32_t allocation_value(int16_t item_count)
 
 }  // namespace
 
-void profit_check(int16_t slot, int16_t test_number)
+void profit_check(ScorerState& run)
 {
-    String& line = result_line(slot);
+    String& line = run.result_line(run.m_task_slot);
     line.append('(');
 
-    String claimed_value = read_first_line(g_output_file);
-    String reference_value = read_first_line(g_scoreboard_and_answer_file);
+    String claimed_value = read_first_line(run.m_output_file);
+    String reference_value = read_first_line(run.m_scoreboard_and_answer_file);
     bool value_passed = claimed_value == reference_value;
-    line.append(sub_mark(value_passed, slot, test_number).view());
+    line.append(sub_mark(value_passed, run).view());
 
-    int16_t item_count = profit_table_load();
-    read_allocation(g_output_file, item_count);
+    int16_t item_count = profit_table_load(run);
+    read_allocation(run, run.m_output_file, item_count);
     int32_t value = allocation_value(item_count);
     String value_text = number_to_text(value);
     bool allocation_passed = value_text == reference_value;
-    String allocation_mark = sub_mark(allocation_passed, slot, test_number);
+    String allocation_mark = sub_mark(allocation_passed, run);
 
     line.append('+');
     line.append(allocation_mark.view());

@@ -2,8 +2,8 @@
 // profit table "PROFIT.DAT".
 #pragma once
 
-#include <cstdint>
+#include "scorer/scorer_state.h"
 
-/// Judges the open output and answer files of the task "profit" and appends the per-test
-/// mark "(" value mark "+" allocation mark ")".
-void profit_check(int16_t slot, int16_t test_number);
+/// Judges the run's open output and answer files of the task "profit" and appends the
+/// per-test mark "(" value mark "+" allocation mark ")" to the result line of its slot.
+void profit_check(ScorerState& run);

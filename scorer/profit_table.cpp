@@ -37,14 +37,14 @@ int16_t read_count(TextFile& file, StringView what)
 
 // The file's own failures name it; a code still pending from the output or the answer file
 // names that file.
-[[gnu::noinline]] void stop_on_table_failure(const TextFile& table, bool opened)
+[[gnu::noinline]] void stop_on_table_failure(const ScorerState& run, const TextFile& table, bool opened)
 {
     const TextFile* failed = io_error_file();
     uint16_t code = io_error_take();
     if (code == 0)
         return;
     if (failed != &table)
-        file_failure_stop(code, failed, "read");
+        file_failure_stop(run, code, failed, "read");
     DiagnosticLine& line = stop_cause();
     if (code == platform::INVALID_NUMBER)
         line.add("PROFIT.DAT is not a profit table: bad number (").add_number(code).add(")");
@@ -62,8 +62,12 @@ uint16_t& profit_entry(int32_t item, int32_t level)
     return g_profit_table[item - 1][level];
 }
 
-int16_t profit_table_load()
+int16_t profit_table_load(const ScorerState& run)
 {
+    // Zero, as at program start, also where one process judges more than one run.
+    for (auto& levels : g_profit_table)
+        for (uint16_t& entry : levels)
+            entry = 0;
     TextFile& file = g_profit_table_file;
     text_assign(file, PROFIT_TABLE_NAME);
     text_open_read(file);
@@ -100,7 +104,7 @@ int16_t profit_table_load()
         text_close(file);
     // A table that is missing, unreadable or not all numbers would read as zeros, and zeros
     // could earn the allocation mark: the run stops instead, before the save.
-    stop_on_table_failure(file, opened);
+    stop_on_table_failure(run, file, opened);
     if (g_table_short) {
         stop_cause().add(counts_short ? StringView("PROFIT.DAT ends before its level and item counts (")
                                       : StringView("PROFIT.DAT ends before its last value ("))
@@ -108,11 +112,4 @@ int16_t profit_table_load()
         stop_here(platform::DISK_READ_ERROR);
     }
     return item_count;
-}
-
-void profit_table_reset()
-{
-    for (auto& levels : g_profit_table)
-        for (uint16_t& entry : levels)
-            entry = 0;
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "scorer/scorer_state.h"
+
 inline constexpr int16_t PROFIT_ITEMS = 101;
 inline constexpr int16_t PROFIT_LEVELS = 101;  // levels 1..101; level 0 is worth nothing
 
@@ -16,8 +18,6 @@ uint16_t& profit_entry(int32_t item, int32_t level);
 /// and a level count above 101 once level 102's first value is read. A file that fails to
 /// open or to read, or a value that is no number, is a run-time stop with that code once the
 /// file is closed; so is a file that ends before its two counts or before the last value they
-/// call for, with code 100.
-int16_t profit_table_load();
-
-/// Every entry 0 again, as at program start (for in-process runs).
-void profit_table_reset();
+/// call for, with code 100. A code still pending from the run's other files stops it as
+/// theirs. Every entry the file does not supply is 0.
+int16_t profit_table_load(const ScorerState& run);

@@ -69,9 +69,9 @@ int32_t read_total(TextFile& file, LinePlace& place)
 
 }  // namespace
 
-void scoreboard_load()
+void scoreboard_load(ScorerState& run)
 {
-    TextFile& file = g_scoreboard_and_answer_file;
+    TextFile& file = run.m_scoreboard_and_answer_file;
     // A save that was ended between removing TEMP and renaming the new board (DOS) left it
     // under its temporary name.
     text_recover_anew(SCOREBOARD_NAME);
@@ -87,10 +87,10 @@ void scoreboard_load()
 
     LinePlace place;
     for (int16_t slot = 1; slot <= TASK_SLOTS; ++slot)
-        slot_total(slot) = static_cast<uint8_t>(read_total(file, place));
+        run.slot_total(slot) = static_cast<uint8_t>(read_total(file, place));
     text_skip_line(file);
     for (int16_t slot = 1; slot <= TASK_SLOTS; ++slot) {
-        result_line(slot) = text_read_string(file);
+        run.result_line(slot) = text_read_string(file);
         text_skip_line(file);
     }
     text_close(file);
@@ -98,12 +98,12 @@ void scoreboard_load()
         stop_reading_scoreboard(failure);
 }
 
-void scoreboard_save()
+void scoreboard_save(ScorerState& run)
 {
     // A code left pending by the run would survive the create (a successful open keeps it)
     // and be taken for a failure of the save; the save judges only its own operations.
     io_error_take();
-    TextFile& file = g_scoreboard_and_answer_file;
+    TextFile& file = run.m_scoreboard_and_answer_file;
     // Written anew through "TEMP.$$$": a failure or a crash at any point leaves the old board.
     text_create_anew(file, SCOREBOARD_NAME);
     if (uint16_t code = io_error_take()) {
@@ -114,11 +114,11 @@ void scoreboard_save()
     for (int16_t slot = 1; slot <= TASK_SLOTS; ++slot) {
         if (slot > 1)
             text_write_char(file, ' ');
-        text_write_number(file, slot_total(slot));
+        text_write_number(file, run.slot_total(slot));
     }
     text_write_line_end(file);
     for (int16_t slot = 1; slot <= TASK_SLOTS; ++slot) {
-        text_write_string(file, result_line(slot).view());
+        text_write_string(file, run.result_line(slot).view());
         text_write_line_end(file);
     }
     if (uint16_t code = text_commit_anew(file)) {

@@ -52,34 +52,43 @@ int16_t slot_of_task(const String& task_name)
     }
 }
 
-// The slot is first used here: a task name that chooses none stops the run.
-void append_test_separator(int16_t slot, int16_t test_number)
+// The task name chooses the line of TEMP the test is written on; one that chooses none stops
+// the run where TASK is read.
+void choose_task_slot(ScorerState& run)
 {
+    run.m_task_slot = slot_of_task(run.m_task_name);
+    if (run.m_task_slot != 0)
+        return;
     DiagnosticLine& cause = stop_cause();
-    if (g_task_name.length() == 0)
+    if (run.m_task_name.length() == 0)
         cause.add("TASK is not set");
     else
-        cause.add("TASK ").add(g_task_name.view()).add(" chooses no line of TEMP: its third letter is not o, s or g");
-    String& line = result_line(slot);
-    stop_cause_clear();
-    if (test_number == 1) {
+        cause.add("TASK ").add(run.m_task_name.view()).add(" chooses no line of TEMP: its third letter is not o, s or g");
+    stop_here(STOP_RANGE);
+}
+
+void append_test_separator(ScorerState& run)
+{
+    String& line = run.result_line(run.m_task_slot);
+    if (run.m_test_number == 1) {
         line.clear();
         return;
     }
     // The remainder keeps the sign of the test number: only 11, 21, 31, ... get the blank.
-    if (test_number % 10 == 1)
+    if (run.m_test_number % 10 == 1)
         line.append(' ');
     line.append('+');
 }
 
 // A mark is written into a result line: a line end or an end mark in it would tear the
 // scoreboard at the next load. The task "profit" writes marks of its own.
-void check_mark_text()
+void check_mark_text(const ScorerState& run)
 {
-    if (g_task_name == StringView("profit"))
+    if (run.m_task_name == StringView("profit"))
         return;
-    for (uint8_t at = 0; at < g_mark_text.length(); ++at) {
-        char character = g_mark_text[at];
+    const String& mark_text = run.m_mark_text;
+    for (uint8_t at = 0; at < mark_text.length(); ++at) {
+        char character = mark_text[at];
         if (character == '\r' || character == '\n' || character == END_MARK) {
             stop_cause().add("MARK holds a line end or byte 26, which TEMP cannot hold");
             stop_here(STOP_RANGE);
@@ -89,59 +98,61 @@ void check_mark_text()
 
 }  // namespace
 
-uint8_t scoring_run()
+uint8_t scoring_run(ScorerState& run)
 {
     test_report_start();
     // Scorers judging in one directory at once would each load the same board and save over
     // each other's result: from the load to the save the directory is this run's.
     platform::directory_lock();
-    scoreboard_load();
+    scoreboard_load(run);
 
-    g_task_name = environment_value("task");
-    g_test_text = environment_value("No");
-    g_mark_text = environment_value("mark");
-    g_answer_directory = environment_value("res");
-    test_report_task();
+    run.m_task_name = environment_value("task");
+    run.m_test_text = environment_value("No");
+    run.m_mark_text = environment_value("mark");
+    run.m_answer_directory = environment_value("res");
+    test_report_task(run);
+    choose_task_slot(run);
 
-    g_task_slot = slot_of_task(g_task_name);
-
-    text_assign(g_output_file, g_joined_name.start().add(g_task_name.view()).add(".res").view());
+    TextFile& output = run.m_output_file;
+    text_assign(output, g_joined_name.start().add(run.m_task_name.view()).add(".res").view());
     // The output is the contestant's own file: a link to the answer would score the answer.
-    text_open_read_no_link(g_output_file);
+    text_open_read_no_link(output);
+    bool output_opened = io_error_take() == 0;
 
-    int32_t test_number = text_to_number(g_test_text.view()).m_value;
-    stop_cause().add("NO is outside -32768..32767: ").add(g_test_text.view());
+    int32_t test_number = text_to_number(run.m_test_text.view()).m_value;
+    stop_cause().add("NO is outside -32768..32767: ").add(run.m_test_text.view());
     range_check(test_number, -32768, 32767);
     stop_cause_clear();
-    g_test_number = static_cast<int16_t>(test_number);
-    check_mark_text();
-    test_report_test();
+    run.m_test_number = static_cast<int16_t>(test_number);
+    check_mark_text(run);
+    test_report_test(run);
 
-    append_test_separator(g_task_slot, g_test_number);
-    test_report_slot();
+    append_test_separator(run);
+    test_report_slot(run);
 
-    if (io_error_take() != 0) {
+    if (!output_opened) {
         // No output file: the test scores nothing, and no answer is looked at.
-        result_line(g_task_slot).append('0');
+        run.result_line(run.m_task_slot).append('0');
         test_report_missing_output();
     } else {
-        g_joined_name.start().add(g_answer_directory.view()).add("\\").add(g_task_name.view()).add(".r");
-        text_assign(g_scoreboard_and_answer_file, g_joined_name.add(g_test_text.view()).view());
-        text_open_read(g_scoreboard_and_answer_file);
-        file_failure_check("open");
+        TextFile& answer = run.m_scoreboard_and_answer_file;
+        g_joined_name.start().add(run.m_answer_directory.view()).add("\\").add(run.m_task_name.view()).add(".r");
+        text_assign(answer, g_joined_name.add(run.m_test_text.view()).view());
+        text_open_read(answer);
+        file_failure_check(run, "open");
 
-        if (g_task_name == StringView("profit"))
-            profit_check(g_task_slot, g_test_number);
+        if (run.m_task_name == StringView("profit"))
+            profit_check(run);
         else
-            exact_match_check(g_task_slot, g_mark_text);
-        file_failure_check("read");
-        text_close(g_output_file);
-        text_close(g_scoreboard_and_answer_file);
-        file_failure_check("close");
+            exact_match_check(run);
+        file_failure_check(run, "read");
+        text_close(output);
+        text_close(answer);
+        file_failure_check(run, "close");
     }
 
-    scoreboard_save();
-    test_report_finish();
+    scoreboard_save(run);
+    test_report_finish(run);
     platform::directory_unlock();
     return 0;
 }

@@ -3,6 +3,9 @@
 
 #include <cstdint>
 
-/// Judges the test that the environment names and rewrites the scoreboard file; returns the
-/// exit status (0), or ends the program with a run-time stop.
-uint8_t scoring_run();
+#include "scorer/scorer_state.h"
+
+/// Judges the test that the environment names and rewrites the scoreboard file, in run (as
+/// constructed: zero and empty); returns the exit status (0), or ends the program with a
+/// run-time stop.
+uint8_t scoring_run(ScorerState& run);

@@ -5,8 +5,6 @@
 #include "common/report_file.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
-#include "scorer/first_difference.h"
-#include "scorer/scorer_state.h"
 
 namespace {
 
@@ -69,9 +67,9 @@ void test_report_start()
     report_written_at_stop("verdict:stopped\n");
 }
 
-void test_report_task() { report_add_escaped("task", g_task_name.view()); }
-void test_report_test() { report_add_number("test", g_test_number); }
-void test_report_slot() { report_add_number("slot", g_task_slot); }
+void test_report_task(const ScorerState& run) { report_add_escaped("task", run.m_task_name.view()); }
+void test_report_test(const ScorerState& run) { report_add_number("test", run.m_test_number); }
+void test_report_slot(const ScorerState& run) { report_add_number("slot", run.m_task_slot); }
 
 void test_report_missing_output()
 {
@@ -79,14 +77,13 @@ void test_report_missing_output()
     g_outcome.m_mark = "0";
 }
 
-void test_report_exact_match(bool passed)
+bool test_report_wants_difference() { return report_wanted(); }
+
+void test_report_exact_match(bool passed, const String& mark_text, const FirstDifference& difference)
 {
     g_outcome.m_verdict = passed ? Verdict::passed : Verdict::failed;
-    g_outcome.m_mark = passed ? g_mark_text.view() : StringView("0");
-    if (passed || !report_wanted())
-        return;
-    g_outcome.m_difference = first_difference(g_output_file, g_scoreboard_and_answer_file);
-    io_error_take();
+    g_outcome.m_mark = passed ? mark_text.view() : StringView("0");
+    g_outcome.m_difference = difference;
 }
 
 void test_report_profit(bool value_passed, bool allocation_passed, const String& claimed, const String& reference,
@@ -108,7 +105,7 @@ void test_report_profit(bool value_passed, bool allocation_passed, const String&
     outcome.m_allocation_value = allocation_value;
 }
 
-void test_report_finish()
+void test_report_finish(const ScorerState& run)
 {
     if (!report_wanted())
         return;
@@ -120,7 +117,7 @@ void test_report_finish()
         report_add_number("allocation-passed", outcome.m_allocation_passed);
     }
     report_add_escaped("mark", outcome.m_mark);
-    report_add_number("total", slot_total(g_task_slot));
+    report_add_number("total", run.slot_total(run.m_task_slot));
     if (outcome.m_verdict == Verdict::failed)
         add_difference(outcome.m_difference);
     if (outcome.m_profit) {

@@ -10,22 +10,26 @@
 #include <cstdint>
 
 #include "common/short_string.h"
+#include "scorer/first_difference.h"
+#include "scorer/scorer_state.h"
 
 /// Reads SCORER_REPORT and starts the report; forgets an earlier one.
 void test_report_start();
 
-/// The run's own facts, from the scorer's state, noted as it uses them.
-void test_report_task();
-void test_report_test();
-void test_report_slot();
+/// The run's own facts, noted as it uses them.
+void test_report_task(const ScorerState& run);
+void test_report_test(const ScorerState& run);
+void test_report_slot(const ScorerState& run);
 
 /// The output file could not be opened: the mark "0".
 void test_report_missing_output();
 
-/// The exact-match checker's verdict; a pass's mark is the mark text. For a fail, while a
-/// report is wanted, where the two files first differ is found by reading them again (they
-/// stay open at some point); a failure to read them again is taken and changes nothing.
-void test_report_exact_match(bool passed);
+/// True when a failed comparison should find where the files first differ, for the report.
+bool test_report_wants_difference();
+
+/// The exact-match checker's verdict; a pass's mark is the mark text (held by the run until
+/// the report is written), a fail's is "0", with where the files first differ.
+void test_report_exact_match(bool passed, const String& mark_text, const FirstDifference& difference);
 
 /// The profit checker's sub-answers and the values it compared. Its mark is "(", the value
 /// mark, "+", the allocation mark, ")": each "1" for a match, as every test with points earns
@@ -35,4 +39,4 @@ void test_report_profit(bool value_passed, bool allocation_passed, const String&
 
 /// Writes the whole report after the scoreboard was saved; a report that cannot be written is
 /// a run-time stop with its code.
-void test_report_finish();
+void test_report_finish(const ScorerState& run);

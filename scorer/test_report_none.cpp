@@ -3,10 +3,13 @@
 #include "scorer/test_report.h"
 
 void test_report_start() {}
-void test_report_task() {}
-void test_report_test() {}
-void test_report_slot() {}
+void test_report_task(const ScorerState&) {}
+void test_report_test(const ScorerState&) {}
+void test_report_slot(const ScorerState&) {}
 void test_report_missing_output() {}
-void test_report_exact_match(bool) {}
+bool test_report_wants_difference() { return false; }
+// Never asked for, as no difference is wanted.
+FirstDifference first_difference(uint32_t, TextFile&, int16_t, TextFile&, int16_t) { return FirstDifference {}; }
+void test_report_exact_match(bool, const String&, const FirstDifference&) {}
 void test_report_profit(bool, bool, const String&, const String&, int32_t) {}
-void test_report_finish() {}
+void test_report_finish(const ScorerState&) {}

@@ -25,13 +25,12 @@ protected:
     void SetUp() override
     {
         m_directory.write("TEMP", OLD_BOARD);
-        scorer_state_reset();
         io_error_take();
-        g_slot_totals[0] = 1;
-        g_slot_totals[1] = 20;
-        g_slot_totals[2] = 255;
-        g_result_lines[1].store("1+2");
-        g_result_lines[2].store(StringView(std::string(255, 'r').c_str(), 255));
+        m_run.m_slot_totals[0] = 1;
+        m_run.m_slot_totals[1] = 20;
+        m_run.m_slot_totals[2] = 255;
+        m_run.m_result_lines[1].store("1+2");
+        m_run.m_result_lines[2].store(StringView(std::string(255, 'r').c_str(), 255));
     }
     void TearDown() override
     {
@@ -46,13 +45,14 @@ protected:
 
     TempDirectory m_directory;
     testing_support::WorkingDirectory m_inside{m_directory.path()};
+    ScorerState m_run;
 };
 
 const std::string NEW_BOARD = "1 20 255\r\n\r\n1+2\r\n" + std::string(255, 'r') + "\r\n";
 
 TEST_F(ScoreboardSaveTest, WritesTheFourLines)
 {
-    scoreboard_save();
+    scoreboard_save(m_run);
     EXPECT_EQ(m_directory.read("TEMP"), NEW_BOARD);
     EXPECT_EQ(m_directory.list(), std::vector<std::string> {"TEMP"});
 }
@@ -60,7 +60,7 @@ TEST_F(ScoreboardSaveTest, WritesTheFourLines)
 TEST_F(ScoreboardSaveTest, StartsWithNoErrorPending)
 {
     io_error_set(106);
-    scoreboard_save();
+    scoreboard_save(m_run);
     EXPECT_EQ(m_directory.read("TEMP"), NEW_BOARD);
     EXPECT_EQ(m_directory.list(), std::vector<std::string> {"TEMP"});
 }
@@ -103,7 +103,7 @@ TEST_F(ScoreboardSaveTest, FailuresStopAndKeepTheOldBoard)
         EXPECT_EXIT(
             {
                 test.install();
-                scoreboard_save();
+                scoreboard_save(m_run);
             },
             ExitedWithCode(test.code), "")
             << test.what;
@@ -114,7 +114,7 @@ TEST_F(ScoreboardSaveTest, FailuresStopAndKeepTheOldBoard)
     EXPECT_EXIT(
         {
             g_linux_syscalls.write = write_short;
-            scoreboard_save();
+            scoreboard_save(m_run);
             halt(0);
         },
         ExitedWithCode(0), "");

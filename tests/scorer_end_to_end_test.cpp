@@ -245,6 +245,10 @@ TEST_F(ScorerTest, StopsLeaveTempUnchanged)
             "TASK co chooses no line of TEMP: its third letter is not o, s or g"},
         {"TASK unset", board_before, {{"TASK", ""}}, 201, "TASK is not set"},
         {"TASK unset, no TEMP", std::nullopt, {{"TASK", ""}}, 201, "TASK is not set"},
+        // TASK is checked where it is read, before NO and MARK are.
+        {"TASK in capitals, NO above 32767", board_before, {{"TASK", "COST"}, {"NO", "40000"}}, 201,
+            "TASK COST chooses no line of TEMP: its third letter is not o, s or g"},
+        {"TASK unset, mark with CR", board_before, {{"TASK", ""}, {"MARK", "\r2"}}, 201, "TASK is not set"},
         {"mark 32768", board_before, {{"NO", "2"}, {"MARK", "32768"}}, 201, "MARK is outside -32768..32767: 32768"},
         {"mark 32767 on 2", board_before, {{"NO", "2"}, {"MARK", "32767"}}, 215, "MARK 32767 overflows the total 2"},
         {"mark 32767 on 0", "0 0 0\r\n", {{"NO", "2"}, {"MARK", "32767"}}, 201,

@@ -7,7 +7,6 @@
 
 #include "common/platform/platform.h"
 #include "common/text_file.h"
-#include "scorer/scorer_state.h"
 #include "tests/fake_platform/fake_platform.h"
 
 namespace {
@@ -22,7 +21,6 @@ protected:
     {
         fake::reset();
         fake::standard_output_is_device(false);
-        scorer_state_reset();
         io_error_take();
         fake::file_put("TEMP", OLD_BOARD);
         fake::directory_add("ANSWERS");

@@ -1,12 +1,17 @@
 // End-to-end tests of the scorer's test report (SCORER_REPORT): the built scorer judging one
 // test in a fresh directory, the report read back key by key.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <regex>
 #include <string>
 
+#include "common/platform/linux/linux_syscalls.h"
+#include "scorer/scoring_run.h"
 #include "tests/program_runner.h"
 
 namespace {
@@ -74,6 +79,8 @@ TEST(TestReport, ExactMatchVerdictAndWhereTheFilesFirstDiffer)
         {"output shorter", "abc", "abcd", failed_at("3", "1", "4", "d", "<end>")},
         {"answer shorter", "abcd", "abc", failed_at("3", "1", "4", "<end>", "d")},
         {"empty output", "", "x", failed_at("0", "1", "1", "x", "<end>")},
+        {"empty answer, a first Ctrl-Z and more", std::string("\x1a" "x", 2), "", failed_at("1", "1", "2", "<end>", "x")},
+        {"a CR, then the answer ends", "a\rb", "a\r", failed_at("2", "2", "1", "<end>", "b")},
         {"a Ctrl-Z ends the output", std::string("ab\x1a" "c", 4), "abxc", failed_at("2", "1", "3", "xc", "\\x1ac")},
         {"a first Ctrl-Z is compared", std::string("\x1a", 1), "x", failed_at("0", "1", "1", "x", "\\x1a")},
         {"a lone CR ends a line", "a\rc", "a\rb", failed_at("2", "2", "1", "b", "c")},
@@ -92,6 +99,51 @@ TEST(TestReport, ExactMatchVerdictAndWhereTheFilesFirstDiffer)
         EXPECT_EQ(read_report(directory), test.expected) << test.what;
         EXPECT_EQ(directory.list(), (std::vector<std::string>{"TEMP", "ans", "cost.res", REPORT})) << test.what;
     }
+}
+
+// The output's handle, once the scorer has opened it.
+int g_output_fd = -1;
+
+int open_noting_the_output(const char* path, int flags, mode_t mode)
+{
+    int fd = LINUX_REAL_SYSCALLS.open(path, flags, mode);
+    if (std::string(path).ends_with("cost.res"))
+        g_output_fd = fd;
+    return fd;
+}
+
+// At the first read of the output, its name is made a link to the answer.
+ssize_t read_swapping_the_output(int fd, void* buffer, size_t count)
+{
+    if (fd == g_output_fd) {
+        g_output_fd = -1;
+        unlink("cost.res");
+        EXPECT_EQ(symlink("ans/cost.r2", "cost.res"), 0);
+    }
+    return LINUX_REAL_SYSCALLS.read(fd, buffer, count);
+}
+
+TEST(TestReport, TheDifferenceIsThatOfTheFilesJudged)
+{
+    // The scorer in-process: the output it opened is the one it reports on, whatever its name
+    // leads to once it is open (here the answer, which a second open would have followed).
+    TempDirectory directory;
+    directory.write("TEMP", "0 4 0\r\n\r\n1\r\n\r\n");
+    directory.write("cost.res", "41\r\n");
+    directory.write("ans/cost.r2", "42\r\n");
+    for (const char* setting : {"TASK=cost", "NO=2", "MARK=3", "RES=ans", "SCORER_REPORT=test.rep"})
+        putenv(const_cast<char*>(setting));
+    {
+        testing_support::WorkingDirectory inside(directory.path());
+        g_linux_syscalls.open = open_noting_the_output;
+        g_linux_syscalls.read = read_swapping_the_output;
+        static ScorerState run;
+        EXPECT_EQ(scoring_run(run), 0);
+        g_linux_syscalls = LINUX_REAL_SYSCALLS;
+    }
+    for (const char* name : {"TASK", "NO", "MARK", "RES", "SCORER_REPORT"})
+        unsetenv(name);
+    EXPECT_EQ(read_report(directory), failed_at("1", "1", "2", "2\\r\\n", "1\\r\\n"));
 }
 
 TEST(TestReport, MissingOutput)
@@ -144,8 +196,8 @@ TEST(TestReport, EveryStopSaysStoppedWithItsCodeAndLeavesOutWhatWasNotUsed)
     const Case cases[] = {
         {"TEMP not a scoreboard", {}, "x 4 0\r\n", 106, {}},
         {"total out of range", {}, "0 256 0\r\n", 201, {}},
-        {"TASK unset", {{"TASK", ""}}, board, 201, {{"task", ""}, {"test", "2"}}},
-        {"no slot", {{"TASK", "COST"}}, board, 201, {{"task", "COST"}, {"test", "2"}}},
+        {"TASK unset", {{"TASK", ""}}, board, 201, {{"task", ""}}},
+        {"no slot", {{"TASK", "COST"}}, board, 201, {{"task", "COST"}}},
         {"test number out of range", {{"NO", "40000"}}, board, 201, {{"task", "cost"}}},
         {"answer missing", {{"NO", "3"}}, board, 2, {{"task", "cost"}, {"test", "3"}, {"slot", "2"}}},
         {"mark out of range", {{"MARK", "32768"}}, board, 201, {{"task", "cost"}, {"test", "2"}, {"slot", "2"}}},
