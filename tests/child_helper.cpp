@@ -37,6 +37,7 @@
 //                     the errno value of each ("0" where it typed, "-" where not tried) to FILE
 //   ids FILE          writes its user id, group id and number of supplementary groups
 //   clock FILE        writes the monotonic clock's reading now, in nanoseconds, to FILE
+//   link TARGET NAME  makes NAME a symbolic link to TARGET (an existing NAME is removed first)
 //   state FILE        writes its open descriptors ("fd:N" lines), then its ignored and blocked
 //                     signals (the SigIgn and SigBlk lines of /proc/self/status)
 #include <dirent.h>
@@ -324,6 +325,12 @@ int main(int argc, char** argv)
         } else if (command == "ids") {
             const char* name = next();
             write_file(name, std::to_string(getuid()) + " " + std::to_string(getgid()) + " " + std::to_string(getgroups(0, nullptr)));
+        } else if (command == "link") {
+            const char* target = next();
+            const char* name = next();
+            unlink(name);
+            if (symlink(target, name) != 0)
+                return 97;
         } else if (command == "clock") {
             timespec now;
             clock_gettime(CLOCK_MONOTONIC, &now);

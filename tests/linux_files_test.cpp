@@ -205,7 +205,9 @@ TEST_F(LinuxFilesTest, ErrorsMapToCodes)
 {
     const std::pair<int, uint16_t> cases[] = {
         {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5}, {EPERM, 5}, {EISDIR, 5}, {ENOSPC, 101},
-        {EROFS, 150}, {EIO, 154}, {ELOOP, ELOOP}, {ENAMETOOLONG, ENAMETOOLONG}, {ENOTDIR, 3},
+        {EROFS, 150}, {EIO, 154}, {ENAMETOOLONG, ENAMETOOLONG}, {ENOTDIR, 3},
+        // The open follows no link: one found there appeared after the links were looked at.
+        {ELOOP, 5},
     };
     std::string name = m_directory.at("file");
     m_directory.write("file", "x");

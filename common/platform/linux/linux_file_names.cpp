@@ -2,6 +2,7 @@
 #include "common/platform/linux/linux_file_names.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <limits.h>
 #include <string.h>
 #include <strings.h>
@@ -144,23 +145,99 @@ bool linux_parent_exists(const char* path)
     return stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
-std::string linux_follow_links(const std::string& path)
+namespace {
+
+// The components of path, in order; "." and empty ones left out.
+void add_components(const std::string& path, std::vector<std::string>& reversed_rest)
 {
-    constexpr int LINK_LIMIT = 32;
-    std::string current = path;
-    for (int hop = 0; hop < LINK_LIMIT; ++hop) {
-        struct stat status;
-        if (lstat(current.c_str(), &status) != 0 || !S_ISLNK(status.st_mode))
-            return current;
-        char target[PATH_MAX];
-        ssize_t length = readlink(current.c_str(), target, sizeof target - 1);
-        if (length < 0)
-            return current;
-        std::string next(target, static_cast<size_t>(length));
-        size_t slash = current.rfind('/');
-        if (next[0] != '/' && slash != std::string::npos)
-            next = current.substr(0, slash + 1) + next;
-        current = next;
+    std::vector<std::string> components;
+    for (size_t at = 0; at <= path.size();) {
+        size_t end = path.find('/', at);
+        if (end == std::string::npos)
+            end = path.size();
+        if (end > at && path.compare(at, end - at, ".") != 0)
+            components.push_back(path.substr(at, end - at));
+        at = end + 1;
     }
-    return std::string();
+    // The walk takes components from the back of the list.
+    reversed_rest.insert(reversed_rest.end(), components.rbegin(), components.rend());
+}
+
+// done with its last component taken away: a ".." of a path without links.
+void go_up(std::string& done)
+{
+    size_t slash = done.rfind('/');
+    bool ends_in_up = done == ".." || (done.size() >= 3 && done.compare(done.size() - 3, 3, "/..") == 0);
+    if (done.empty() || ends_in_up)
+        done = joined(done, "..");
+    else if (done == "/")
+        return;
+    else if (slash == std::string::npos)
+        done.clear();
+    else
+        done.erase(slash == 0 ? 1 : slash);
+}
+
+bool link_trusted(const struct stat& link, const std::string& directory)
+{
+    if (link.st_uid == geteuid())
+        return true;
+    struct stat folder;
+    return stat(directory.empty() ? "." : directory.c_str(), &folder) == 0 && folder.st_uid == link.st_uid;
+}
+
+}  // namespace
+
+bool linux_expand_trusted_links(const std::string& path, std::string& expanded)
+{
+    constexpr int LINK_LIMIT = 40;
+    int links = 0;
+    std::string done;
+    if (!path.empty() && path[0] == '/')
+        done.assign(1, '/');
+    std::vector<std::string> rest;
+    add_components(path, rest);
+    while (!rest.empty()) {
+        std::string component = rest.back();
+        rest.pop_back();
+        if (component == "..") {
+            go_up(done);
+            continue;
+        }
+        std::string candidate = joined(done, component);
+        struct stat status;
+        if (lstat(candidate.c_str(), &status) != 0) {
+            // Not there (yet): the rest is taken as given.
+            done = candidate;
+            while (!rest.empty()) {
+                done = joined(done, rest.back());
+                rest.pop_back();
+            }
+            break;
+        }
+        if (!S_ISLNK(status.st_mode)) {
+            done = candidate;
+            continue;
+        }
+        if (++links > LINK_LIMIT) {
+            errno = ELOOP;
+            return false;
+        }
+        if (!link_trusted(status, done)) {
+            errno = EACCES;
+            return false;
+        }
+        char target[PATH_MAX];
+        ssize_t length = readlink(candidate.c_str(), target, sizeof target - 1);
+        if (length <= 0) {
+            errno = length == 0 ? ENOENT : errno;
+            return false;
+        }
+        std::string next(target, static_cast<size_t>(length));
+        if (next[0] == '/')
+            done.assign(1, '/');
+        add_components(next, rest);
+    }
+    expanded = done.empty() ? "." : done;
+    return true;
 }

@@ -16,7 +16,11 @@ bool linux_resolve_name(const char* name, char* path, size_t capacity);
 /// True when the directory that holds path exists (or path has none of its own).
 bool linux_parent_exists(const char* path);
 
-/// Where path finally leads: path itself, or when it is a symbolic link, the name its links
-/// lead to (a relative link read from the link's own directory), which need not exist. Empty
-/// when the links go round or on too long.
-std::string linux_follow_links(const std::string& path);
+/// Where path finally leads, with every symbolic link on the way (the last component's too)
+/// replaced by what it names, into expanded: the same file as path, reached through no link, as
+/// far as the path exists (the part that does not exist yet is kept as given). A link is
+/// followed only when it belongs to this process's user or to the owner of the directory that
+/// holds it, so that nobody leads this program with a link planted in a folder others may
+/// write (the kernel's protected-symlinks rule, applied in every folder). False with errno
+/// EACCES for a link of another user, ELOOP when the links go round or on too long.
+bool linux_expand_trusted_links(const std::string& path, std::string& expanded);

@@ -145,6 +145,17 @@ uint16_t resolve(const char* name, char (&path)[PATH_MAX])
     return 0;
 }
 
+// Where path leads through the links that may be followed (linux_expand_trusted_links()); a
+// link planted by another user is access denied, and nothing is opened or created through it.
+// The file is then opened at that place without following a link, so that none planted in
+// between is followed either.
+uint16_t trusted_place(const char* path, std::string& reached)
+{
+    if (linux_expand_trusted_links(path, reached))
+        return 0;
+    return errno == EACCES ? ACCESS_DENIED : linux_error_code(errno, path);
+}
+
 }  // namespace
 
 void linux_read_ahead_reset()
@@ -170,14 +181,18 @@ uint16_t file_open(const char* name, Access access, FileHandle* handle)
     char path[PATH_MAX];
     if (uint16_t code = resolve(name, path))
         return code;
-    if (access == Access::read_write && posix_read_only(path))
+    // A file that is no link of its own is opened where it is found.
+    std::string reached = path;
+    if (access != Access::read_only_no_link) {
+        if (uint16_t code = trusted_place(path, reached))
+            return code;
+    }
+    if (access == Access::read_write && posix_read_only(reached.c_str()))
         return ACCESS_DENIED;
     int flags = access == Access::read_write ? O_RDWR : O_RDONLY;
-    if (access == Access::read_only_no_link)
-        flags |= O_NOFOLLOW;
-    int fd = posix_open_kept(path, flags);
+    int fd = posix_open_kept(reached.c_str(), flags | O_NOFOLLOW);
     if (fd < 0)
-        return errno == ELOOP && access == Access::read_only_no_link ? ACCESS_DENIED : linux_error_code(errno, path);
+        return errno == ELOOP ? ACCESS_DENIED : linux_error_code(errno, path);
     struct stat status;
     if (g_linux_syscalls.fstat(fd, &status) != 0) {
         int error = errno;
@@ -203,11 +218,14 @@ uint16_t file_create(const char* name, FileHandle* handle)
     char path[PATH_MAX];
     if (uint16_t code = resolve(name, path))
         return code;
-    if (posix_read_only(path))
+    std::string reached;
+    if (uint16_t code = trusted_place(path, reached))
+        return code;
+    if (posix_read_only(reached.c_str()))
         return ACCESS_DENIED;
-    int fd = posix_open_kept(path, O_WRONLY | O_CREAT | O_TRUNC);
+    int fd = posix_open_kept(reached.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
     if (fd < 0)
-        return linux_error_code(errno, path);
+        return errno == ELOOP ? ACCESS_DENIED : linux_error_code(errno, path);
     if (!posix_is_regular(fd) && !posix_is_character_device(fd)) {
         g_linux_syscalls.close(fd);
         return ACCESS_DENIED;
@@ -341,9 +359,9 @@ uint16_t file_final_name(const char* name, char* target, uint16_t capacity)
     char path[PATH_MAX];
     if (uint16_t code = resolve(name, path))
         return code;
-    std::string final_name = linux_follow_links(path);
-    if (final_name.empty())
-        return PATH_NOT_FOUND;
+    std::string final_name;
+    if (!linux_expand_trusted_links(path, final_name))
+        return errno == EACCES ? ACCESS_DENIED : PATH_NOT_FOUND;
     if (final_name.size() + 1 > capacity)
         return PATH_NOT_FOUND;
     memcpy(target, final_name.c_str(), final_name.size() + 1);
