@@ -25,7 +25,9 @@ void child_user_read()
         return;
     if (code == platform::FILE_NOT_FOUND)
         stop_cause().add("HOURVANE_USER names no user: ").add(user.view());
+    else if (code == platform::USER_IS_SUPERUSER)
+        stop_cause().add("HOURVANE_USER names the superuser, whom the program never runs as: ").add(user.view());
     else
         stop_cause().add("cannot run the program as HOURVANE_USER ").add(user.view()).add(": ").add_code(code);
-    stop_here(code);
+    stop_here(code == platform::USER_IS_SUPERUSER ? platform::FILE_NOT_FOUND : code);
 }

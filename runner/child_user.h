@@ -6,5 +6,5 @@
 /// Reads HOURVANE_USER and hands it to the platform for the child's start (unset or empty: the
 /// runner's own user). When the platform cannot run the child as that user, one line on
 /// standard error says why and the runner ends with a run-time stop of the platform's code
-/// (2: no such user), before anything is started.
+/// (2: no such user, or the superuser), before anything is started.
 void child_user_read();

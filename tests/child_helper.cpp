@@ -38,6 +38,13 @@
 //   ids FILE          writes its user id, group id and number of supplementary groups
 //   clock FILE        writes the monotonic clock's reading now, in nanoseconds, to FILE
 //   link TARGET NAME  makes NAME a symbolic link to TARGET (an existing NAME is removed first)
+//   uring FILE        asks for an io_uring with a kernel poller thread, through the 64-bit system
+//                     call and, on x86-64, the 32-bit one; writes the errno values as "type" does
+//   traceme FILE      asks to be traced by its parent, writes the errno value of that to FILE,
+//                     then stops itself (SIGSTOP)
+//   pid FILE          writes its own process id
+//   caps FILE         writes the CapInh, CapPrm, CapEff, CapBnd, CapAmb and NoNewPrivs lines of
+//                     /proc/self/status
 //   state FILE        writes its open descriptors ("fd:N" lines), then its ignored and blocked
 //                     signals (the SigIgn and SigBlk lines of /proc/self/status)
 #include <dirent.h>
@@ -46,6 +53,7 @@
 #include <sched.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <sys/mman.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
@@ -59,6 +67,7 @@
 
 #include <fstream>
 #include <string>
+#include <vector>
 
 extern char** environ;
 
@@ -249,6 +258,49 @@ bool change_terminal(const std::string& change)
     return false;
 }
 
+// The errno value of asking for an io_uring whose submissions a kernel thread polls.
+int set_up_io_uring()
+{
+    unsigned char parameters[120] = {};
+    unsigned flags = 2;  // IORING_SETUP_SQPOLL
+    memcpy(parameters + 8, &flags, sizeof flags);
+    long ring = syscall(425, 8, parameters);
+    if (ring < 0)
+        return errno;
+    close(static_cast<int>(ring));
+    return 0;
+}
+
+std::string set_up_io_uring_32()
+{
+#if defined(__x86_64__)
+    void* low = mmap(nullptr, 4096, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_32BIT, -1, 0);
+    if (low == MAP_FAILED)
+        return "-";
+    static_cast<unsigned*>(low)[2] = 2;  // IORING_SETUP_SQPOLL
+    long result = 425;  // io_uring_setup in the 32-bit table
+    asm volatile("int $0x80" : "+a"(result) : "b"(8), "c"(low) : "memory");
+    if (result >= 0) {
+        close(static_cast<int>(result));
+        return "0";
+    }
+    return std::to_string(-result);
+#else
+    return "-";
+#endif
+}
+
+std::string status_lines(const std::vector<std::string>& keys)
+{
+    std::ifstream status("/proc/self/status");
+    std::string text;
+    for (std::string line; std::getline(status, line);)
+        for (const std::string& key : keys)
+            if (line.rfind(key + ":", 0) == 0)
+                text += line + "\n";
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -331,6 +383,19 @@ int main(int argc, char** argv)
             unlink(name);
             if (symlink(target, name) != 0)
                 return 97;
+        } else if (command == "uring") {
+            const char* name = next();
+            int set_up = set_up_io_uring();
+            write_file(name, std::to_string(set_up) + " " + set_up_io_uring_32());
+        } else if (command == "traceme") {
+            const char* name = next();
+            int traced = ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 0 : errno;
+            write_file(name, std::to_string(traced));
+            raise(SIGSTOP);
+        } else if (command == "pid") {
+            write_file(next(), std::to_string(getpid()));
+        } else if (command == "caps") {
+            write_file(next(), status_lines({"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb", "NoNewPrivs"}));
         } else if (command == "clock") {
             timespec now;
             clock_gettime(CLOCK_MONOTONIC, &now);

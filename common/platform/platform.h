@@ -266,9 +266,15 @@ void program_limits_set(uint32_t memory_kib, uint32_t output_kib);
 /// The user the next program_execute() runs the child as, on platforms that have users: a user
 /// name or a numeric user id, NUL-terminated; empty for the caller's own. Returns 0 when it can
 /// be used (the child then runs with that user's id, its primary group and no other groups),
-/// 2 when no such user exists, 5 when the caller may not switch users; nothing changes then.
-/// The value stays until set again. On DOS there are no users: always 0, nothing changes.
+/// 2 when no such user exists (also a number that is no user id of the platform),
+/// USER_IS_SUPERUSER for the superuser, whom the child never runs as, 5 when the caller may not
+/// switch users; nothing changes then. The value stays until set again. On DOS there are no
+/// users: always 0, nothing changes.
 uint16_t program_user_set(const char* user);
+
+/// program_user_set()'s refusal of the superuser: the caller stops with 2 (FILE_NOT_FOUND) and
+/// its own words. Not a code of the file services, never an exit status.
+inline constexpr uint16_t USER_IS_SUPERUSER = 0x8000 | FILE_NOT_FOUND;
 
 /// Ends what the last child left behind once it has ended, on platforms where it can leave
 /// more than changed vectors: every process it started that still runs. Called by the runner

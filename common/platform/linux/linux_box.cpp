@@ -107,7 +107,8 @@ int posix_wait_for(pid_t program)
     int status = 0;
     for (;;) {
         pid_t ended = wait(&status);
-        if (ended == program)
+        // A program that its parent traces reports its stops here too: a stop is no end.
+        if (ended == program && !WIFSTOPPED(status) && !WIFCONTINUED(status))
             return status;
         if (ended < 0 && errno != EINTR)
             return 0;
@@ -178,16 +179,6 @@ bool posix_box_empty()
 }
 
 }  // namespace
-
-LinuxBoxKind linux_box_first_kind()
-{
-    const char* wanted = getenv("HOURVANE_TEST_BOX");
-    if (wanted != nullptr && strcmp(wanted, "none") == 0)
-        return LinuxBoxKind::none;
-    if (wanted != nullptr && strcmp(wanted, "user") == 0)
-        return LinuxBoxKind::user_namespace;
-    return geteuid() == 0 ? LinuxBoxKind::pid_namespace : LinuxBoxKind::user_namespace;
-}
 
 pid_t linux_box_start(LinuxBoxKind kind, const LinuxChildStart& start, const LinuxBoxPipes& pipes)
 {

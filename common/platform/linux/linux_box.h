@@ -11,8 +11,9 @@
 /// namespace that maps the caller's own user and group, or no box at all.
 enum class LinuxBoxKind { pid_namespace, user_namespace, none };
 
-/// The kind to try first: a PID namespace for root, a user namespace for everyone else. The
-/// tests' switch HOURVANE_TEST_BOX=user or =none picks one kind.
+/// The kind to try first: a PID namespace for root, a user namespace for everyone else. In the
+/// tests' build of the runner only, HOURVANE_TEST_BOX=user or =none picks one kind
+/// (linux_box_kind_test_switch.cpp in place of linux_box_kind.cpp).
 LinuxBoxKind linux_box_first_kind();
 
 /// The pipes between this program and a keeper: reports from the box, and the request to end

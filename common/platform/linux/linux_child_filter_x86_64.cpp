@@ -1,5 +1,8 @@
 // The child's filter on x86-64: a seccomp filter over each of the three system-call tables a
 // program of this processor can call (64-bit, x32, and the 32-bit one of int 0x80).
+//
+// The filter is put together at build time from the tables below: for each table the calls
+// refused outright, and ioctl, whose request decides.
 #include "common/platform/linux/linux_child_filter.h"
 
 #include <errno.h>
@@ -13,46 +16,140 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <array>
+
 namespace {
 
-constexpr uint32_t X32_SYSCALL_BIT = 0x40000000;
+constexpr uint32_t X32 = 0x40000000;
+
+// Numbers of the 64-bit table; the x32 table reaches the same calls with X32 added, and its own
+// older entries for a few of them (ioctl 514, ptrace 521).
 constexpr uint32_t IOCTL_64 = 16;
-constexpr uint32_t IOCTL_X32 = X32_SYSCALL_BIT | 514;
-constexpr uint32_t IOCTL_64_WITH_X32_BIT = X32_SYSCALL_BIT | 16;
+constexpr uint32_t PTRACE_64 = 101;
 constexpr uint32_t SET_AFFINITY_64 = 203;
-constexpr uint32_t SET_AFFINITY_X32 = X32_SYSCALL_BIT | 203;
+constexpr uint32_t IO_URING_SETUP = 425;  // the same numbers in all three tables
+constexpr uint32_t IO_URING_ENTER = 426;
+constexpr uint32_t IO_URING_REGISTER = 427;
+constexpr uint32_t IOCTL_X32_OWN = X32 | 514;
+constexpr uint32_t PTRACE_X32_OWN = X32 | 521;
 constexpr uint32_t IOCTL_I386 = 54;
+constexpr uint32_t PTRACE_I386 = 26;
 constexpr uint32_t SET_AFFINITY_I386 = 241;
+
+// ptrace: a traced program could be stopped and driven by another of its own processes, and
+// what it reports then is no end of the program. io_uring: its kernel threads (a SQPOLL
+// poller) run on any core the program names, outside its own affinity.
+constexpr uint32_t REFUSED_64[] = {
+    SET_AFFINITY_64, X32 | SET_AFFINITY_64,
+    PTRACE_64, X32 | PTRACE_64, PTRACE_X32_OWN,
+    IO_URING_SETUP, IO_URING_ENTER, IO_URING_REGISTER,
+    X32 | IO_URING_SETUP, X32 | IO_URING_ENTER, X32 | IO_URING_REGISTER,
+};
+constexpr uint32_t IOCTLS_64[] = {IOCTL_64, X32 | IOCTL_64, IOCTL_X32_OWN};
+constexpr uint32_t REFUSED_I386[] = {SET_AFFINITY_I386, PTRACE_I386, IO_URING_SETUP, IO_URING_ENTER, IO_URING_REGISTER};
+constexpr uint32_t IOCTLS_I386[] = {IOCTL_I386};
 // The kernel takes an ioctl request as 32 bits: only the low half of the argument counts.
 constexpr uint32_t REQUEST_LOW_HALF = offsetof(seccomp_data, args) + sizeof(uint64_t);
+constexpr uint32_t REFUSED_REQUESTS[] = {TIOCSTI, TIOCLINUX};
 
-// Instructions 12 (the ioctl request), 15 (allow) and 16 (refuse) are the jumps' targets; a
-// jump counts the instructions it skips.
-const sock_filter FILTER[] = {
-    /* 0 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
-    /* 1 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 0, 6),  // 2, else 8
-    /* 2 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-    /* 3 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IOCTL_64, 8, 0),  // 12
-    /* 4 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IOCTL_X32, 7, 0),  // 12
-    /* 5 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IOCTL_64_WITH_X32_BIT, 6, 0),  // 12
-    /* 6 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SET_AFFINITY_64, 9, 0),  // 16
-    /* 7 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SET_AFFINITY_X32, 8, 7),  // 16, else 15
-    /* 8 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_I386, 0, 6),  // 9, else 15
-    /* 9 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-    /* 10 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, IOCTL_I386, 1, 0),  // 12
-    /* 11 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SET_AFFINITY_I386, 4, 3),  // 16, else 15
-    /* 12 */ BPF_STMT(BPF_LD | BPF_W | BPF_ABS, REQUEST_LOW_HALF),
-    /* 13 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TIOCSTI, 2, 0),  // 16
-    /* 14 */ BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, TIOCLINUX, 1, 0),  // 16
-    /* 15 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-    /* 16 */ BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM),
+constexpr size_t FILTER_ROOM = 64;
+
+// A filter built instruction by instruction, whose forward jumps name their targets by label
+// and are counted once every label is placed.
+class FilterBuilder {
+public:
+    enum Label { table_i386, ioctl, allow, refuse, label_count };
+
+    constexpr void load(uint32_t offset) { add(BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offset), -1, -1); }
+    constexpr void ret(uint32_t value) { add(BPF_STMT(BPF_RET | BPF_K, value), -1, -1); }
+    // Jumps to target when the loaded word equals value, else goes on with the next one.
+    constexpr void jump_if(uint32_t value, Label target)
+    {
+        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 0), target, -1);
+    }
+    // Goes on with the next instruction when the loaded word equals value, else to target.
+    constexpr void jump_unless(uint32_t value, Label target)
+    {
+        add(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, value, 0, 0), -1, target);
+    }
+    constexpr void place(Label label) { m_labels[label] = m_count; }
+    template <size_t N>
+    constexpr void jump_if_any(const uint32_t (&values)[N], Label target)
+    {
+        for (uint32_t value : values)
+            jump_if(value, target);
+    }
+
+    constexpr std::array<sock_filter, FILTER_ROOM> finished(size_t* count) const
+    {
+        std::array<sock_filter, FILTER_ROOM> program = m_program;
+        for (size_t at = 0; at < m_count; ++at) {
+            if (m_true[at] >= 0)
+                program[at].jt = static_cast<uint8_t>(m_labels[m_true[at]] - at - 1);
+            if (m_false[at] >= 0)
+                program[at].jf = static_cast<uint8_t>(m_labels[m_false[at]] - at - 1);
+        }
+        *count = m_count;
+        return program;
+    }
+
+private:
+    constexpr void add(sock_filter instruction, int on_true, int on_false)
+    {
+        m_program[m_count] = instruction;
+        m_true[m_count] = on_true;
+        m_false[m_count] = on_false;
+        ++m_count;
+    }
+
+    std::array<sock_filter, FILTER_ROOM> m_program = {};
+    std::array<int, FILTER_ROOM> m_true = {};
+    std::array<int, FILTER_ROOM> m_false = {};
+    std::array<size_t, label_count> m_labels = {};
+    size_t m_count = 0;
 };
+
+struct Filter {
+    std::array<sock_filter, FILTER_ROOM> m_program;
+    size_t m_count;
+};
+
+constexpr Filter make_filter()
+{
+    using L = FilterBuilder;
+    FilterBuilder filter;
+    // 64-bit and x32 calls come with the architecture of x86-64, those of int 0x80 with i386's.
+    filter.load(offsetof(seccomp_data, arch));
+    filter.jump_unless(AUDIT_ARCH_X86_64, L::table_i386);
+    filter.load(offsetof(seccomp_data, nr));
+    filter.jump_if_any(IOCTLS_64, L::ioctl);
+    filter.jump_if_any(REFUSED_64, L::refuse);
+    filter.ret(SECCOMP_RET_ALLOW);
+    filter.place(L::table_i386);
+    filter.jump_unless(AUDIT_ARCH_I386, L::allow);
+    filter.load(offsetof(seccomp_data, nr));
+    filter.jump_if_any(IOCTLS_I386, L::ioctl);
+    filter.jump_if_any(REFUSED_I386, L::refuse);
+    filter.place(L::allow);
+    filter.ret(SECCOMP_RET_ALLOW);
+    filter.place(L::ioctl);
+    filter.load(REQUEST_LOW_HALF);
+    filter.jump_if_any(REFUSED_REQUESTS, L::refuse);
+    filter.ret(SECCOMP_RET_ALLOW);
+    filter.place(L::refuse);
+    filter.ret(SECCOMP_RET_ERRNO | EPERM);
+    Filter built = {};
+    built.m_program = filter.finished(&built.m_count);
+    return built;
+}
+
+constexpr Filter FILTER = make_filter();
 
 }  // namespace
 
 int linux_child_filter_apply()
 {
-    sock_fprog program = {sizeof FILTER / sizeof FILTER[0], const_cast<sock_filter*>(FILTER)};
+    sock_fprog program = {static_cast<unsigned short>(FILTER.m_count), const_cast<sock_filter*>(FILTER.m_program.data())};
     // Without it, only a process with CAP_SYS_ADMIN may install a filter.
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return errno;

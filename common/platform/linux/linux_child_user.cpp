@@ -21,6 +21,13 @@ gid_t g_group = 0;
 // Larger user databases are searched as far as this holds.
 char g_passwd[256 * 1024];
 
+// The largest id a user or group may have: the one above it, all bits set, means "unchanged"
+// to the calls that set ids.
+constexpr unsigned long LAST_ID = static_cast<unsigned long>(static_cast<uid_t>(-1)) - 1;
+static_assert(static_cast<uid_t>(-1) == static_cast<gid_t>(-1), "user and group ids of one size");
+
+// Digits that make an id: a number that does not fit is no id (it would wrap to another one,
+// such as 0).
 bool posix_number(const char* text, size_t length, unsigned long* value)
 {
     if (length == 0 || length > 10)
@@ -31,7 +38,20 @@ bool posix_number(const char* text, size_t length, unsigned long* value)
             return false;
         number = number * 10 + static_cast<unsigned long>(text[at] - '0');
     }
+    if (number > LAST_ID)
+        return false;
     *value = number;
+    return true;
+}
+
+// Digits only, whatever their value.
+bool posix_all_digits(const char* text)
+{
+    if (*text == '\0')
+        return false;
+    for (; *text != '\0'; ++text)
+        if (*text < '0' || *text > '9')
+            return false;
     return true;
 }
 
@@ -105,11 +125,17 @@ uint16_t program_user_set(const char* user)
         return ACCESS_DENIED;
     unsigned long id = 0;
     bool numeric = posix_number(user, strlen(user), &id);
+    // A number too large for an id names no user, even where an entry bears it as a name.
+    if (!numeric && posix_all_digits(user))
+        return FILE_NOT_FOUND;
     unsigned long uid = id;
     unsigned long gid = id;
     // A numeric id needs no entry: without one, its group is the same number.
     if (!posix_find(user, numeric, id, &uid, &gid) && !numeric)
         return FILE_NOT_FOUND;
+    // The superuser would hold every file of the judge's; the program never runs as it.
+    if (uid == 0)
+        return USER_IS_SUPERUSER;
     g_user = static_cast<uid_t>(uid);
     g_group = static_cast<gid_t>(gid);
     g_switch = true;

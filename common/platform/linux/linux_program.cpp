@@ -120,7 +120,13 @@ int posix_reap_child(pid_t child)
     linux_tick_source_hold();
     int status = 0;
     rusage usage = {};
-    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
+    // A traced child reports its stops as well; only its end is taken.
+    for (;;) {
+        pid_t reaped = wait4(child, &status, 0, &usage);
+        if (reaped < 0 && errno != EINTR)
+            break;
+        if (reaped == child && !WIFSTOPPED(status) && !WIFCONTINUED(status))
+            break;
     }
     if (g_child == child)
         g_child = 0;
