@@ -10,6 +10,8 @@ set(TOOLKIT_COMMON_SOURCES
 )
 set(TOOLKIT_LINUX_SOURCES
   common/platform/linux/linux_box.cpp
+  common/platform/linux/linux_box_group.cpp
+  common/platform/linux/linux_box_priority.cpp
   common/platform/linux/linux_child_limits.cpp
   common/platform/linux/linux_child_start.cpp
   common/platform/linux/linux_child_user.cpp

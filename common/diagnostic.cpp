@@ -50,6 +50,7 @@ StringView code_words(uint16_t code)
     case ACCESS_DENIED: return "access denied";
     case NOT_ENOUGH_MEMORY: return "not enough memory";
     case NOT_A_PROGRAM: return "not a program";
+    case TOO_MANY_PROCESSES: return "too many processes";
     case DISK_READ_ERROR: return "disk read error";
     case DISK_FULL: return "disk full";
     case FILE_NOT_ASSIGNED: return "file not assigned";

@@ -43,8 +43,9 @@ bool read_limit(StringView name, uint32_t& kib)
 
 bool child_limits_read(ChildLimits& limits)
 {
-    if (!read_limit("HOURVANE_MEMORY", limits.m_memory_kib) || !read_limit("HOURVANE_OUTPUT", limits.m_output_kib))
+    if (!read_limit("HOURVANE_MEMORY", limits.m_memory_kib) || !read_limit("HOURVANE_OUTPUT", limits.m_output_kib)
+        || !read_limit("HOURVANE_PROCESSES", limits.m_processes))
         return false;
-    platform::program_limits_set(limits.m_memory_kib, limits.m_output_kib);
+    platform::program_limits_set(limits.m_memory_kib, limits.m_output_kib, limits.m_processes);
     return true;
 }

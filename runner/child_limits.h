@@ -1,4 +1,4 @@
-// The child's opt-in limits: HOURVANE_MEMORY and HOURVANE_OUTPUT, in KiB.
+// The child's opt-in limits: HOURVANE_MEMORY and HOURVANE_OUTPUT, in KiB, and HOURVANE_PROCESSES.
 //
 // Portable code: no operating-system calls here.
 #pragma once
@@ -9,9 +9,10 @@
 struct ChildLimits {
     uint32_t m_memory_kib = 0;
     uint32_t m_output_kib = 0;
+    uint32_t m_processes = 0;
 };
 
-/// Reads both variables into limits (unset or empty: no limit) and hands them to the platform
+/// Reads the three variables into limits (unset or empty: no limit) and hands them to the platform
 /// for the child's start. A value that is not a positive decimal number writes the line
 /// "Error: wrong NAME value: " and the value on standard output and returns false; nothing
 /// is handed over then. A value beyond 32 bits counts as 4294967295.

@@ -47,7 +47,9 @@ void write_message(const ProgramEnd& end, const RunFacts& facts, StringView stat
         message.add("Exited with error status ").add_number(end.m_exit_code);
         add_memory_limit(message, facts);
     } else if (status == StringView("SG")) {
-        if (facts.m_limits.m_output_kib != 0 && end.m_signal == platform::output_limit_signal()) {
+        if (end.m_memory_exceeded) {
+            message.add("Memory limit exceeded");
+        } else if (facts.m_limits.m_output_kib != 0 && end.m_signal == platform::output_limit_signal()) {
             message.add("Output limit exceeded");
         } else {
             message.add("Caught fatal signal ").add_number(end.m_signal);
@@ -90,6 +92,15 @@ void run_report_write(const RunFacts& facts)
         report_add_seconds("time", end.m_cpu_ms);
         report_add_seconds("time-wall", end.m_wall_ms);
         report_add_number("max-rss", static_cast<int32_t>(end.m_peak_kib));
+        // The box's peak, where the platform held the run in one and counted it.
+        if (end.m_box_peak_kib != 0)
+            report_add_number("max-memory", static_cast<int32_t>(end.m_box_peak_kib));
+        if (end.m_memory_limit == platform::MemoryLimitKind::box)
+            report_add("memory-limit", "box");
+        if (end.m_memory_limit == platform::MemoryLimitKind::process)
+            report_add("memory-limit", "process");
+        if (end.m_memory_exceeded)
+            report_add_number("oom-killed", 1);
     }
     write_message(end, facts, status);
     if (uint16_t code = report_finish()) {

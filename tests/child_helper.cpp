@@ -15,6 +15,12 @@
 //   grandchild MS     starts a process that burns MS milliseconds of CPU time, and waits for it
 //   touch MIB         allocates MIB MiB and writes to every page; exit status 100 if refused
 //   segv | abort      ends by SIGSEGV, or by abort() (SIGABRT)
+//   children N MIB    starts N processes that each touch MIB MiB and hold it for 2 s, all at
+//                     once; exit status 1 unless every one ended with 0
+//   forkmax MAX FILE  forks until refused or MAX processes are made (each waits for the end),
+//                     and writes the number made to FILE
+//   threads N         N threads besides itself, every one of them busy for ever
+//   oomscore FILE     writes its /proc/self/oom_score_adj to FILE
 //
 // The attacks of a hostile program, on the process PID and on its own parent:
 //   kill SIGNAL PID   sends the signal
@@ -48,6 +54,7 @@
 //   state FILE        writes its open descriptors ("fd:N" lines), then its ignored and blocked
 //                     signals (the SigIgn and SigBlk lines of /proc/self/status)
 #include <dirent.h>
+#include <pthread.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -134,6 +141,15 @@ void leave_process_behind(const char* pid_file, bool new_session)
     char byte;
     if (read(ready[0], &byte, 1) != 1)
         exit(94);
+}
+
+void* spin_for_ever(void*)
+{
+    volatile unsigned long spin = 0;
+    for (;;) {
+        unsigned long next = spin + 1;
+        spin = next;
+    }
 }
 
 [[noreturn]] void wait_for_the_end()
@@ -456,6 +472,54 @@ int main(int argc, char** argv)
             for (size_t at = 0; at < bytes; at += 4096)
                 pages[at] = 1;
             free(block);
+        } else if (command == "children") {
+            long count = atol(next());
+            size_t bytes = static_cast<size_t>(atol(next())) << 20;
+            for (long made = 0; made < count; ++made) {
+                if (fork() != 0)
+                    continue;
+                volatile char* block = static_cast<volatile char*>(malloc(bytes));
+                if (block == nullptr)
+                    _exit(100);
+                for (size_t at = 0; at < bytes; at += 4096)
+                    block[at] = 1;
+                sleep_ms(2000);
+                _exit(0);
+            }
+            int status;
+            bool all_well = true;
+            while (wait(&status) > 0)
+                all_well = all_well && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            if (!all_well)
+                return 1;
+        } else if (command == "forkmax") {
+            long most = atol(next());
+            const char* name = next();
+            long made = 0;
+            for (; made < most; ++made) {
+                pid_t forked = fork();
+                if (forked < 0)
+                    break;
+                if (forked == 0)
+                    wait_for_the_end();
+            }
+            write_file(name, std::to_string(made));
+        } else if (command == "threads") {
+            long count = atol(next());
+            for (long made = 0; made < count; ++made) {
+                pthread_t thread;
+                pthread_attr_t small;
+                pthread_attr_init(&small);
+                pthread_attr_setstacksize(&small, 64 * 1024);
+                if (pthread_create(&thread, &small, spin_for_ever, nullptr) != 0)
+                    return 92;
+            }
+            spin_for_ever(nullptr);
+        } else if (command == "oomscore") {
+            std::ifstream score("/proc/self/oom_score_adj");
+            std::string value;
+            score >> value;
+            write_file(next(), value);
         } else if (command == "segv") {
             raise(SIGSEGV);
         } else if (command == "abort") {

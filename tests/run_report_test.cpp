@@ -89,6 +89,11 @@ TEST(RunReport, OneLinePerFactForEveryWayARunEnds)
             seconds_of(report["time"]);
             seconds_of(report["time-wall"]);
             EXPECT_TRUE(std::regex_match(report["max-rss"], std::regex("[1-9][0-9]*"))) << test.what;
+            // The box's peak, where the run had a group of its own (runner_group_test).
+            if (report.count("max-memory") != 0) {
+                expected["max-memory"] = report["max-memory"];
+                EXPECT_TRUE(std::regex_match(report["max-memory"], std::regex("[1-9][0-9]*"))) << test.what;
+            }
         }
         EXPECT_EQ(report, expected) << test.what;
         EXPECT_EQ(directory.list(), (std::vector<std::string>{"Hourvane.Txt", "plain", REPORT})) << test.what;
@@ -166,7 +171,7 @@ TEST(RunReport, FullDiskIsStop101AfterTheRunLogLineAndKeepsTheOldReport)
 
 TEST(RunnerLimitValues, NotAPositiveDecimalNumberStartsNothing)
 {
-    for (const char* name : {"HOURVANE_MEMORY", "HOURVANE_OUTPUT"}) {
+    for (const char* name : {"HOURVANE_MEMORY", "HOURVANE_OUTPUT", "HOURVANE_PROCESSES"}) {
         for (std::string value : {"abc", "0", "00", "-5", "+5", " 5", "5 ", "1.5", "64k", "$40"}) {
             TempDirectory directory;
             RunResult result = run_runner(directory, {"5", CHILD, "write", "ran", "yes"},
@@ -183,7 +188,7 @@ TEST(RunnerLimitValues, PositiveDecimalNumbersRunTheChild)
     for (std::string value : {"1048576", "007000000", "99999999999999999999"}) {
         TempDirectory directory;
         RunResult result = run_runner(directory, {"5", CHILD, "write", "ran", "yes"},
-            {{"HOURVANE_MEMORY", value}, {"HOURVANE_OUTPUT", value}, {"HOURVANE_REPORT", REPORT}});
+            {{"HOURVANE_MEMORY", value}, {"HOURVANE_OUTPUT", value}, {"HOURVANE_PROCESSES", value}, {"HOURVANE_REPORT", REPORT}});
         EXPECT_EQ(result.exit_status, 0) << value;
         EXPECT_EQ(directory.read("ran"), "yes") << value;
         EXPECT_EQ(read_report(directory)["status"], "OK") << value;
@@ -194,9 +199,10 @@ TEST(RunnerLimitValues, PositiveDecimalNumbersRunTheChild)
 
 namespace {
 
-// The limits are inherited: a script that runs the helper as a process of its own is held to
-// them as the helper is.
-TEST(RunnerOptInLimits, MemoryLimitRefusesA200MiBAllocationToTheProgramAndWhatItStarts)
+// Without a group for the box, the memory limit is each process's address space. The limits are
+// inherited: a script that runs the helper as a process of its own is held to them as the
+// helper is.
+TEST(RunnerOptInLimits, WithoutAGroupMemoryLimitRefusesA200MiBAllocationToEachProcess)
 {
     for (bool through_a_script : {false, true}) {
         TempDirectory directory;
@@ -205,10 +211,14 @@ TEST(RunnerOptInLimits, MemoryLimitRefusesA200MiBAllocationToTheProgramAndWhatIt
         std::vector<std::string> arguments = {"10", CHILD, "touch", "200"};
         if (through_a_script)
             arguments = {"10", "./script"};
-        RunResult result = run_runner(directory, arguments, {{"HOURVANE_MEMORY", "65536"}, {"HOURVANE_REPORT", REPORT}});
+        RunResult result = run_runner(directory, arguments,
+            {{"HOURVANE_MEMORY", "65536"}, {"HOURVANE_REPORT", REPORT}, {"HOURVANE_TEST_GROUP", "none"}});
         ASSERT_EQ(result.exit_status, 0);
         Report report = read_report(directory);
         EXPECT_EQ(report["status"], "RE") << through_a_script;
+        EXPECT_EQ(report["memory-limit"], "process") << through_a_script;
+        EXPECT_EQ(report.count("max-memory"), 0u) << "no box, no box's peak";
+        EXPECT_EQ(report.count("oom-killed"), 0u);
         EXPECT_EQ(report["exitcode"], "100") << through_a_script;
         EXPECT_EQ(report["message"], "Exited with error status 100 (memory limit of 65536 KiB in force)");
         EXPECT_LT(std::stol(report["max-rss"]), 65536) << through_a_script;

@@ -21,6 +21,9 @@ inline constexpr uint16_t NO_FREE_HANDLE = 4;
 inline constexpr uint16_t ACCESS_DENIED = 5;
 inline constexpr uint16_t NOT_ENOUGH_MEMORY = 8;
 inline constexpr uint16_t NOT_A_PROGRAM = 11;
+/// No process could be made for the program: the count of processes it may have is used up.
+/// (DOS never returns it: it runs one program at a time.)
+inline constexpr uint16_t TOO_MANY_PROCESSES = 12;
 /// A file that ends before the data its format calls for.
 inline constexpr uint16_t DISK_READ_ERROR = 100;
 /// A write to a disk file that wrote fewer bytes than asked (reported by the caller from the
@@ -259,9 +262,13 @@ void terminal_restore();
 uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length);
 
 /// Limits for the next program_execute(), applied to the child and everything it starts, on
-/// platforms that can: its address space and the size any file it writes may reach, in KiB;
-/// 0 is no limit. The values stay until set again. On DOS nothing is limited.
-void program_limits_set(uint32_t memory_kib, uint32_t output_kib);
+/// platforms that can: its memory and the size any file it writes may reach, in KiB, and the
+/// number of its processes and threads; 0 is no limit. Where the platform can hold the whole
+/// run in one box, memory and processes are limited for the box as a whole; elsewhere memory
+/// is the address space of each process, and processes the count of the child's user (only
+/// where the child runs as a user of its own). The values stay until set again. On DOS nothing
+/// is limited.
+void program_limits_set(uint32_t memory_kib, uint32_t output_kib, uint32_t processes);
 
 /// The user the next program_execute() runs the child as, on platforms that have users: a user
 /// name or a numeric user id, NUL-terminated; empty for the caller's own. Returns 0 when it can
@@ -290,6 +297,13 @@ enum class ProgramEndKind : uint8_t {
     terminated,   ///< ended by program_terminate()
 };
 
+/// How the memory limit of program_limits_set() was held for the last program_execute().
+enum class MemoryLimitKind : uint8_t {
+    none,     ///< no limit was set
+    box,      ///< the child and everything it started together
+    process,  ///< each process on its own
+};
+
 /// What the last program_execute() saw of its child. Fields a platform cannot measure are 0.
 struct ProgramEnd {
     ProgramEndKind m_kind;
@@ -299,6 +313,10 @@ struct ProgramEnd {
     uint32_t m_cpu_ms;    ///< user plus system time of the child and everything it started
     uint32_t m_wall_ms;   ///< from just before the start to the child's end
     uint32_t m_peak_kib;  ///< the largest resident set of the child or any one process it started
+    uint32_t m_box_peak_kib;  ///< the most memory the child and all it started held at once
+    MemoryLimitKind m_memory_limit;
+    /// The memory limit of the box ended the run; the child is then reported as signalled.
+    bool m_memory_exceeded;
 };
 
 /// The end of the last program_execute(); all zero (not_started, code 0) before the first.

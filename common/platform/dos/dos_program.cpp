@@ -221,7 +221,7 @@ void program_terminate(uint8_t return_code)
     g_termination_pending = true;
 }
 
-void program_limits_set(uint32_t, uint32_t) {}
+void program_limits_set(uint32_t, uint32_t, uint32_t) {}
 
 // DOS has no users.
 uint16_t program_user_set(const char*) { return 0; }

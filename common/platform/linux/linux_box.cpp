@@ -7,6 +7,8 @@
 // outlives the run. The keeper itself kills and reaps the box when asked, so that the times of
 // everything that ran in it are counted (processes the kernel ends with a dying keeper are not).
 #include "common/platform/linux/linux_box.h"
+#include "common/platform/linux/linux_box_group.h"
+#include "common/platform/linux/linux_box_priority.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -155,6 +157,10 @@ bool posix_box_empty()
     if (poll(&reader_gone, 1, 0) == 1 && (reader_gone.revents & POLLERR) != 0)
         _exit(KEEPER_FAILED);
     posix_take_signals();
+    // The box's group holds everything the program starts; without it, the per-process limits.
+    if (linux_box_group_layout() != LinuxGroupLayout::none && !linux_box_group_enter())
+        posix_report(start.m_report, LinuxChildReport::group_missed, errno);
+    linux_priority_raise();
 
     LinuxChildStart clean = start;
     clean.m_reset_signals = false;

@@ -9,6 +9,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "common/platform/linux/linux_box_group.h"
 #include "common/platform/linux/linux_child_limits.h"
 #include "common/platform/linux/linux_child_user.h"
 #include "common/platform/linux/linux_child_filter.h"
@@ -67,6 +68,11 @@ void linux_child_run(const LinuxChildStart& start)
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
     posix_close_on_exec_above_standard(start.m_report);
+    if (start.m_enter_group && !linux_box_group_enter()) {
+        LinuxChildReport missed = {LinuxChildReport::group_missed, errno, 0, 0};
+        ssize_t written = write(start.m_report, &missed, sizeof missed);
+        (void)written;
+    }
     linux_child_limits_apply();
     int error = linux_child_user_apply();
     // After the switch of user, which would clear it.

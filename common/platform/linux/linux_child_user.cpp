@@ -105,6 +105,8 @@ bool posix_find(const char* user, bool numeric, unsigned long id, unsigned long*
 
 }  // namespace
 
+bool linux_child_user_switches() { return g_switch; }
+
 int linux_child_user_apply()
 {
     if (!g_switch)

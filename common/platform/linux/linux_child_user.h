@@ -5,3 +5,6 @@
 /// other groups; nothing when no user was set. Returns 0, or the errno value of the switch
 /// that failed. Only async-signal-safe calls: it runs between fork and exec.
 int linux_child_user_apply();
+
+/// True when a user was set for the child: it runs as that user, not as the caller.
+bool linux_child_user_switches();

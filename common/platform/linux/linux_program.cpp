@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 #include "common/platform/linux/linux_box.h"
+#include "common/platform/linux/linux_box_group.h"
+#include "common/platform/linux/linux_box_priority.h"
+#include "common/platform/linux/linux_child_limits.h"
 #include "common/platform/linux/linux_child_start.h"
 #include "common/platform/linux/linux_end_requests.h"
 #include "common/platform/linux/linux_error_codes.h"
@@ -46,6 +49,15 @@ volatile uint8_t g_last_terminate_code = 0;
 bool g_box_kind_known = false;
 LinuxBoxKind g_box_kind = LinuxBoxKind::none;
 bool g_subreaper = false;
+
+// The box's group: entered by the keeper (or the unboxed child) unless it said otherwise, and
+// whether the runner ended the box because the group ran out of memory.
+bool g_group_missed = false;
+bool g_memory_alarmed = false;
+bool g_group_counted = false;
+// The group's memory alarm, while it is watched: the box is ended when it rings.
+int g_alarm_watched = -1;
+LinuxGroupFigures g_group_figures = {};
 
 platform::ProgramEnd g_last_end = {};
 rusage g_usage = {};
@@ -88,11 +100,43 @@ int64_t posix_now_ms()
 
 uint32_t posix_ms_of(const timeval& time) { return static_cast<uint32_t>(time.tv_sec * 1000 + time.tv_usec / 1000); }
 
-// The resource use seen so far: the child's, and what was reaped of what it left.
+// A start refused at the count of processes is told as such: EAGAIN's number would read as
+// "not a program".
+uint16_t posix_start_error(int error, const char* path = nullptr)
+{
+    return error == EAGAIN ? platform::TOO_MANY_PROCESSES : linux_error_code(error, path);
+}
+
+// The resource use seen so far: the child's, and what was reaped of what it left; the group's
+// CPU time where it counted one, which holds also what no process could report.
 void posix_note_usage()
 {
     g_last_end.m_cpu_ms = posix_ms_of(g_usage.ru_utime) + posix_ms_of(g_usage.ru_stime);
+    if (g_group_counted && g_group_figures.m_cpu_known && g_group_figures.m_cpu_ms > g_last_end.m_cpu_ms)
+        g_last_end.m_cpu_ms = g_group_figures.m_cpu_ms;
     g_last_end.m_peak_kib = static_cast<uint32_t>(g_usage.ru_maxrss);
+    if (g_group_counted)
+        g_last_end.m_box_peak_kib = g_group_figures.m_peak_kib;
+}
+
+// The box has ended: what its group saw goes into the end, and the group goes. A group that ran
+// out of memory ended the run, whatever the program's own end looked like once it was killed.
+void posix_close_group()
+{
+    bool in_group = linux_box_group_layout() != LinuxGroupLayout::none && !g_group_missed;
+    g_group_counted = in_group && g_last_end.m_kind != platform::ProgramEndKind::not_started;
+    g_group_figures = g_group_counted ? linux_box_group_figures() : LinuxGroupFigures{};
+    if (linux_child_memory_limit() != 0)
+        g_last_end.m_memory_limit = in_group ? platform::MemoryLimitKind::box : platform::MemoryLimitKind::process;
+    if (g_group_counted && (g_group_figures.m_out_of_memory || g_memory_alarmed)) {
+        g_last_end.m_memory_exceeded = true;
+        if (g_last_end.m_kind != platform::ProgramEndKind::terminated) {
+            g_last_end.m_kind = platform::ProgramEndKind::signalled;
+            g_last_end.m_signal = SIGKILL;
+        }
+    }
+    linux_box_group_remove();
+    g_alarm_watched = -1;
 }
 
 void posix_note_status(int status)
@@ -179,21 +223,25 @@ pid_t posix_start(const LinuxChildStart& start, const LinuxBoxPipes& pipes)
     LinuxChildStart unboxed = start;
     unboxed.m_reset_signals = true;
     unboxed.m_die_with_parent = true;
+    unboxed.m_enter_group = linux_box_group_layout() != LinuxGroupLayout::none;
     g_child_boxed = false;
     return linux_child_spawn(unboxed);
 }
 
 enum class Reading { record, end, timed_out };
 
+void posix_on_memory_alarm();
+
 // The next record on the report pipe; at its end everything that could write is gone. A
 // timeout_ms of -1 waits for ever; with hurry, the timeout counts only once it is set (a child
-// asked to end that has not reported within the grace is given up on).
+// asked to end that has not reported within the grace is given up on). A group that could not
+// be entered is noted on the way, and the group's memory alarm is answered.
 Reading posix_read_report(int report, LinuxChildReport* record, int timeout_ms, const volatile bool* hurry = nullptr)
 {
     // Counted from the first look with hurry set; the ticks interrupt the wait all the time.
     int64_t deadline_ms = -1;
     for (;;) {
-        pollfd readable = {report, POLLIN, 0};
+        pollfd readable[2] = {{report, POLLIN, 0}, {g_alarm_watched, POLLIN, 0}};
         int wait_ms = -1;
         if (timeout_ms >= 0 && (hurry == nullptr || *hurry)) {
             if (deadline_ms < 0)
@@ -201,18 +249,43 @@ Reading posix_read_report(int report, LinuxChildReport* record, int timeout_ms, 
             int64_t left_ms = deadline_ms - posix_now_ms();
             wait_ms = left_ms > 0 ? static_cast<int>(left_ms) : 0;
         }
-        int ready = poll(&readable, 1, wait_ms);
+        int ready = poll(readable, g_alarm_watched >= 0 ? 2 : 1, wait_ms);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)
             return Reading::timed_out;
+        if (g_alarm_watched >= 0 && readable[1].revents != 0) {
+            posix_on_memory_alarm();
+            if (readable[0].revents == 0)
+                continue;
+        }
         ssize_t got = read(report, record, sizeof *record);
+        if (got == static_cast<ssize_t>(sizeof *record) && record->m_what == LinuxChildReport::group_missed) {
+            g_group_missed = true;
+            continue;
+        }
         if (got == static_cast<ssize_t>(sizeof *record))
             return Reading::record;
         if (got < 0 && errno == EINTR)
             continue;
         return Reading::end;
     }
+}
+
+// The group ran out of memory, and the kernel ended one process of it: the rest of the box is
+// ended with it, as where the kernel ends the whole group.
+void posix_on_memory_alarm()
+{
+    uint64_t count;
+    ssize_t got = read(g_alarm_watched, &count, sizeof count);
+    (void)got;
+    g_alarm_watched = -1;
+    g_memory_alarmed = true;
+    linux_tick_source_hold();
+    pid_t child = g_child;
+    if (child > 0)
+        kill(child, g_child_boxed ? LINUX_BOX_KILL : SIGKILL);
+    linux_tick_source_resume();
 }
 
 // The child has ended: the tick handler no longer ends anything.
@@ -258,8 +331,13 @@ void posix_end_box(bool counting)
     if (!emptied)
         kill(keeper, SIGKILL);
     int status;
-    while (waitpid(keeper, &status, 0) < 0 && errno == EINTR) {
+    rusage usage = {};
+    while (wait4(keeper, &status, 0, &usage) < 0 && errno == EINTR) {
     }
+    // A keeper that could not report (killed, or too slow on a busy core): its own figures
+    // hold what it reaped, also what the kernel ended with it.
+    if (!emptied && g_usage.ru_maxrss == 0)
+        linux_add_usage(&g_usage, usage);
     g_keeper = 0;
     if (g_box_command >= 0)
         close(g_box_command);
@@ -292,7 +370,7 @@ Outcome posix_wait_in_box(const char* path, uint16_t* start_error)
         return Outcome::box_refused;
     }
     if (reading == Reading::record && record.m_what == LinuxChildReport::start_failed) {
-        *start_error = linux_error_code(record.m_value, path);
+        *start_error = posix_start_error(record.m_value, path);
         return Outcome::start_failed;
     }
     if (reading == Reading::record) {
@@ -317,7 +395,7 @@ Outcome posix_wait_unboxed(pid_t child, int report, const char* path, uint16_t* 
     Reading reading = posix_read_report(report, &record, -1);
     if (reading == Reading::record && record.m_what == LinuxChildReport::start_failed) {
         posix_reap_child(child);
-        *start_error = linux_error_code(record.m_value, path);
+        *start_error = posix_start_error(record.m_value, path);
         return Outcome::start_failed;
     }
     posix_note_status(posix_reap_child(child));
@@ -340,9 +418,13 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
         return Outcome::start_failed;
     }
     LinuxBoxPipes pipes = {report[0], report[1], command[0], command[1]};
+    g_group_missed = false;
+    g_memory_alarmed = false;
+    linux_box_group_make(linux_child_memory_limit(), linux_child_process_limit());
+    g_alarm_watched = linux_box_group_memory_alarm();
     linux_tick_source_hold();
     linux_end_requests_hold();
-    LinuxChildStart start = {path, g_argv, environ, report[1], false, false};
+    LinuxChildStart start = {path, g_argv, environ, report[1], false, false, false};
     pid_t child = posix_start(start, pipes);
     int start_errno = errno;
     close(report[1]);
@@ -360,7 +442,7 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
     if (child < 0) {
         close(report[0]);
         close(command[1]);
-        *start_error = linux_error_code(start_errno);
+        *start_error = posix_start_error(start_errno);
         return Outcome::start_failed;
     }
     Outcome outcome;
@@ -387,6 +469,7 @@ void linux_program_end_everything()
         kill(child, SIGKILL);
     if (g_subreaper)
         linux_leftovers_end(&g_usage);
+    linux_box_group_remove();
 }
 
 bool linux_program_interrupted() { return g_interrupted; }
@@ -411,6 +494,7 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
         linux_leftovers_end(&g_usage);
     g_last_end = ProgramEnd{};
     g_usage = rusage{};
+    g_group_counted = false;
     g_child_terminated = false;
     g_interrupted = false;
     int64_t started_ms = posix_now_ms();
@@ -437,6 +521,7 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     sigemptyset(&ignore_interrupt.sa_mask);
     sigaction(SIGINT, &ignore_interrupt, &interrupt_before);
 
+    linux_priority_raise();
     uint16_t start_error = 0;
     Outcome outcome;
     while ((outcome = posix_run(path, started_ms, &start_error)) == Outcome::box_refused) {
@@ -466,7 +551,9 @@ void program_end_leftovers()
     posix_end_box(true);
     if (g_subreaper)
         linux_leftovers_end(&g_usage);
+    posix_close_group();
     posix_note_usage();
+    linux_priority_lower();
     linux_end_requests_release();
 }
 

@@ -1,0 +1,47 @@
+// The group of one run on Linux: a control group of its own that holds the whole box, so that
+// its memory and its processes are limited and counted together, not one process at a time.
+#pragma once
+
+#include <cstdint>
+
+/// How the group is laid out: one folder of the unified hierarchy (cgroup v2), one folder in
+/// each of the memory, pids and (where mounted) cpuacct hierarchies (cgroup v1), or no group.
+enum class LinuxGroupLayout : uint8_t { none, unified, split };
+
+/// What the group saw of its run.
+struct LinuxGroupFigures {
+    bool m_cpu_known;
+    uint32_t m_cpu_ms;      ///< user plus system time of everything that ran in it
+    uint32_t m_peak_kib;    ///< the most memory it held at once; 0 where the kernel keeps no peak
+    bool m_out_of_memory;   ///< the kernel killed a process of it at its memory limit
+};
+
+/// Makes the group of the next run: memory_kib (0: none) limits what its processes hold in
+/// memory together, page cache included and swap not above it; processes (0: none) limits its
+/// processes and threads, the keeper not counted. The unified hierarchy is used where the
+/// runner's own group, or the nearest group above it, passes the memory and pids controllers on
+/// to its children; the v1 hierarchies otherwise. The tests' switch HOURVANE_TEST_GROUP=unified,
+/// =split or =none picks one. Returns the layout made; none when no group could be made, and
+/// nothing is left behind then. A group made before and not removed is removed first.
+LinuxGroupLayout linux_box_group_make(uint32_t memory_kib, uint32_t processes);
+
+/// The layout of the group made last; none once it is removed.
+LinuxGroupLayout linux_box_group_layout();
+
+/// In the calling process, before it starts the program: moves it into the group. False, with
+/// errno, when there is no group or it could not be entered. Only async-signal-safe calls: it
+/// runs in the keeper, or between fork and exec.
+bool linux_box_group_enter();
+
+/// True in a process that entered the group (and in what it starts before an exec).
+bool linux_box_group_entered();
+
+/// A descriptor that becomes readable when the group ran out of memory, for the layout on which
+/// the kernel does not end the whole group by itself then (split); -1 for the others.
+int linux_box_group_memory_alarm();
+
+/// The group's figures; meaningful once its processes have ended.
+LinuxGroupFigures linux_box_group_figures();
+
+/// Removes the group once its processes have ended, and closes the alarm. Async-signal-safe.
+void linux_box_group_remove();
