@@ -7,7 +7,9 @@
 # Environment: RUNS (default 300) for the start-up comparison, KILL_RUNS (10) for the kill;
 #   CORE=n the core the kill runs are pinned to (default: the last one this shell may use);
 #   BEFORE=path/to/an/earlier/Hourvane puts an earlier build beside it in the kill runs;
-#   HELPER (default: build/tests/child_helper) starts the threads.
+#   HELPER (default: build/tests/child_helper) starts the threads; TEST_RUNNER (default:
+#   build/tests/test_build/Hourvane) is the tests' build, which reads HOURVANE_TEST_GROUP, for
+#   the rows without a group.
 # Run it as root: the groups, the real-time policy and the second user need it.
 set -euo pipefail
 export LC_ALL=C
@@ -15,6 +17,7 @@ export LC_ALL=C
 here=$(cd "$(dirname "$0")" && pwd)
 runner=$(realpath "${1:-$here/../build/runner/Hourvane}")
 helper=$(realpath "${HELPER:-$here/../build/tests/child_helper}")
+test_runner=$(realpath "${TEST_RUNNER:-$here/../build/tests/test_build/Hourvane}")
 runs=${RUNS:-300}
 kill_runs=${KILL_RUNS:-10}
 core=${CORE:-$(taskset -pc $$ | sed 's/.*: //; s/.*[,-]//')}
@@ -24,6 +27,7 @@ for tool in hyperfine taskset python3; do
 done
 [ -x "$runner" ] || { echo "no runner at $runner (build it first)" >&2; exit 1; }
 [ -x "$helper" ] || { echo "no helper at $helper (build it first)" >&2; exit 1; }
+[ -x "$test_runner" ] || { echo "no tests' build of the runner at $test_runner (build it first)" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -34,11 +38,11 @@ cd "$work"
 HOURVANE_REPORT=probe.rep HOURVANE_MEMORY=65536 "$runner" 10 /bin/true > /dev/null
 echo "== this machine: memory-limit:$(sed -n 's/^memory-limit://p' probe.rep) ($(uname -r))"
 
-echo "== set-up and removal of the group: Hourvane 10 /bin/true ($runs runs each)"
+echo "== set-up and removal of the group: the tests' build, Hourvane 10 /bin/true ($runs runs each)"
 hyperfine -N --warmup 20 --runs "$runs" --export-json group.json \
-    -n 'no group' "env HOURVANE_TEST_GROUP=none $runner 10 /bin/true" \
-    -n 'group' "env $runner 10 /bin/true" \
-    -n 'group, both limits' "env HOURVANE_MEMORY=65536 HOURVANE_PROCESSES=32 $runner 10 /bin/true" \
+    -n 'no group' "env HOURVANE_TEST_GROUP=none $test_runner 10 /bin/true" \
+    -n 'group' "env $test_runner 10 /bin/true" \
+    -n 'group, both limits' "env HOURVANE_MEMORY=65536 HOURVANE_PROCESSES=32 $test_runner 10 /bin/true" \
     > /dev/null
 python3 - group.json <<'EOF'
 import json, sys
@@ -76,7 +80,7 @@ print(f"  {label:<44s} late: median {late[len(late) // 2]:7.1f} ms, worst {late[
 echo "== kill at a 1-second limit on core $core: time-wall minus $ideal s ($kill_runs runs each)"
 kill_runs_of "1 thread" "$runner" 0
 kill_runs_of "2048 threads" "$runner" 2047
-kill_runs_of "2048 threads, no group" "$runner" 2047 env HOURVANE_TEST_GROUP=none
+kill_runs_of "2048 threads, no group" "$test_runner" 2047 env HOURVANE_TEST_GROUP=none
 if command -v setpriv > /dev/null && [ "$(id -u)" -eq 0 ]; then
     # Not root: no real-time policy, short slices only (and a user namespace for the box).
     kill_runs_of "2048 threads, runner not root" "$runner" 2047 setpriv --reuid=65534 --regid=65534 --clear-groups

@@ -352,11 +352,9 @@ LinuxGroupLayout linux_box_group_make(uint32_t memory_kib, uint32_t processes)
 {
     linux_box_group_remove();
     ++g_serial;
-    const char* wanted = getenv("HOURVANE_TEST_GROUP");
-    bool any = wanted == nullptr;
-    if ((any || strcmp(wanted, "unified") == 0) && posix_make_unified(memory_kib, processes))
+    if (linux_box_group_layout_allowed(LinuxGroupLayout::unified) && posix_make_unified(memory_kib, processes))
         g_layout = LinuxGroupLayout::unified;
-    else if ((any || strcmp(wanted, "split") == 0) && posix_make_split(memory_kib, processes))
+    else if (linux_box_group_layout_allowed(LinuxGroupLayout::split) && posix_make_split(memory_kib, processes))
         g_layout = LinuxGroupLayout::split;
     return g_layout;
 }

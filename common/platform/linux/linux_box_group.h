@@ -20,10 +20,14 @@ struct LinuxGroupFigures {
 /// memory together, page cache included and swap not above it; processes (0: none) limits its
 /// processes and threads, the keeper not counted. The unified hierarchy is used where the
 /// runner's own group, or the nearest group above it, passes the memory and pids controllers on
-/// to its children; the v1 hierarchies otherwise. The tests' switch HOURVANE_TEST_GROUP=unified,
-/// =split or =none picks one. Returns the layout made; none when no group could be made, and
+/// to its children; the v1 hierarchies otherwise; only layouts linux_box_group_layout_allowed()
+/// allows are tried. Returns the layout made; none when no group could be made, and
 /// nothing is left behind then. A group made before and not removed is removed first.
 LinuxGroupLayout linux_box_group_make(uint32_t memory_kib, uint32_t processes);
+
+/// Whether a layout may be tried: always in the installed runner; in the tests' build, as the
+/// switch HOURVANE_TEST_GROUP says (unified, split or none; unset: any).
+bool linux_box_group_layout_allowed(LinuxGroupLayout layout);
 
 /// The layout of the group made last; none once it is removed.
 LinuxGroupLayout linux_box_group_layout();
