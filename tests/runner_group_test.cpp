@@ -204,6 +204,34 @@ TEST(RunnerGroup, WithoutAGroupAUserOfItsOwnIsHeldToThirtyTwoProcesses)
     EXPECT_EQ(read_report(directory)["status"], "OK");
 }
 
+// Neither a group nor a user of its own: the process limit holds nothing, and a line says so.
+TEST(RunnerGroup, WithoutAGroupOrAUserTheProcessLimitIsSaidNotToHold)
+{
+    TempDirectory directory;
+    RunResult result = run_runner(directory, {"5", CHILD, "forkmax", "40", "made"},
+        {{"HOURVANE_PROCESSES", "32"}, {"HOURVANE_TEST_GROUP", "none"}});
+    ASSERT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.error,
+        "Hourvane: no control group for the program, and it runs as the caller: its process limit is not held\n");
+    EXPECT_EQ(directory.read("made"), "40");
+    EXPECT_EQ(read_report(directory)["status"], "OK");
+}
+
+// A group left by an earlier runner of the same process id, killed before it could remove it,
+// is no reason to run without one.
+TEST_P(RunnerGroupLayout, GroupLeftByAKilledRunnerOfTheSameIdIsTakenOver)
+{
+    std::string parent = group_parent(layout());
+    TempDirectory directory;
+    // The shell makes the folder its next program would make, then becomes that program.
+    std::string left = parent + "/hourvane-$$-1";
+    RunResult result = testing_support::run_program("/bin/sh",
+        {"-c", "mkdir " + left + " && exec \"$0\" 5 \"$1\"", RUNNER, CHILD},
+        {{"HOURVANE_REPORT", REPORT}, {"HOURVANE_MEMORY", "65536"}, {"HOURVANE_TEST_GROUP", layout()}}, directory.path());
+    EXPECT_EQ(result.exit_status, 0) << result.error;
+    EXPECT_EQ(read_report(directory)["memory-limit"], "box");
+}
+
 // A start refused because no process may be made is told as such, not as "not a program".
 TEST(RunnerGroup, StartRefusedAtTheProcessCountIsToldAsSuch)
 {

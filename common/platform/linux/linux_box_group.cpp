@@ -225,9 +225,15 @@ bool posix_make_folder(Folder& folder, const char* parent)
 {
     char name[64];
     snprintf(name, sizeof name, "hourvane-%ld-%u", static_cast<long>(getpid()), g_serial);
-    folder.m_made = posix_join(folder.m_path, parent, name) && posix_join(folder.m_procs, folder.m_path, "cgroup.procs")
-        && mkdir(folder.m_path, 0755) == 0;
-    return folder.m_made;
+    folder.m_made = false;
+    if (!posix_join(folder.m_path, parent, name) || !posix_join(folder.m_procs, folder.m_path, "cgroup.procs"))
+        return false;
+    // A folder of this name is left from an earlier process of the same id, killed before it
+    // could remove it: it is removed when empty, as it then is.
+    if (mkdir(folder.m_path, 0755) != 0 && (errno != EEXIST || rmdir(folder.m_path) != 0 || mkdir(folder.m_path, 0755) != 0))
+        return false;
+    folder.m_made = true;
+    return true;
 }
 
 void posix_pause()

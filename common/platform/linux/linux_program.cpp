@@ -18,6 +18,7 @@
 #include "common/platform/linux/linux_box_priority.h"
 #include "common/platform/linux/linux_child_limits.h"
 #include "common/platform/linux/linux_child_start.h"
+#include "common/platform/linux/linux_child_user.h"
 #include "common/platform/linux/linux_end_requests.h"
 #include "common/platform/linux/linux_error_codes.h"
 #include "common/platform/linux/linux_leftovers.h"
@@ -184,6 +185,17 @@ void posix_say_unboxed()
     char line[200];
     int length = snprintf(line, sizeof line,
         "%s: no process namespace for the program: what it leaves running is ended by the slower path\n",
+        program_invocation_short_name);
+    ssize_t written = write(STDERR_FILENO, line, static_cast<size_t>(length));
+    (void)written;
+}
+
+// A process limit was asked for, and neither a group nor a user of the program's own can hold it.
+void posix_say_processes_unheld()
+{
+    char line[200];
+    int length = snprintf(line, sizeof line,
+        "%s: no control group for the program, and it runs as the caller: its process limit is not held\n",
         program_invocation_short_name);
     ssize_t written = write(STDERR_FILENO, line, static_cast<size_t>(length));
     (void)written;
@@ -420,8 +432,10 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
     LinuxBoxPipes pipes = {report[0], report[1], command[0], command[1]};
     g_group_missed = false;
     g_memory_alarmed = false;
-    linux_box_group_make(linux_child_memory_limit(), linux_child_process_limit());
+    LinuxGroupLayout layout = linux_box_group_make(linux_child_memory_limit(), linux_child_process_limit());
     g_alarm_watched = linux_box_group_memory_alarm();
+    if (layout == LinuxGroupLayout::none && linux_child_process_limit() != 0 && !linux_child_user_switches())
+        posix_say_processes_unheld();
     linux_tick_source_hold();
     linux_end_requests_hold();
     LinuxChildStart start = {path, g_argv, environ, report[1], false, false, false};
