@@ -27,6 +27,7 @@ set(TOOLKIT_LINUX_SOURCES
   common/platform/linux/linux_signal_words.cpp
   common/platform/linux/linux_terminal.cpp
   common/platform/linux/linux_tick_source.cpp
+  common/platform/memory_pc.cpp
 )
 set(TOOLKIT_LINUX_BOX_KIND_SOURCE common/platform/linux/linux_box_kind.cpp
   common/platform/linux/linux_box_group_layouts.cpp)

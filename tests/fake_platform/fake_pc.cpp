@@ -1,55 +1,24 @@
-// The fake platform's PC: the interrupt vector table, a BIOS tick handler that counts, colour
-// text video memory, a coprocessor that can be taken out, a tick clock that can be refused,
-// and the terminal's save and restore counted.
-#include <array>
-
+// The fake platform's PC: the small PC kept in memory that the Linux layer uses too, with ticks
+// raised by hand, a coprocessor that can be taken out, a tick clock that can be refused, and
+// the terminal's save and restore counted.
+#include "common/platform/memory_pc.h"
 #include "common/platform/platform.h"
 #include "tests/fake_platform/fake_parts.h"
 #include "tests/fake_platform/fake_platform.h"
 
 namespace {
 
-using platform::FarAddress;
-using platform::InterruptHandler;
-
-// Handlers are reached at addresses in a segment of their own, one slot each. The slots stay
-// across resets, as code keeps its address.
-constexpr uint16_t HANDLER_SEGMENT = 0xF000;
-constexpr uint16_t HANDLER_FIRST_OFFSET = 0xE000;
-constexpr uint16_t HANDLER_SLOT_SIZE = 16;
-constexpr uint16_t HANDLER_SLOTS = 64;
-constexpr uint16_t DO_NOTHING_SLOT = 0;
-constexpr uint16_t BIOS_TICK_SLOT = 1;
-
-uint32_t g_bios_tick_count = 0;
-
-void fake_do_nothing() {}
-void fake_bios_tick() { ++g_bios_tick_count; }
-
-std::array<InterruptHandler, HANDLER_SLOTS> g_handlers = {fake_do_nothing, fake_bios_tick};
-uint16_t g_handler_count = 2;
-
-std::array<FarAddress, 256> g_vectors;
-std::array<uint8_t, platform::VIDEO_MEMORY_SIZE> g_video;
 bool g_coprocessor = true;
 uint16_t g_tick_clock_refusal = 0;
 bool g_tick_clock_running = false;
 uint32_t g_terminal_saves = 0;
 uint32_t g_terminal_restores = 0;
 
-FarAddress slot_address(uint16_t slot)
-{
-    return FarAddress{static_cast<uint16_t>(HANDLER_FIRST_OFFSET + slot * HANDLER_SLOT_SIZE), HANDLER_SEGMENT};
-}
-
 }  // namespace
 
 void fake_pc_reset()
 {
-    g_vectors.fill(slot_address(DO_NOTHING_SLOT));
-    g_vectors[platform::TIMER_TICK_INTERRUPT] = slot_address(BIOS_TICK_SLOT);
-    g_video.fill(0);
-    g_bios_tick_count = 0;
+    memory_pc_reset();
     g_coprocessor = true;
     g_tick_clock_refusal = 0;
     g_tick_clock_running = false;
@@ -75,65 +44,29 @@ void raise_ticks(uint32_t count)
         raise_interrupt(platform::TIMER_TICK_INTERRUPT);
 }
 
-void raise_interrupt(uint8_t number) { platform::interrupt_call(g_vectors[number]); }
+void raise_interrupt(uint8_t number) { memory_pc_call(memory_pc_vector(number)); }
 
-uint32_t bios_tick_count() { return g_bios_tick_count; }
+uint32_t bios_tick_count() { return memory_pc_bios_tick_count(); }
 
-const uint8_t* video_memory() { return g_video.data(); }
+const uint8_t* video_memory() { return memory_pc_video(); }
 
 }  // namespace fake
 
 namespace platform {
 
-FarAddress interrupt_handler_address(InterruptHandler handler)
-{
-    for (uint16_t slot = 0; slot < g_handler_count; ++slot)
-        if (g_handlers[slot] == handler)
-            return slot_address(slot);
-    if (g_handler_count == HANDLER_SLOTS)
-        return slot_address(DO_NOTHING_SLOT);
-    g_handlers[g_handler_count] = handler;
-    return slot_address(g_handler_count++);
-}
+FarAddress interrupt_handler_address(InterruptHandler handler) { return memory_pc_handler_address(handler); }
 
-FarAddress interrupt_vector_get(uint8_t number) { return g_vectors[number]; }
+FarAddress interrupt_vector_get(uint8_t number) { return memory_pc_vector(number); }
 
-void interrupt_vector_set(uint8_t number, FarAddress handler) { g_vectors[number] = handler; }
+void interrupt_vector_set(uint8_t number, FarAddress handler) { memory_pc_vector_set(number, handler); }
 
-void interrupt_table_read(uint8_t table[INTERRUPT_TABLE_SIZE])
-{
-    for (uint16_t number = 0; number < 256; ++number) {
-        uint8_t* entry = table + 4 * number;
-        entry[0] = static_cast<uint8_t>(g_vectors[number].m_offset & 0xFF);
-        entry[1] = static_cast<uint8_t>(g_vectors[number].m_offset >> 8);
-        entry[2] = static_cast<uint8_t>(g_vectors[number].m_segment & 0xFF);
-        entry[3] = static_cast<uint8_t>(g_vectors[number].m_segment >> 8);
-    }
-}
+void interrupt_table_read(uint8_t table[INTERRUPT_TABLE_SIZE]) { memory_pc_table_read(table); }
 
-void interrupt_table_write(const uint8_t table[INTERRUPT_TABLE_SIZE])
-{
-    for (uint16_t number = 0; number < 256; ++number) {
-        const uint8_t* entry = table + 4 * number;
-        g_vectors[number] = FarAddress{static_cast<uint16_t>(entry[0] | entry[1] << 8),
-            static_cast<uint16_t>(entry[2] | entry[3] << 8)};
-    }
-}
+void interrupt_table_write(const uint8_t table[INTERRUPT_TABLE_SIZE]) { memory_pc_table_write(table); }
 
-void interrupt_call(FarAddress address)
-{
-    if (address.m_segment != HANDLER_SEGMENT || address.m_offset < HANDLER_FIRST_OFFSET)
-        return;
-    uint16_t distance = static_cast<uint16_t>(address.m_offset - HANDLER_FIRST_OFFSET);
-    if (distance % HANDLER_SLOT_SIZE == 0 && distance / HANDLER_SLOT_SIZE < g_handler_count)
-        g_handlers[distance / HANDLER_SLOT_SIZE]();
-}
+void interrupt_call(FarAddress address) { memory_pc_call(address); }
 
-void video_store(uint16_t offset, uint8_t value)
-{
-    if (offset < VIDEO_MEMORY_SIZE)
-        g_video[offset] = value;
-}
+void video_store(uint16_t offset, uint8_t value) { memory_pc_video_store(offset, value); }
 
 bool numeric_coprocessor_present() { return g_coprocessor; }
 
