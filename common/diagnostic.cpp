@@ -26,6 +26,10 @@ DiagnosticLine& DiagnosticLine::add_number(int32_t value) { return add(number_to
 DiagnosticLine& DiagnosticLine::add_code(uint16_t code)
 {
     add(code_words(code));
+    // The one code for what the system failed with beyond DOS's codes: its own words say what.
+    StringView system_words = StringView::of_terminated(platform::system_error_words());
+    if (code == platform::SYSTEM_ERROR && system_words.m_length != 0)
+        add(", ").add(system_words);
     add(" (");
     add_number(code);
     return add(")");
@@ -48,9 +52,11 @@ StringView code_words(uint16_t code)
     case PATH_NOT_FOUND: return "path not found";
     case NO_FREE_HANDLE: return "no free file handle";
     case ACCESS_DENIED: return "access denied";
+    case INVALID_HANDLE: return "invalid handle";
     case NOT_ENOUGH_MEMORY: return "not enough memory";
     case NOT_A_PROGRAM: return "not a program";
     case TOO_MANY_PROCESSES: return "too many processes";
+    case NOT_SAME_DEVICE: return "not same device";
     case DISK_READ_ERROR: return "disk read error";
     case DISK_FULL: return "disk full";
     case FILE_NOT_ASSIGNED: return "file not assigned";
@@ -58,6 +64,7 @@ StringView code_words(uint16_t code)
     case FILE_NOT_OPEN_FOR_INPUT: return "file not open for input";
     case FILE_NOT_OPEN_FOR_OUTPUT: return "file not open for output";
     case INVALID_NUMBER: return "invalid number";
+    case SYSTEM_ERROR: return "system error";
     case HARDWARE_ERROR: return "write-protected disk";
     case HARDWARE_ERROR + 2: return "drive not ready";
     case HARDWARE_ERROR + 4: return "data error";

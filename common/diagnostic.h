@@ -22,7 +22,8 @@ struct DiagnosticLine {
 
     DiagnosticLine& add(StringView text);
     DiagnosticLine& add_number(int32_t value);
-    /// The words for a code of the file services and the code itself: "file not found (2)".
+    /// The words for a code of the file services and the code itself: "file not found (2)";
+    /// for platform::SYSTEM_ERROR with the system's own words after them.
     DiagnosticLine& add_code(uint16_t code);
 };
 

@@ -46,7 +46,7 @@ void stop_cause_complete(uint16_t code)
     case STOP_RANGE: line.add("a value out of range"); break;
     case STOP_INVALID_OPERATION: line.add("invalid operation"); break;
     case STOP_OVERFLOW: line.add("arithmetic overflow"); break;
-    default: line.add(code_words(code)); break;
+    default: line.add_code(code); return;
     }
     line.add(" (").add_number(code).add(")");
 }

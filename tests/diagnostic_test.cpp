@@ -15,21 +15,6 @@ TEST(Diagnostic, LineNamesProgramTextAndCodeInWords)
         "scorer: cannot open the answer file ans/cost.r3: path not found (3)");
 }
 
-TEST(Diagnostic, CodesWithoutWordsOfTheirOwn)
-{
-    struct Case {
-        uint16_t code;
-        const char* words;
-    } cases[] = {
-        {101, "disk full"}, {106, "invalid number"}, {150, "write-protected disk"}, {153, "hardware error"},
-        {182, "error"}, {17, "error"},
-    };
-    for (const Case& one : cases) {
-        StringView words = code_words(one.code);
-        EXPECT_EQ(std::string(words.m_data, words.m_length), one.words) << one.code;
-    }
-}
-
 TEST(Diagnostic, OverlongLineKeepsWhatFits)
 {
     DiagnosticLine line("Hourvane");

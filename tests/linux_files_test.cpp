@@ -3,11 +3,13 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <string.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
 
+#include "common/diagnostic.h"
 #include "common/platform/linux/linux_file_names.h"
 #include "common/platform/linux/linux_syscalls.h"
 #include "common/platform/platform.h"
@@ -204,10 +206,13 @@ int open_failing(const char*, int, mode_t)
 TEST_F(LinuxFilesTest, ErrorsMapToCodes)
 {
     const std::pair<int, uint16_t> cases[] = {
-        {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5}, {EPERM, 5}, {EISDIR, 5}, {ENOSPC, 101},
-        {EROFS, 150}, {EIO, 154}, {ENAMETOOLONG, ENAMETOOLONG}, {ENOTDIR, 3},
+        {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5}, {EPERM, 5}, {EISDIR, 5}, {ETXTBSY, 5}, {EBADF, 6},
+        {EXDEV, 17}, {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101}, {EROFS, 150}, {EIO, 154},
+        {ENAMETOOLONG, 3}, {ENOTDIR, 3},
         // The open follows no link: one found there appeared after the links were looked at.
         {ELOOP, 5},
+        // No DOS code stands for these: never read as the DOS codes of their numbers.
+        {ENETDOWN, 120}, {EISCONN, 120}, {EAGAIN, 120}, {EINVAL, 120}, {ENOLINK, 120}, {ENOTRECOVERABLE, 120},
     };
     std::string name = m_directory.at("file");
     m_directory.write("file", "x");
@@ -219,6 +224,23 @@ TEST_F(LinuxFilesTest, ErrorsMapToCodes)
         EXPECT_EQ(platform::file_create(name.c_str(), &handle), code) << error;
         g_linux_syscalls = LINUX_REAL_SYSCALLS;
     }
+}
+
+TEST_F(LinuxFilesTest, AnErrnoWithoutACodeIsNamedInTheWords)
+{
+    m_directory.write("file", "x");
+    TextFile file;
+    text_assign(file, StringView::of_terminated(m_directory.at("file").c_str()));
+    g_open_errno = ENETDOWN;
+    g_linux_syscalls.open = open_failing;
+    text_open_read(file);
+    g_linux_syscalls = LINUX_REAL_SYSCALLS;
+    uint16_t code = io_error_take();
+    ASSERT_EQ(code, platform::SYSTEM_ERROR);
+    DiagnosticLine line("scorer");
+    line.add_code(code);
+    EXPECT_EQ(std::string(line.m_bytes, line.m_length),
+        "scorer: system error, errno " + std::to_string(ENETDOWN) + ": " + strerror(ENETDOWN) + " (120)");
 }
 
 TEST_F(LinuxFilesTest, NamesKeep255CharactersAndLongerOpenNothing)

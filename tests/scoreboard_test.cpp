@@ -95,7 +95,7 @@ TEST_F(ScoreboardSaveTest, FailuresStopAndKeepTheOldBoard)
         {"write", [] { g_linux_syscalls.write = write_no_space; }, 101},
         {"later write", [] { g_linux_syscalls.write = write_then_no_space; }, 101},
         {"close", [] { g_linux_syscalls.close = close_io_error; }, 154},
-        {"rename", [] { g_linux_syscalls.rename = rename_cross_device; }, EXDEV},
+        {"rename", [] { g_linux_syscalls.rename = rename_cross_device; }, 17},
         {"rename io", [] { g_linux_syscalls.rename = rename_io_error; }, 154},
         {"flush to the disk", [] { g_linux_syscalls.fsync = fsync_io_error; }, 154},
     };

@@ -19,11 +19,15 @@ inline constexpr uint16_t FILE_NOT_FOUND = 2;
 inline constexpr uint16_t PATH_NOT_FOUND = 3;
 inline constexpr uint16_t NO_FREE_HANDLE = 4;
 inline constexpr uint16_t ACCESS_DENIED = 5;
+/// DOS's own: a handle that is not open.
+inline constexpr uint16_t INVALID_HANDLE = 6;
 inline constexpr uint16_t NOT_ENOUGH_MEMORY = 8;
 inline constexpr uint16_t NOT_A_PROGRAM = 11;
 /// No process could be made for the program: the count of processes it may have is used up.
 /// (DOS never returns it: it runs one program at a time.)
 inline constexpr uint16_t TOO_MANY_PROCESSES = 12;
+/// DOS's own: a rename to another drive.
+inline constexpr uint16_t NOT_SAME_DEVICE = 17;
 /// A file that ends before the data its format calls for.
 inline constexpr uint16_t DISK_READ_ERROR = 100;
 /// A write to a disk file that wrote fewer bytes than asked (reported by the caller from the
@@ -37,6 +41,15 @@ inline constexpr uint16_t INVALID_NUMBER = 106;
 /// Hardware error n met during a call is code HARDWARE_ERROR + n (150 a write-protected disk,
 /// 152 a drive not ready, 154 a data error).
 inline constexpr uint16_t HARDWARE_ERROR = 150;
+
+/// A failure of the system that no code of DOS stands for (on Linux: an errno value without a
+/// DOS counterpart); above the text-file layer's codes and below the hardware errors, so that
+/// it is never read as either. system_error_words() names the system's own error.
+inline constexpr uint16_t SYSTEM_ERROR = 120;
+
+/// The system's own words for the last SYSTEM_ERROR a call returned ("errno 100: Network is
+/// down"), NUL-terminated; empty before the first, and on DOS, where every code is DOS's own.
+const char* system_error_words();
 
 using FileHandle = uint16_t;
 inline constexpr FileHandle STANDARD_INPUT = 0;

@@ -437,6 +437,9 @@ uint16_t file_rename(const char* from, const char* to)
     return 0;
 }
 
+// The fake platform, a DOS, returns DOS codes only.
+const char* system_error_words() { return ""; }
+
 uint16_t file_remove(const char* name)
 {
     std::string key = fake_name_key(name);

@@ -153,6 +153,9 @@ bool file_is_device(FileHandle handle)
     return (call.m_dx & 0x80) != 0;
 }
 
+// Every code DOS returns is a DOS code.
+const char* system_error_words() { return ""; }
+
 uint16_t file_remove(const char* name)
 {
     DosCall call;
