@@ -19,6 +19,8 @@ set(DOS_COMPILE_FLAGS -m16 -march=i386 -ffreestanding -fno-exceptions -fno-rtti 
   -Os -g0 -ffunction-sections -fdata-sections -fstack-usage -fcallgraph-info=su)
 
 find_program(DOS_LINKER NAMES ld REQUIRED)
+# How every image is linked (and the build checks' own tests link theirs).
+set(DOS_LINK_FLAGS -m elf_i386 -T ${DOS_LINKER_SCRIPT} --gc-sections --orphan-handling=error --no-warn-rwx-segments)
 find_program(DOS_OBJCOPY NAMES objcopy REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 
@@ -66,8 +68,7 @@ function(dos_executable name)
     COMMAND ${CMAKE_COMMAND} -E make_directory ${DOS_OUTPUT_DIR}
     COMMAND Python3::Interpreter ${DOS_STACK_CHECK} --stack ${stack_size}
             --interrupt-stack ${DOS_INTERRUPT_STACK_SIZE} ${objects}
-    COMMAND ${DOS_LINKER} -m elf_i386 -T ${DOS_LINKER_SCRIPT} --defsym=STACK_SIZE=${stack_size}
-            --gc-sections --orphan-handling=error --no-warn-rwx-segments -Map ${DOS_OUTPUT_DIR}/${name}.MAP
+    COMMAND ${DOS_LINKER} ${DOS_LINK_FLAGS} --defsym=STACK_SIZE=${stack_size} -Map ${DOS_OUTPUT_DIR}/${name}.MAP
             -o ${DOS_OUTPUT_DIR}/${name}.elf ${objects}
     COMMAND ${DOS_OBJCOPY} -O binary ${DOS_OUTPUT_DIR}/${name}.elf ${image}
     DEPENDS ${objects} ${DOS_LINKER_SCRIPT} ${DOS_STACK_CHECK}
