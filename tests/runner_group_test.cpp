@@ -217,6 +217,19 @@ TEST(RunnerGroup, WithoutAGroupOrAUserTheProcessLimitIsSaidNotToHold)
     EXPECT_EQ(read_report(directory)["status"], "OK");
 }
 
+// A process limit beyond any the kernel can hold is no limit, not a reason to run without a group.
+TEST_P(RunnerGroupLayout, ProcessLimitBeyondTheKernelsKeepsTheGroup)
+{
+    for (std::string processes : {"4194303", "4194304", "4294967295"}) {
+        TempDirectory directory;
+        RunResult result = run_runner(directory, {"5", CHILD, "forkmax", "40", "made"},
+            {{"HOURVANE_PROCESSES", processes}, {"HOURVANE_MEMORY", "65536"}, {"HOURVANE_TEST_GROUP", layout()}});
+        ASSERT_EQ(result.exit_status, 0);
+        EXPECT_EQ(read_report(directory)["memory-limit"], "box") << processes;
+        EXPECT_EQ(directory.read("made"), "40") << processes;
+    }
+}
+
 // A group left by an earlier runner of the same process id, killed before it could remove it,
 // is no reason to run without one.
 TEST_P(RunnerGroupLayout, GroupLeftByAKilledRunnerOfTheSameIdIsTakenOver)

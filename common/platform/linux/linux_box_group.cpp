@@ -263,6 +263,20 @@ void posix_limit_text(char out[32], uint64_t value)
     snprintf(out, 32, "%llu", static_cast<unsigned long long>(value));
 }
 
+// The keeper is one of the group's processes. A count beyond what the kernel can ever hold
+// (4194304 process ids at most) is no limit: the kernel would refuse it, and the run would go
+// without a group.
+constexpr uint64_t KERNEL_PROCESS_IDS = 4194304;
+
+void posix_process_limit_text(char out[32], uint32_t processes)
+{
+    uint64_t count = static_cast<uint64_t>(processes) + 1;
+    if (count > KERNEL_PROCESS_IDS)
+        snprintf(out, 32, "max");
+    else
+        posix_limit_text(out, count);
+}
+
 // The unified hierarchy: the nearest group from the runner's own upward that passes memory and
 // pids on to its children is the parent of the run's group.
 bool posix_make_unified(uint32_t memory_kib, uint32_t processes)
@@ -294,7 +308,7 @@ bool posix_make_unified(uint32_t memory_kib, uint32_t processes)
     // One memory limit for the box: when it is reached, the kernel ends all of it at once.
     limited = limited && posix_write_if_offered(g_unified, "memory.oom.group", "1");
     if (processes != 0) {
-        posix_limit_text(value, static_cast<uint64_t>(processes) + 1);
+        posix_process_limit_text(value, processes);
         limited = limited && posix_write_in(g_unified, "pids.max", value);
     }
     if (!limited)
@@ -319,7 +333,7 @@ bool posix_make_split(uint32_t memory_kib, uint32_t processes)
     }
     limited = limited && posix_own_folder("pids", parent, mount_point) && posix_make_folder(g_pids, parent);
     if (limited && processes != 0) {
-        posix_limit_text(value, static_cast<uint64_t>(processes) + 1);
+        posix_process_limit_text(value, processes);
         limited = posix_write_in(g_pids, "pids.max", value);
     }
     if (limited && posix_own_folder("cpuacct", parent, mount_point))
