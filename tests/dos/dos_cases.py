@@ -226,6 +226,7 @@ def main():
     parser.add_argument("--scorer")
     parser.add_argument("--runner")
     parser.add_argument("--keep", action="store_true", help="keep the case folders")
+    parser.add_argument("--only", help="run only the cases whose name matches this pattern")
     parser.add_argument("tables", nargs="+")
     args = parser.parse_args()
 
@@ -236,6 +237,8 @@ def main():
         cases = [case for case in cases if not case.dos_only]
     else:
         cases = [case for case in cases if not case.linux_only]
+    if args.only:
+        cases = [case for case in cases if re.search(args.only, case.name)]
     started = time.monotonic()
     roots = []
     if args.backend == "dosbox":

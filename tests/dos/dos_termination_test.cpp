@@ -106,12 +106,53 @@ TEST(DosTermination, WaitsForTheFirstTickOnWhichDosIsFree)
     EXPECT_EQ(ended_at, 4u);
 }
 
-TEST(DosTermination, WakesAChildThatWaitsInsideDosByAKeyAfterHalfASecond)
+TEST(DosTermination, CountsTheChildsCallsUnderWayAsDosBeingBusy)
 {
-    EXPECT_FALSE(dos_wake_by_key_due(WAKE_AFTER_TICKS - 1, true));
-    EXPECT_TRUE(dos_wake_by_key_due(WAKE_AFTER_TICKS, true));
-    EXPECT_FALSE(dos_wake_by_key_due(WAKE_AFTER_TICKS + 1, true)) << "one key, once";
-    EXPECT_FALSE(dos_wake_by_key_due(WAKE_AFTER_TICKS, false)) << "a key is waiting already";
+    // Under an emulator's DOS the InDOS flag stays 0: the run's hooks count the calls instead.
+    const RunningProgram child = {CHILD_PSP, CHILD_PARAGRAPHS};
+    TerminationMoment inside_call = moment(0);
+    inside_call.m_calls_under_way = 1;
+    EXPECT_FALSE(dos_termination_may_ask(inside_call)) << "a tick inside a call";
+    inside_call.m_waited_ticks = FORCE_AFTER_TICKS;
+    EXPECT_FALSE(dos_termination_may_ask(inside_call)) << "not even after the forced wait";
+    TerminationMoment idle = moment(1, true, BIOS_CODE);
+    idle.m_calls_under_way = 1;
+    EXPECT_TRUE(dos_termination_due(idle, &running)) << "the idle call of the one input under way";
+    idle.m_calls_under_way = 2;
+    EXPECT_FALSE(dos_termination_may_ask(idle)) << "the idle call inside a further call";
+    g_running = child;
+    TerminationMoment at_call = moment(0, false, 0);
+    at_call.m_at_call = true;
+    EXPECT_TRUE(dos_termination_due(at_call, &running)) << "at a call of the child's own";
+}
+
+TEST(DosTermination, NeverEndsInsideAHardwareInterruptOrTheProgramsOwnCode)
+{
+    g_running = {CHILD_PSP, CHILD_PARAGRAPHS};
+    TerminationMoment in_handler = moment(0);
+    in_handler.m_in_interrupt = true;
+    EXPECT_FALSE(dos_termination_due(in_handler, &running)) << "a tick inside the child's keyboard handler";
+    in_handler.m_at_call = true;
+    EXPECT_FALSE(dos_termination_due(in_handler, &running)) << "a call from inside a handler";
+    constexpr uint16_t OWN_CODE = OWN_PSP + 0x10;
+    TerminationMoment in_own_code = moment(0, false, OWN_CODE, FORCE_AFTER_TICKS);
+    in_own_code.m_own_segment = OWN_CODE;
+    EXPECT_FALSE(dos_termination_due(in_own_code, &running)) << "a tick inside the runner's hooks";
+    in_own_code.m_at_call = true;
+    EXPECT_TRUE(dos_termination_due(in_own_code, &running)) << "the hook itself, at the child's call";
+}
+
+TEST(DosTermination, AHookEndsTheChildOrHasTheKeyReadReturn)
+{
+    TerminationMoment pending = moment(1);
+    EXPECT_EQ(dos_hook_verdict(pending, true), HookVerdict::end);
+    EXPECT_EQ(dos_hook_verdict(pending, false), HookVerdict::answer_key) << "a key read inside DOS returns";
+    TerminationMoment nothing = moment(0);
+    nothing.m_pending = false;
+    EXPECT_EQ(dos_hook_verdict(nothing, false), HookVerdict::go_on);
+    TerminationMoment no_child = moment(0);
+    no_child.m_child_executing = false;
+    EXPECT_EQ(dos_hook_verdict(no_child, false), HookVerdict::go_on);
 }
 
 }  // namespace

@@ -8,7 +8,10 @@
 // Writes, in the current directory: EXIT.TXT, "exit K" with the return code from INT 21h 4Dh
 // (or "start E" with the error of a failed start); VECTORS.BIN, the 1024-byte vector table
 // just before the program started, then just after it ended; CORNER.BIN, the four bytes at
-// B800:0F9C after the run, which are set to "-" with attribute 07h before it.
+// B800:0F9C after the run, which are set to "-" with attribute 07h before it; TIME.TXT,
+// "ticks T seconds S": the BIOS ticks (0040:006Ch) and the seconds of the real-time clock
+// (INT 1Ah 02h, which counts apart from the timer chip) from just before the start to just
+// after the end.
 #include "common/platform/dos/dos_calls.h"
 #include "common/platform/platform.h"
 
@@ -46,6 +49,24 @@ uint16_t put_number(char* text, uint16_t value)
 
 void on_break() { platform::process_exit(254); }
 
+uint32_t bios_ticks()
+{
+    return static_cast<uint32_t>(dos_far_read_word(0x40, 0x6E)) << 16 | dos_far_read_word(0x40, 0x6C);
+}
+
+uint32_t from_bcd(uint8_t value) { return static_cast<uint32_t>(value >> 4) * 10 + (value & 0x0F); }
+
+// Seconds since midnight by the real-time clock.
+uint32_t clock_seconds()
+{
+    uint16_t function = 0x0200;
+    uint16_t hours_minutes = 0;
+    uint16_t seconds = 0;
+    asm volatile("int $0x1a" : "+a"(function), "=c"(hours_minutes), "=d"(seconds) : : "memory", "cc");
+    return (from_bcd(static_cast<uint8_t>(hours_minutes >> 8)) * 60 + from_bcd(static_cast<uint8_t>(hours_minutes)))
+        * 60 + from_bcd(static_cast<uint8_t>(seconds >> 8));
+}
+
 }  // namespace
 
 void program_entry()
@@ -67,7 +88,11 @@ void program_entry()
         dos_far_write_byte(VIDEO_SEGMENT, static_cast<uint16_t>(CORNER + at), at % 2 == 0 ? '-' : 0x07);
 
     platform::interrupt_table_read(g_vectors);
+    uint32_t ticks_before = bios_ticks();
+    uint32_t seconds_before = clock_seconds();
     uint16_t start_error = platform::program_execute(platform::argument(first), g_tail, static_cast<uint8_t>(length));
+    uint32_t ticks = bios_ticks() - ticks_before;
+    uint32_t seconds = (clock_seconds() + 24UL * 60 * 60 - seconds_before) % (24UL * 60 * 60);
     platform::interrupt_table_read(g_vectors + platform::INTERRUPT_TABLE_SIZE);
     for (uint16_t at = 0; at < 4; ++at)
         g_corner[at] = dos_far_read_byte(VIDEO_SEGMENT, static_cast<uint16_t>(CORNER + at));
@@ -85,5 +110,13 @@ void program_entry()
     write_file("EXIT.TXT", text, used);
     write_file("VECTORS.BIN", g_vectors, sizeof g_vectors);
     write_file("CORNER.BIN", g_corner, sizeof g_corner);
+    char times[40] = "ticks ";
+    used = static_cast<uint16_t>(6 + put_number(times + 6, static_cast<uint16_t>(ticks < 0xFFFF ? ticks : 0xFFFF)));
+    __builtin_memcpy(times + used, " seconds ", 9);
+    used = static_cast<uint16_t>(used + 9);
+    used = static_cast<uint16_t>(used + put_number(times + used, static_cast<uint16_t>(seconds)));
+    times[used++] = '\r';
+    times[used++] = '\n';
+    write_file("TIME.TXT", times, used);
     platform::process_exit(0);
 }
