@@ -20,14 +20,19 @@ constexpr uint16_t PSP_TAIL_LENGTH = 0x80;
 constexpr uint16_t PSP_TAIL = 0x81;
 constexpr uint8_t TAIL_LIMIT = 127;
 constexpr uint8_t BREAK_INTERRUPT = 0x23;
+// The exit status of a program whose environment has no end.
+constexpr uint8_t ENVIRONMENT_STOP = 1;
 
-// The environment block, copied whole entries at a time into the program's own segment; the
-// entries that do not fit are left out.
-constexpr uint16_t ENVIRONMENT_ROOM = 2048;
-constexpr uint16_t ENVIRONMENT_ENTRIES = 128;
-char g_environment[ENVIRONMENT_ROOM];
-const char* g_environment_entries[ENVIRONMENT_ENTRIES];
-uint16_t g_environment_count = 0;
+// The environment block is read where DOS keeps it, one entry at a time into the program's
+// segment: an entry is cut after the longest name the lookup compares, "=", and the longest
+// value it keeps, which gives the lookup the same result as the whole entry.
+constexpr uint16_t ENVIRONMENT_LIMIT = 0x8000;
+constexpr uint16_t ENTRY_ROOM = 32 + 255 + 1;
+uint16_t g_environment_segment = 0;
+// The entries before the cursor have been read; it is at the start of entry g_cursor_index.
+uint16_t g_cursor_index = 0;
+uint16_t g_cursor_offset = 0;
+char g_entry[ENTRY_ROOM];
 
 // The arguments: the command tail split into NUL-terminated words.
 char g_words[TAIL_LIMIT + 1 + 64];
@@ -38,30 +43,37 @@ uint16_t g_in_dos_segment = 0;
 uint16_t g_in_dos_offset = 0;
 void (*g_break_handler)() = nullptr;
 
-void dos_copy_environment()
+uint8_t dos_environment_byte(uint16_t offset) { return dos_far_read_byte(g_environment_segment, offset); }
+
+// The bytes of the entry at offset, up to its NUL.
+uint16_t dos_entry_length(uint16_t offset)
 {
-    uint16_t segment = dos_far_read_word(dos_psp_segment, PSP_ENVIRONMENT);
-    if (segment == 0)
+    uint16_t length = 0;
+    while (offset + length < ENVIRONMENT_LIMIT && dos_environment_byte(static_cast<uint16_t>(offset + length)) != 0)
+        ++length;
+    return length;
+}
+
+// DOS keeps an environment below 32 KiB, ended by an empty entry. One that does not end there
+// would lose its last entries without a word: the program stops instead.
+void dos_check_environment()
+{
+    g_environment_segment = dos_far_read_word(dos_psp_segment, PSP_ENVIRONMENT);
+    if (g_environment_segment == 0)
         return;
-    uint16_t used = 0;
-    uint16_t at = 0;
-    // The block ends at an empty entry; DOS keeps it below 32 KiB.
-    while (at < 0x8000 && g_environment_count < ENVIRONMENT_ENTRIES) {
-        uint16_t length = 0;
-        while (at + length < 0x8000 && dos_far_read_byte(segment, static_cast<uint16_t>(at + length)) != 0)
-            ++length;
+    uint16_t offset = 0;
+    for (;;) {
+        uint16_t length = dos_entry_length(offset);
+        if (offset + length >= ENVIRONMENT_LIMIT)
+            break;
         if (length == 0)
             return;
-        if (used + length + 1 <= ENVIRONMENT_ROOM) {
-            char* entry = g_environment + used;
-            for (uint16_t index = 0; index < length; ++index)
-                entry[index] = static_cast<char>(dos_far_read_byte(segment, static_cast<uint16_t>(at + index)));
-            entry[length] = '\0';
-            g_environment_entries[g_environment_count++] = entry;
-            used = static_cast<uint16_t>(used + length + 1);
-        }
-        at = static_cast<uint16_t>(at + length + 1);
+        offset = static_cast<uint16_t>(offset + length + 1);
     }
+    static const char LINE[] = "The environment does not end within the 32768 bytes DOS allows.\r\n";
+    uint16_t written = 0;
+    platform::file_write(platform::STANDARD_ERROR, LINE, sizeof LINE - 1, &written);
+    platform::process_exit(ENVIRONMENT_STOP);
 }
 
 // Every byte of code 32 or less separates arguments; there is no quoting.
@@ -120,7 +132,7 @@ uint16_t dos_current_psp()
 void dos_main()
 {
     asm volatile("fninit");
-    dos_copy_environment();
+    dos_check_environment();
     dos_split_command_tail();
     dos_find_in_dos_flag();
     dos_files_start();
@@ -137,7 +149,27 @@ namespace platform {
 
 const char* environment_entry(uint16_t index)
 {
-    return index < g_environment_count ? g_environment_entries[index] : nullptr;
+    if (g_environment_segment == 0)
+        return nullptr;
+    if (index < g_cursor_index) {
+        g_cursor_index = 0;
+        g_cursor_offset = 0;
+    }
+    // Checked at the start: the empty entry comes before the limit.
+    for (;;) {
+        uint16_t length = dos_entry_length(g_cursor_offset);
+        if (length == 0)
+            return nullptr;
+        if (g_cursor_index == index) {
+            uint16_t kept = length < ENTRY_ROOM - 1 ? length : ENTRY_ROOM - 1;
+            for (uint16_t at = 0; at < kept; ++at)
+                g_entry[at] = static_cast<char>(dos_environment_byte(static_cast<uint16_t>(g_cursor_offset + at)));
+            g_entry[kept] = '\0';
+            return g_entry;
+        }
+        g_cursor_offset = static_cast<uint16_t>(g_cursor_offset + length + 1);
+        ++g_cursor_index;
+    }
 }
 
 uint16_t argument_count() { return g_argument_count; }
