@@ -68,7 +68,9 @@ set(TOOLKIT_RUNNER_SOURCES
 )
 # The DOS platform layer: C++ over INT 21h and the PC, the interrupt entries in assembly.
 set(TOOLKIT_DOS_SOURCES
+  common/platform/dos/dos_call_hooks.cpp
   common/platform/dos/dos_files.cpp
+  common/platform/dos/dos_leftover_memory.cpp
   common/platform/dos/dos_pc.cpp
   common/platform/dos/dos_process.cpp
   common/platform/dos/dos_program.cpp
@@ -76,6 +78,7 @@ set(TOOLKIT_DOS_SOURCES
 )
 set(TOOLKIT_DOS_ASSEMBLY_SOURCES
   cmake/dos/dos_start.S
+  common/platform/dos/dos_call_hooks.S
   common/platform/dos/dos_interrupt_stubs.S
   common/platform/dos/dos_memory.S
 )

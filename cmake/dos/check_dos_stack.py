@@ -17,6 +17,7 @@ import sys
 
 PROGRAM_ENTRIES = ("dos_main",)
 INTERRUPT_ENTRY = "dos_interrupt_dispatch"
+HOOK_ENTRY = "dos_call_hook_verdict"
 INDIRECT = "__indirect_call"
 # What the assembly entries push before they call into the compiled code, with room for the
 # previous handlers they chain to (the BIOS's and the handlers hooked on it).
@@ -114,6 +115,14 @@ def main():
         problems.append(f"the interrupt entry needs {interrupt} bytes, more than the "
                         f"{args.interrupt_stack}-byte interrupt stack: "
                         f"{describe(INTERRUPT_ENTRY, chain, frames, kinds)}")
+    if HOOK_ENTRY in frames:
+        hook = depth[HOOK_ENTRY] + interrupt
+        if hook > args.interrupt_stack:
+            problems.append(f"the hooks' verdict needs {hook} bytes with an interrupt on top, more than the "
+                            f"{args.interrupt_stack}-byte interrupt stack: {describe(HOOK_ENTRY, chain, frames, kinds)}")
+        else:
+            print(f"interrupt stack: {depth[HOOK_ENTRY]} bytes for the hooks' verdict, {interrupt} for an "
+                  f"interrupt on top, of {args.interrupt_stack}")
     for entry in PROGRAM_ENTRIES:
         if entry not in frames:
             continue

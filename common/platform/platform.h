@@ -160,7 +160,9 @@ void directory_lock();
 void directory_unlock();
 
 /// The index-th entry of the process environment, "name=value", NUL-terminated, in the order
-/// the system passes them; nullptr past the last.
+/// the system passes them; nullptr past the last. DOS reads the entries where DOS keeps them
+/// (up to 32 KiB), each cut after its first 287 bytes (a 31-character name, "=" and a
+/// 255-character value) into one room that the next call reuses.
 const char* environment_entry(uint16_t index);
 
 /// The program's arguments, split as the platform delivers them; index 1 is the first argument.
@@ -299,7 +301,9 @@ inline constexpr uint16_t USER_IS_SUPERUSER = 0x8000 | FILE_NOT_FOUND;
 /// Ends what the last child left behind once it has ended, on platforms where it can leave
 /// more than changed vectors: every process it started that still runs. Called by the runner
 /// after the tick guard's stop, so that ending them does not count against the child's time.
-/// Never fails; on DOS it does nothing.
+/// Never fails. On DOS: the timer chip back at the PC's standard rate, and every memory block
+/// freed whose owner is new since the child's start (the child, or a program it started, that
+/// stayed resident), once the vectors that could lead into them are back.
 void program_end_leftovers();
 
 /// How the last program_execute() ended.

@@ -47,11 +47,15 @@ dos_interrupt_common:
         movw %cs, %ax
         movw %ax, %ds
         movw %ax, %es
+        xorl %ebx, %ebx
         cmpw %ax, %dx
         je 1f
         movw %ax, %ss
         movl $dos_interrupt_stack_top, %esp
-1:      pushl %edx
+        incb dos_interrupt_stack_in_use
+        incl %ebx
+1:      pushl %ebx
+        pushl %edx
         pushl %ecx
         cld
         pushl %edi
@@ -60,6 +64,9 @@ dos_interrupt_common:
         addl $8, %esp
         popl %ecx
         popl %edx
+        popl %ebx
+        cli
+        subb %bl, dos_interrupt_stack_in_use
         movw %dx, %ss
         movl %ecx, %esp
         popw %gs
@@ -70,10 +77,18 @@ dos_interrupt_common:
         addw $2, %sp
         iretw
 
+        // Set while an entry runs on the interrupt stack, which it took from its top: an
+        // entry that comes from another stack meanwhile must not take it again.
+        .section .data.dos_interrupt_stack, "aw"
+        .globl dos_interrupt_stack_in_use
+dos_interrupt_stack_in_use:
+        .byte 0
+
         .section .bss.dos_interrupt_stack, "aw", @nobits
         .balign 16
 dos_interrupt_stack:
         .skip DOS_INTERRUPT_STACK_SIZE
+        .globl dos_interrupt_stack_top
 dos_interrupt_stack_top:
 
         .text

@@ -18,7 +18,7 @@ using platform::InterruptHandler;
 
 constexpr uint16_t HANDLER_SLOTS = 4;
 constexpr uint16_t VIDEO_SEGMENT = 0xB800;
-constexpr uint16_t HOOKED_LIMIT = 8;
+constexpr uint16_t HOOKED_LIMIT = 12;
 
 InterruptHandler g_handlers[HANDLER_SLOTS] = {};
 volatile uint16_t g_interrupted_segment = 0;
@@ -77,6 +77,32 @@ void dos_put_back_hooked_vectors()
     for (uint16_t at = 0; at < g_hooked_count; ++at)
         if (dos_is_own(platform::interrupt_vector_get(g_hooked[at].m_number)))
             dos_set_vector(g_hooked[at].m_number, g_hooked[at].m_before);
+}
+
+bool dos_interrupt_in_service()
+{
+    // Operation command word 3: 0Bh selects the in-service register for the next read, 0Ah
+    // the request register again, which is what a read finds otherwise.
+    uint8_t master;
+    uint8_t slave;
+    asm volatile("pushfw\n\tcli\n\t"
+                 "movb $0x0B, %%al\n\toutb %%al, $0x20\n\tinb $0x20, %%al\n\tmovb %%al, %0\n\t"
+                 "movb $0x0B, %%al\n\toutb %%al, $0xA0\n\tinb $0xA0, %%al\n\tmovb %%al, %1\n\t"
+                 "movb $0x0A, %%al\n\toutb %%al, $0x20\n\toutb %%al, $0xA0\n\tpopfw"
+                 : "=q"(master), "=q"(slave)
+                 :
+                 : "eax", "memory", "cc");
+    return (master | slave) != 0;
+}
+
+void dos_timer_standard_rate()
+{
+    // Channel 0, low byte then high byte, mode 3 (square wave), binary; divisor 0 is 65536.
+    asm volatile("pushfw\n\tcli\n\tmovb $0x36, %%al\n\toutb %%al, $0x43\n\txorb %%al, %%al\n\t"
+                 "outb %%al, $0x40\n\toutb %%al, $0x40\n\tpopfw"
+                 :
+                 :
+                 : "eax", "memory", "cc");
 }
 
 namespace platform {

@@ -1,6 +1,9 @@
-// Program execution on DOS: the child started by execute program 4B00h, and its termination
-// from inside the tick handler, held back while DOS is busy.
+// Program execution on DOS: the child started by execute program 4B00h, and its termination,
+// asked from inside the tick handler and made at the child's next call or at a tick in its own
+// code, held back while DOS is busy.
+#include "common/platform/dos/dos_call_hooks.h"
 #include "common/platform/dos/dos_calls.h"
+#include "common/platform/dos/dos_leftover_memory.h"
 #include "common/platform/dos/dos_pc.h"
 #include "common/platform/dos/dos_process.h"
 #include "common/platform/dos/dos_termination.h"
@@ -24,12 +27,6 @@ constexpr uint32_t CARRY = 0x10000;
 // The BIOS tick count at 0040:006Ch, for the child's wall time.
 constexpr uint16_t BIOS_DATA_SEGMENT = 0x40;
 constexpr uint16_t BIOS_TICK_COUNT = 0x6C;
-// The BIOS keyboard buffer: head, tail and the buffer's bounds, offsets in segment 40h.
-constexpr uint16_t KEYBOARD_HEAD = 0x1A;
-constexpr uint16_t KEYBOARD_TAIL = 0x1C;
-constexpr uint16_t KEYBOARD_START = 0x80;
-constexpr uint16_t KEYBOARD_END = 0x82;
-constexpr uint16_t ESCAPE_KEY = 0x011B;
 
 struct [[gnu::packed]] ParameterBlock {
     uint16_t m_environment;  // 0: a copy of the program's own environment
@@ -45,14 +42,9 @@ uint8_t g_second_fcb[FCB_SIZE];
 ParameterBlock g_block;
 
 platform::ProgramEnd g_last_end = {};
-volatile bool g_termination_pending = false;
 volatile bool g_terminated = false;
-volatile uint8_t g_termination_code = 0;
 // The BIOS tick count when the termination was asked: the ticks it waited count from there.
 volatile uint32_t g_termination_asked_at = 0;
-// Where a wake-up key went, 0 for none, and the buffer's tail behind it.
-volatile uint16_t g_key_slot = 0;
-volatile uint16_t g_key_tail = 0;
 FarAddress g_idle_before = {};
 
 FarAddress dos_far(const void* address) { return FarAddress{dos_offset_of(address), dos_own_segment()}; }
@@ -83,59 +75,47 @@ RunningProgram dos_running_program()
     return RunningProgram{psp, dos_far_read_word(static_cast<uint16_t>(psp - 1), 3)};
 }
 
-bool dos_keyboard_buffer_empty()
-{
-    return dos_far_read_word(BIOS_DATA_SEGMENT, KEYBOARD_HEAD) == dos_far_read_word(BIOS_DATA_SEGMENT, KEYBOARD_TAIL);
-}
-
-void dos_put_key(uint16_t key)
-{
-    uint16_t slot = dos_far_read_word(BIOS_DATA_SEGMENT, KEYBOARD_TAIL);
-    dos_far_write_word(BIOS_DATA_SEGMENT, slot, key);
-    uint16_t tail = static_cast<uint16_t>(slot + 2);
-    if (tail >= dos_far_read_word(BIOS_DATA_SEGMENT, KEYBOARD_END))
-        tail = dos_far_read_word(BIOS_DATA_SEGMENT, KEYBOARD_START);
-    dos_far_write_word(BIOS_DATA_SEGMENT, KEYBOARD_TAIL, tail);
-    g_key_slot = slot;
-    g_key_tail = tail;
-}
-
-// A wake-up key that the child did not read is taken out again, so that it reaches nobody.
-void dos_take_back_key()
-{
-    if (g_key_slot == 0)
-        return;
-    asm volatile("cli" ::: "memory");
-    if (dos_far_read_word(BIOS_DATA_SEGMENT, KEYBOARD_HEAD) == g_key_slot
-        && dos_far_read_word(BIOS_DATA_SEGMENT, KEYBOARD_TAIL) == g_key_tail)
-        dos_far_write_word(BIOS_DATA_SEGMENT, KEYBOARD_TAIL, g_key_slot);
-    asm volatile("sti" ::: "memory");
-    g_key_slot = 0;
-}
-
-void dos_try_termination(bool from_idle)
+TerminationMoment dos_moment(bool from_idle, bool at_call)
 {
     TerminationMoment moment;
-    moment.m_pending = g_termination_pending;
+    moment.m_pending = dos_end_pending != 0;
     uint32_t waited = dos_bios_ticks() - g_termination_asked_at;
     moment.m_waited_ticks = static_cast<uint16_t>(waited < 0xFFFF ? waited : 0xFFFF);
     moment.m_child_executing = dos_child_executing != 0;
     moment.m_in_dos = dos_in_dos_flag();
     moment.m_from_idle = from_idle;
     moment.m_own_psp = dos_psp_segment;
-    moment.m_interrupted_segment = dos_interrupted_segment();
-    if (!dos_termination_due(moment, &dos_running_program)) {
-        if (!moment.m_pending || !moment.m_child_executing || from_idle)
-            return;
-        if (dos_wake_by_key_due(moment.m_waited_ticks, dos_keyboard_buffer_empty()))
-            dos_put_key(ESCAPE_KEY);
-        return;
-    }
-    g_termination_pending = false;
+    moment.m_interrupted_segment = at_call ? 0 : dos_interrupted_segment();
+    moment.m_calls_under_way = dos_calls_under_way;
+    moment.m_in_interrupt = dos_interrupt_in_service();
+    moment.m_at_call = at_call;
+    moment.m_own_segment = dos_own_segment();
+    return moment;
+}
+
+bool dos_end_due_now(bool from_idle, bool at_call, TerminationMoment* moment)
+{
+    *moment = dos_moment(from_idle, at_call);
+    if (!dos_termination_may_ask(*moment) || !dos_termination_due_for(*moment, dos_running_program()))
+        return false;
+    dos_end_pending = 0;
     g_terminated = true;
-    // Ends the child; DOS goes on in the program after its execute program call.
+    return true;
+}
+
+// After a handler of the program (the tick's, the idle call's) has run.
+void dos_try_termination(bool from_idle)
+{
+    TerminationMoment moment;
+    if (!dos_end_due_now(from_idle, false, &moment))
+        return;
+    // Ends the child; DOS goes on in the program after its execute program call, or, when a
+    // program the child started ends, in the child, whose calls the hooks must see afresh:
+    // this handler's place on the interrupt stack and the calls under way are given up.
+    dos_calls_under_way = 0;
+    dos_interrupt_stack_in_use = 0;
     DosCall call;
-    call.m_ax = static_cast<uint16_t>(0x4C00 | g_termination_code);
+    call.m_ax = static_cast<uint16_t>(0x4C00 | dos_end_return_code);
     dos_call(call);
 }
 
@@ -172,17 +152,24 @@ void dos_prepare_start(const char* path, const char* tail, uint8_t tail_length)
 
 }  // namespace
 
+uint32_t dos_call_hook_verdict()
+{
+    TerminationMoment moment;
+    bool end_due = dos_end_due_now(false, true, &moment);
+    return static_cast<uint32_t>(dos_hook_verdict(moment, end_due));
+}
+
 namespace platform {
 
 uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length)
 {
     g_last_end = ProgramEnd{};
     g_terminated = false;
-    if (g_termination_pending) {
+    if (dos_end_pending != 0) {
         // The time ran out before the child could run.
-        g_termination_pending = false;
+        dos_end_pending = 0;
         g_last_end.m_kind = ProgramEndKind::terminated;
-        g_last_end.m_exit_code = g_termination_code;
+        g_last_end.m_exit_code = dos_end_return_code;
         return 0;
     }
     dos_prepare_start(path, tail, tail_length);
@@ -190,13 +177,16 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     g_idle_before = interrupt_vector_get(IDLE_INTERRUPT);
     interrupt_vector_set(IDLE_INTERRUPT, interrupt_handler_address(&dos_on_idle));
 
+    dos_memory_owners_note();
+    dos_call_hooks_install();
+
     uint32_t ticks_before = dos_bios_ticks();
     dos_child_executing = 1;
     uint32_t result = dos_execute(g_path, &g_block);
     dos_child_executing = 0;
     uint32_t ticks_after = dos_bios_ticks();
-    dos_take_back_key();
 
+    dos_call_hooks_remove();
     interrupt_vector_set(IDLE_INTERRUPT, g_idle_before);
     if ((result & CARRY) != 0) {
         g_last_end.m_kind = ProgramEndKind::not_started;
@@ -215,10 +205,11 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
 
 void program_terminate(uint8_t return_code)
 {
-    g_termination_code = return_code;
+    dos_end_return_code = return_code;
     g_termination_asked_at = dos_bios_ticks();
-    // Made when the tick's handler has returned to its entry, on this tick if DOS is free.
-    g_termination_pending = true;
+    // Made when the tick's handler has returned to its entry, on this tick if DOS is free and
+    // the child's own code runs, else at the child's next call.
+    dos_end_pending = 1;
 }
 
 void program_limits_set(uint32_t, uint32_t, uint32_t) {}
@@ -226,7 +217,12 @@ void program_limits_set(uint32_t, uint32_t, uint32_t) {}
 // DOS has no users.
 uint16_t program_user_set(const char*) { return 0; }
 
-void program_end_leftovers() {}
+// What the child left of the PC beside the vectors: the timer chip's rate, its memory.
+void program_end_leftovers()
+{
+    dos_timer_standard_rate();
+    dos_memory_leftovers_free();
+}
 
 ProgramEnd program_last_end() { return g_last_end; }
 
