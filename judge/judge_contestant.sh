@@ -1,24 +1,32 @@
 #!/bin/sh
 # One contestant's judging, the job that hourvane-judge hands to GNU parallel: every task and
 # test in order, in a fresh work folder, with the run report and the test report of each test
-# kept in the work folder's reports/ for the tables.
+# kept in the work folder's reports/ for the tables, and its output and standard error in
+# outputs/ for the judge. One line on standard output when the contestant is judged.
 #
-# Usage: judge_contestant.sh CONTEST WORK NAME SLOT TASK SECONDS MARK TESTS [TASK SECONDS MARK TESTS]...
+# Usage: judge_contestant.sh CONTEST WORK NAME SLOT TASK SECONDS MARK TESTS CHECKER [TASK ...]...
 #   CONTEST  the contest folder (contestants/NAME/, answers/, inputs/)
 #   WORK     the folder that gets the work folder WORK/NAME
 #   SLOT     GNU parallel's job slot: the first core this job tries to pin itself to
+#   CHECKER  exact, lines, tokens, float:EPS or program:PATH (PATH in the contest folder)
 # Runs $HOURVANE and $SCORER (default: Hourvane and scorer on PATH). Exits 0 when every test was
 # judged; otherwise 1 after one line on standard error naming the contestant, task and test.
 # HOURVANE_JUDGE_USERS (as root): the users the programs may run as, one per job at once.
 set -u
 LC_ALL=C
 export LC_ALL
+umask 022
+case $0 in
+    */*) . "${0%/*}/judge_outputs.sh" ;;
+    *) . ./judge_outputs.sh ;;
+esac
 
 contest=$(cd "$1" && pwd) || exit 1
 work_root=$2 name=$3 slot=$4
 shift 4
 : "${HOURVANE:=Hourvane}"
 : "${SCORER:=scorer}"
+find_checkers
 programs=$contest/contestants/$name
 answers=$contest/answers
 
@@ -135,8 +143,11 @@ lay_out_for_user() {
     trap 'chown -R root:root "$work" 2>/dev/null; chmod 700 "$work"' EXIT
 }
 
-# Hourvane in a session of its own: it finds no controlling terminal and draws no countdown
-# over the progress bar. A signal that ends this job ends the run with it.
+# Hourvane in a session of its own where this job has a controlling terminal: it finds none
+# and draws no countdown over the progress bar. A signal that ends this job ends the run
+# with it.
+new_session=
+if (: < /dev/tty) 2>/dev/null; then new_session=setsid; fi
 runner=
 end_run() {
     if [ -n "$runner" ]; then
@@ -147,9 +158,9 @@ end_run() {
 }
 trap end_run INT TERM HUP
 
-run_program() { # SECONDS PROGRAM TEST INPUT REPORT
-    HOURVANE_REPORT=$5 HOURVANE_USER=$run_user setsid -w "$HOURVANE" "$1" "$2" "$3" \
-        < "$4" > /dev/null 2>&1 8<&- 9<&- &
+run_program() { # SECONDS PROGRAM TEST INPUT REPORT STDERR
+    HOURVANE_REPORT=$5 HOURVANE_USER=$run_user ${new_session:+setsid -w} "$HOURVANE" "$1" "$2" "$3" \
+        < "$4" > /dev/null 2> "$6" 8<&- 9<&- &
     runner=$!
     run_status=0
     wait "$runner" || run_status=$?
@@ -162,35 +173,47 @@ pin_to_core
 take_user
 work=$work_root/$name
 rm -rf "$work"
-mkdir -p "$work/reports" || { task=- test=-; fail "cannot create the work folder $work"; }
+mkdir -p "$work/reports" "$work/outputs" || { task=- test=-; fail "cannot create the work folder $work"; }
 cd "$work" || exit 1
 work=$(pwd)
 [ ! -f "$answers/PROFIT.DAT" ] || cp "$answers/PROFIT.DAT" PROFIT.DAT
 [ -z "$run_user" ] || lay_out_for_user
 
-while [ $# -ge 4 ]; do
-    task=$1 seconds=$2 mark=$3 tests=$4
-    shift 4
+judged=0
+while [ $# -ge 5 ]; do
+    task=$1 seconds=$2 mark=$3 tests=$4 checker=$5
+    shift 5
     program=$(program_of "$task")
     test=1
     while [ "$test" -le "$tests" ]; do
-        rm -f "$task.res" "$task.in"
+        # The last test's output is kept in outputs/: only what the program left otherwise.
+        [ ! -e "$task.res" ] && [ ! -L "$task.res" ] || rm -rf "$task.res"
         input=/dev/null
         if [ -f "$contest/inputs/$task.i$test" ]; then
             # Readable by the program whatever the input's own mode (a user's job closes the
             # inputs folder, and what was sent to another machine, to its user).
-            cp "$contest/inputs/$task.i$test" "$task.in" && chmod 644 "$task.in"
+            cp --no-preserve=mode "$contest/inputs/$task.i$test" "$task.in"
             input=$contest/inputs/$task.i$test
+        elif [ -e "$task.in" ] || [ -L "$task.in" ]; then
+            rm -f "$task.in"
         fi
         run_report=$work/reports/$task.$test.run
         test_report=$work/reports/$task.$test.test
         status=0
-        run_program "$seconds" "$program" "$test" "$input" "$run_report" || status=$?
+        run_program "$seconds" "$program" "$test" "$input" "$run_report" \
+            "$work/outputs/$task.$test.stderr" || status=$?
         [ "$status" -eq 0 ] || fail "Hourvane ended with status $status"
         [ -f "$run_report" ] || fail "Hourvane wrote no run report (does it know HOURVANE_REPORT?)"
-        # Only a program that ended by itself, in time and with exit code 0, is judged.
+        # Only a program that ended by itself, in time and with exit code 0, is judged; what
+        # another run left is kept, and judged as no output.
         report_value status "$run_report"
-        [ "$value" = OK ] || rm -f "$task.res"
+        checker_verdict=
+        if [ "$value" != OK ]; then
+            keep_output "$task" "$test"
+        elif [ "$checker" != exact ]; then
+            keep_output "$task" "$test"
+            check_output "$task" "$test" "$input" "$answers/$task.r$test"
+        fi
         status=0
         stop_line=$(SCORER_REPORT=$test_report TASK=$task NO=$test MARK=$mark RES=$answers \
             "$SCORER" < /dev/null 2> /dev/null) || status=$?
@@ -202,7 +225,19 @@ while [ $# -ge 4 ]; do
             fail "scorer ended with status $status${reason:+: $reason}${stop_line:+ ($stop_line)}"
         fi
         [ -f "$test_report" ] || fail "scorer wrote no test report (does it know SCORER_REPORT?)"
+        if [ "$checker" = exact ]; then
+            keep_output "$task" "$test"
+        else
+            record_check "$task" "$test_report"
+        fi
         test=$((test + 1))
+        judged=$((judged + 1))
     done
 done
+totals=
+IFS= read -r totals < TEMP || true
+totals=${totals%"$cr"}
+# shellcheck disable=SC2086 # the three totals split at their blanks
+set -- $totals 0 0 0
+echo "hourvane-judge: $name judged: $(($1 + $2 + $3)) points ($1 $2 $3), $judged tests"
 exit 0

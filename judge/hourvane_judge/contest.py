@@ -4,6 +4,8 @@ import os
 import re
 from dataclasses import dataclass
 
+from .checkers import checker_problem
+
 # The scorer puts a task on the scoreboard line that its third letter chooses.
 SLOT_LETTERS = {"o": 1, "s": 2, "g": 3}
 WHOLE_NUMBER = re.compile(r"[+-]?[0-9]+")
@@ -20,6 +22,8 @@ class Task:
     mark: str
     slot: int
     tests: int
+    memory: str = "-"
+    checker: str = "exact"
 
 
 @dataclass(frozen=True)
@@ -58,9 +62,16 @@ def read_tasks(folder):
         if not fields:
             continue
         where = f"{path} line {number}"
-        if len(fields) != 3:
-            raise ContestError(f"{where}: expected NAME SECONDS MARK, found {line.strip()!r}")
-        name, seconds, mark = fields
+        if not 3 <= len(fields) <= 5:
+            raise ContestError(f"{where}: expected NAME SECONDS MARK [MEMORY [CHECKER]], "
+                               f"found {line.strip()!r}")
+        name, seconds, mark = fields[:3]
+        # "-" keeps a column's default.
+        memory, checker = (fields[3:] + ["-", "-"])[:2]
+        checker = "exact" if checker == "-" else checker
+        problem = checker_problem(checker, folder, name)
+        if problem:
+            raise ContestError(f"{where}: {problem}")
         slot = slot_of(name)
         if slot is None:
             raise ContestError(f"{where}: the third letter of {name!r} chooses no scoreboard "
@@ -74,7 +85,7 @@ def read_tasks(folder):
         tests = count_tests(os.path.join(folder, "answers"), name)
         if tests == 0:
             raise ContestError(f"{where}: task {name!r} has no answers/{name}.r1")
-        tasks.append(Task(name, seconds, mark, slot, tests))
+        tasks.append(Task(name, seconds, mark, slot, tests, memory, checker))
     if not tasks:
         raise ContestError(f"{path}: no tasks")
     return tuple(tasks)

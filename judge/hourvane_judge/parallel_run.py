@@ -7,13 +7,17 @@ import socket
 import subprocess
 import time
 
+from .checkers import job_word
+
 JOB_SCRIPT = "judge_contestant.sh"
+# The functions the job sources: keeping outputs, calling checkers.
+OUTPUTS_SCRIPT = "judge_outputs.sh"
 
 
 def task_arguments(contest):
     words = []
     for task in contest.tasks:
-        words += [task.name, task.seconds, task.mark, str(task.tests)]
+        words += [task.name, task.seconds, task.mark, str(task.tests), job_word(task.checker)]
     return words
 
 
@@ -42,7 +46,10 @@ def command(options, contest, names, job_folder, results):
     for name in ("answers", "inputs"):
         if os.path.isdir(os.path.join(folder, name)):
             line += ["--basefile", f"{folder}/./{name}"]
-    line += ["--basefile", f"{job_folder}/./{JOB_SCRIPT}",
+    for task in contest.tasks:
+        if job_word(task.checker).startswith("program:"):
+            line += ["--basefile", f"{folder}/./{task.checker}"]
+    line += ["--basefile", f"{job_folder}/./{JOB_SCRIPT}", "--basefile", f"{job_folder}/./{OUTPUTS_SCRIPT}",
              "--transferfile", f"{folder}/./contestants/{{}}",
              "--return", "work/{}", "--cleanup", "--workdir", remote_folder()]
     for variable in ("HOURVANE", "SCORER"):
@@ -67,7 +74,9 @@ def judge(options, contest, names, job_folder, results, environment):
     """Runs the jobs; parallel's status (the number of jobs that failed, 101 for more than
     100, 255 when it failed itself), or "interrupted" after a Ctrl-C."""
     line = command(options, contest, names, job_folder, results)
-    process = subprocess.Popen(line, cwd=results, env=environment, stdin=subprocess.DEVNULL)
+    # Each job says in one line that its contestant is judged: on a terminal the bar says it.
+    process = subprocess.Popen(line, cwd=results, env=environment, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL if os.isatty(2) else None)
     interrupted = False
     while True:
         try:

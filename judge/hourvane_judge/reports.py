@@ -77,10 +77,15 @@ def without_stand_in(judgement):
 
 
 def kept_outputs(work, name, task, test):
+    """The outputs kept of a test; a standard error that stayed empty is left out."""
     kept = []
     for label, ending in KEPT_OUTPUTS:
         file_name = f"{task}.{test}.{ending}"
-        if os.path.isfile(os.path.join(work, "outputs", file_name)):
+        try:
+            size = os.stat(os.path.join(work, "outputs", file_name)).st_size
+        except OSError:
+            continue
+        if size or ending == "res":
             kept.append((label, "/".join(("work", name, "outputs", file_name))))
     return tuple(kept)
 
