@@ -26,7 +26,7 @@ work_root=$2 name=$3 slot=$4
 shift 4
 : "${HOURVANE:=Hourvane}"
 : "${SCORER:=scorer}"
-find_checkers
+find_judge_programs
 programs=$contest/contestants/$name
 answers=$contest/answers
 
@@ -180,28 +180,35 @@ work=$(pwd)
 [ -z "$run_user" ] || lay_out_for_user
 
 judged=0
+# The output of the test judged last, kept when the next test's files are laid out.
+keep_from=- keep_as=-
 while [ $# -ge 5 ]; do
     task=$1 seconds=$2 mark=$3 tests=$4 checker=$5
     shift 5
     program=$(program_of "$task")
     test=1
     while [ "$test" -le "$tests" ]; do
-        # The last test's output is kept in outputs/: only what the program left otherwise.
-        [ ! -e "$task.res" ] && [ ! -L "$task.res" ] || rm -rf "$task.res"
-        input=/dev/null
+        # The input made anew, readable by the program whatever the input's own mode (a
+        # user's job closes the inputs folder, and what was sent to another machine, to its
+        # user); the last test's output kept in outputs/ at the same time.
+        input=/dev/null input_from=-
         if [ -f "$contest/inputs/$task.i$test" ]; then
-            # Readable by the program whatever the input's own mode (a user's job closes the
-            # inputs folder, and what was sent to another machine, to its user).
-            cp --no-preserve=mode "$contest/inputs/$task.i$test" "$task.in"
-            input=$contest/inputs/$task.i$test
-        elif [ -e "$task.in" ] || [ -L "$task.in" ]; then
-            rm -f "$task.in"
+            input=$contest/inputs/$task.i$test input_from=$input
         fi
-        run_report=$work/reports/$task.$test.run
-        test_report=$work/reports/$task.$test.test
+        if [ "$input_from$keep_from" != -- ] || [ -e "$task.in" ] || [ -L "$task.in" ]; then
+            "$files" "$keep_from" "$keep_as" "$input_from" "$task.in" ||
+                fail "cannot lay out the test's input $task.in"
+        fi
+        keep_from=- keep_as=-
+        # Only what a program of another task left there: removed.
+        [ ! -e "$task.res" ] && [ ! -L "$task.res" ] || rm -rf "$task.res"
+        # Named from the work folder: the runner and the scorer look a name up a folder at a
+        # time, and a long path through large folders (/tmp) costs them more than the run.
+        run_report=reports/$task.$test.run
+        test_report=reports/$task.$test.test
         status=0
         run_program "$seconds" "$program" "$test" "$input" "$run_report" \
-            "$work/outputs/$task.$test.stderr" || status=$?
+            "outputs/$task.$test.stderr" || status=$?
         [ "$status" -eq 0 ] || fail "Hourvane ended with status $status"
         [ -f "$run_report" ] || fail "Hourvane wrote no run report (does it know HOURVANE_REPORT?)"
         # Only a program that ended by itself, in time and with exit code 0, is judged; what
@@ -226,7 +233,7 @@ while [ $# -ge 5 ]; do
         fi
         [ -f "$test_report" ] || fail "scorer wrote no test report (does it know SCORER_REPORT?)"
         if [ "$checker" = exact ]; then
-            keep_output "$task" "$test"
+            keep_from=$task.res keep_as=outputs/$task.$test.res
         else
             record_check "$task" "$test_report"
         fi
@@ -234,6 +241,7 @@ while [ $# -ge 5 ]; do
         judged=$((judged + 1))
     done
 done
+[ "$keep_from" = - ] || "$files" "$keep_from" "$keep_as" || fail "cannot keep the output $keep_from"
 totals=
 IFS= read -r totals < TEMP || true
 totals=${totals%"$cr"}

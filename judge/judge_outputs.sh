@@ -3,33 +3,33 @@
 # what HOURVANE_OUTPUT lets the program write), and the checkers that judge an output beyond
 # byte for byte. The scorer stays the judge of record: a checker's verdict reaches it as what
 # it compares, the answer itself for an accepted output and one byte unlike the answer for a
-# rejected one. Only builtins run for a test of a task judged exactly; a checker's test adds
-# the checker and a copy.
+# rejected one. The file work runs in the small program hourvane-judge-files, once a test;
+# a checker's test adds the checker and one more of it.
 
 cr=$(printf '\r')
 
-# Where the built-in checkers are: HOURVANE_JUDGE_CHECKERS, else beside this job (installed in
-# libexec/hourvane-judge), else in the libexec/hourvane-judge beside the runner's bin/.
-find_checkers() {
-    checkers=${HOURVANE_JUDGE_CHECKERS:-}
-    [ -z "$checkers" ] || return 0
-    case $0 in
-        */*) checkers=${0%/*} ;;
-        *) checkers=. ;;
-    esac
-    [ ! -x "$checkers/hourvane-check-lines" ] || return 0
-    runner_path=$(command -v "$HOURVANE" 2>/dev/null) || runner_path=
-    checkers=${runner_path%/bin/*}/libexec/hourvane-judge
+# Where the judge's own programs are (the checkers, hourvane-judge-files):
+# HOURVANE_JUDGE_LIBEXEC, else beside this job (installed in libexec/hourvane-judge), else in
+# the libexec/hourvane-judge beside the runner's bin/.
+find_judge_programs() {
+    libexec=${HOURVANE_JUDGE_LIBEXEC:-}
+    if [ -z "$libexec" ]; then
+        case $0 in
+            */*) libexec=${0%/*} ;;
+            *) libexec=. ;;
+        esac
+    fi
+    if [ ! -x "$libexec/hourvane-judge-files" ]; then
+        runner_path=$(command -v "$HOURVANE" 2>/dev/null) || runner_path=
+        libexec=${runner_path%/bin/*}/libexec/hourvane-judge
+    fi
+    files=$libexec/hourvane-judge-files
 }
 
-# Moves the output of the test just run, when it is a file of its own, to outputs/; removes
-# anything else of that name (a link, a folder), which then counts as no output.
+# Keeps the output that the test just run left, when it is a file of its own, in outputs/;
+# removes anything else of that name (a link, a folder), which then counts as no output.
 keep_output() { # TASK TEST
-    if [ -f "$1.res" ] && [ ! -L "$1.res" ]; then
-        mv -f "$1.res" "outputs/$1.$2.res"
-    elif [ -e "$1.res" ] || [ -L "$1.res" ]; then
-        rm -rf "$1.res"
-    fi
+    "$files" "$1.res" "outputs/$1.$2.res" || fail "cannot keep the output $1.res"
 }
 
 # With the task's checker (not exact), judges the kept output of a run that ended OK and lays
@@ -43,8 +43,8 @@ check_output() { # TASK TEST INPUT ANSWER
     kept=outputs/$1.$2.res
     [ -f "$kept" ] || return 0
     case $checker in
-        lines|tokens) set -- "$checkers/hourvane-check-$checker" "$1" "$2" "$3" "$4" ;;
-        float:*) set -- "$checkers/hourvane-check-float" "$1" "$2" "$3" "$4" "${checker#float:}" ;;
+        lines|tokens) set -- "$libexec/hourvane-check-$checker" "$1" "$2" "$3" "$4" ;;
+        float:*) set -- "$libexec/hourvane-check-float" "$1" "$2" "$3" "$4" "${checker#float:}" ;;
         program:*) set -- "$contest/${checker#program:}" "$1" "$2" "$3" "$4" ;;
     esac
     checker_program=$1 answer=$5
@@ -59,7 +59,9 @@ check_output() { # TASK TEST INPUT ANSWER
     IFS= read -r checker_words < "$words_file" || true
     checker_words=${checker_words%"$cr"}
     case $check_status in
-        0) checker_verdict=accepted; cp "$answer" "$2.res" ;;
+        0)
+            checker_verdict=accepted
+            "$files" - - "$answer" "$2.res" || fail "cannot lay out the answer as $2.res" ;;
         1|2)
             if [ "$check_status" -eq 1 ]; then checker_verdict=wrong-answer; else checker_verdict=presentation-error; fi
             first_line=

@@ -1,0 +1,111 @@
+#!/bin/bash
+# What judging a test costs beside running the runner and the scorer on it alone: a generated
+# contest of CONTESTANTS x 3 tasks x TESTS tests of a quick program, judged by hourvane-judge,
+# and the same runs of Hourvane and scorer from a bare loop (one work folder per contestant,
+# the reports on, nothing else), both at --jobs 1 and at half the cores, in one hyperfine run.
+#
+# Usage: bench/judge_cost.sh [BUILD_DIR]   (default: build; the toolkit installed from it)
+# The bare loop names its reports from the work folder, as the job does.
+# Environment: CONTESTANTS (100), TESTS (10), JOBS ("1 <half the cores>"), ROUNDS (3),
+#   KEEP_JSON=dir to keep hyperfine's export, JUDGE_OPTIONS (more options of hourvane-judge).
+set -euo pipefail
+export LC_ALL=C
+
+here=$(cd "$(dirname "$0")" && pwd)
+build=$(realpath "${1:-$here/../build}")
+contestants=${CONTESTANTS:-100}
+tests=${TESTS:-10}
+cores=$(nproc)
+jobs=${JOBS:-$(printf '%s\n' 1 $((cores / 2)) | awk '$1 >= 1 && !seen[$1]++' | tr '\n' ' ')}
+rounds=${ROUNDS:-3}
+
+for tool in hyperfine parallel python3 cmake; do
+    command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
+done
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cmake --install "$build" --prefix "$work/prefix" > /dev/null
+judge=$work/prefix/bin/hourvane-judge
+runner=$work/prefix/bin/Hourvane
+scorer=$work/prefix/bin/scorer
+contest=$work/contest
+mkdir -p "$contest/answers" "$contest/inputs" "$contest/contestants"
+
+# Three tasks, one per scoreboard line; each test's input is its number, the answer too, and
+# every contestant's program copies it at once.
+tasks="shop cost edge"
+for task in $tasks; do
+    echo "$task 1 1" >> "$contest/tasks"
+    for test in $(seq "$tests"); do
+        printf '%s\r\n' "$test" > "$contest/answers/$task.r$test"
+        printf '%s\n' "$test" > "$contest/inputs/$task.i$test"
+    done
+done
+for number in $(seq -w "$contestants"); do
+    folder=$contest/contestants/c$number
+    mkdir -p "$folder"
+    for task in $tasks; do
+        printf '#!/bin/sh\nread n\nprintf '"'"'%%s\\r\\n'"'"' "$n" > %s.res\n' "$task" > "$folder/$task.sh"
+        chmod 755 "$folder/$task.sh"
+    done
+done
+
+# The runs alone: per contestant, in a work folder of its own, every test's runner and scorer
+# with both reports, as the judge runs them, and nothing else.
+cat > "$work/alone.sh" <<ALONE
+#!/bin/sh
+# alone.sh NAME: the runs of one contestant, the runner and the scorer only.
+work=$work/alone/\$1
+rm -rf "\$work" && mkdir -p "\$work" && cd "\$work" || exit 1
+for task in $tasks; do
+    test=1
+    while [ "\$test" -le $tests ]; do
+        HOURVANE_REPORT=\$task.\$test.run "$runner" 1 "$contest/contestants/\$1/\$task.sh" \\
+            < "$contest/inputs/\$task.i\$test" > /dev/null 2>&1
+        SCORER_REPORT=\$task.\$test.test TASK=\$task NO=\$test MARK=1 RES="$contest/answers" \\
+            "$scorer" < /dev/null > /dev/null 2>&1
+        test=\$((test + 1))
+    done
+done
+ALONE
+names=$(ls "$contest/contestants")
+
+# Both checked before timing: every test judged and passed.
+runs=$((contestants * 3 * tests))
+# shellcheck disable=SC2086 # JUDGE_OPTIONS splits at blanks
+"$judge" "$contest" --jobs "$((cores / 2 > 0 ? cores / 2 : 1))" --results "$work/check" \
+    ${JUDGE_OPTIONS:-} > /dev/null
+passed=$(grep -c ',passed,' "$work/check/results.csv" || true)
+# shellcheck disable=SC2086
+printf '%s\n' $names | xargs -P "$cores" -n 1 sh "$work/alone.sh"
+alone_passed=$(cat "$work"/alone/*/*.test | grep -c '^verdict:passed' || true)
+if [ "$passed" -ne "$runs" ] || [ "$alone_passed" -ne "$runs" ]; then
+    echo "the check runs passed $passed (judge) and $alone_passed (alone) of $runs tests" >&2
+    exit 1
+fi
+
+json=$work/cost.json
+hyperfine --style basic --runs "$rounds" --export-json "$json" \
+    -L jobs "$(echo $jobs | tr ' ' ',')" \
+    "printf '%s\n' $(echo $names) | xargs -P {jobs} -n 1 taskset -c 0-\$(({jobs} - 1)) sh $work/alone.sh" \
+    "$judge $contest --jobs {jobs} --results $work/results-{jobs} ${JUDGE_OPTIONS:-} > /dev/null" >&2
+[ -z "${KEEP_JSON:-}" ] || cp "$json" "$KEEP_JSON/"
+
+python3 - "$json" "$runs" "$cores" <<'EOF'
+import json, sys
+path, runs, cores = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+results = json.load(open(path))["results"]
+by = {}
+for result in results:
+    kind = "alone" if "alone.sh" in result["command"] else "judge"
+    by.setdefault(int(result["parameters"]["jobs"]), {})[kind] = result
+print(f"{runs} tests, {cores} cores; medians of hyperfine's runs")
+print("| jobs | alone: ms per test | judge: ms per test | judge / alone |")
+print("|---:|---:|---:|---:|")
+for jobs in sorted(by):
+    alone, judge = by[jobs]["alone"]["median"], by[jobs]["judge"]["median"]
+    print(f"| {jobs} | {1000 * alone * jobs / runs:.2f} | {1000 * judge * jobs / runs:.2f} "
+          f"| {judge / alone:.2f} |")
+print("goal: judge / alone at most 1.5")
+EOF

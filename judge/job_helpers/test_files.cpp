@@ -1,0 +1,82 @@
+// Keeping an output and laying out an input, without following what a program planted.
+#include "judge/job_helpers/test_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace job_helpers {
+namespace {
+
+bool failed(std::string& why, const std::string& what, const std::string& path)
+{
+    why = "cannot " + what + " " + path + ": " + std::strerror(errno);
+    return false;
+}
+
+}  // namespace
+
+bool remove_path(const std::string& path, std::string& why)
+{
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error) {
+        errno = error.value();
+        return failed(why, "remove", path);
+    }
+    return true;
+}
+
+bool keep_output(const std::string& from, const std::string& to, std::string& why)
+{
+    struct stat status {};
+    if (lstat(from.c_str(), &status) != 0)
+        return errno == ENOENT ? true : failed(why, "look at", from);
+    if (!S_ISREG(status.st_mode))
+        return remove_path(from, why);
+    if (rename(from.c_str(), to.c_str()) != 0)
+        return failed(why, "move", from);
+    return true;
+}
+
+bool lay_out_input(const std::string& from, const std::string& to, std::string& why)
+{
+    int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (source < 0)
+        return failed(why, "read", from);
+    bool laid_out = remove_path(to, why);
+    int copy = laid_out ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644) : -1;
+    if (laid_out && copy < 0)
+        laid_out = failed(why, "create", to);
+    char buffer[65536];
+    while (copy >= 0 && laid_out) {
+        ssize_t count = read(source, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0) {
+            laid_out = failed(why, "read", from);
+            break;
+        }
+        if (count == 0)
+            break;
+        for (ssize_t written = 0; written < count && laid_out;) {
+            ssize_t step = write(copy, buffer + written, static_cast<size_t>(count - written));
+            if (step < 0 && errno != EINTR)
+                laid_out = failed(why, "write", to);
+            else if (step > 0)
+                written += step;
+        }
+    }
+    // The mode stays 0644 whatever the umask: the program may run as another user.
+    if (copy >= 0 && laid_out && fchmod(copy, 0644) != 0)
+        laid_out = failed(why, "set the mode of", to);
+    if (copy >= 0 && close(copy) != 0 && laid_out)
+        laid_out = failed(why, "write", to);
+    close(source);
+    return laid_out;
+}
+
+}  // namespace job_helpers

@@ -1,0 +1,22 @@
+// The file work of a judging job between two tests, done in one program so that a test
+// costs the job one start of a small program instead of several: the last output kept, the
+// next input laid out.
+#pragma once
+
+#include <string>
+
+namespace job_helpers {
+
+/// Moves FROM to TO when FROM is a file of its own (not a link); removes FROM when it is
+/// anything else (a link, a folder with all it holds). Nothing at FROM is nothing to do.
+/// False with the reason in WHY when FROM could not be moved or removed.
+bool keep_output(const std::string& from, const std::string& to, std::string& why);
+
+/// Writes a copy of FROM's bytes to TO, made anew with mode 0644 whatever stood at TO before
+/// (a link is replaced, never followed). False with the reason in WHY.
+bool lay_out_input(const std::string& from, const std::string& to, std::string& why);
+
+/// Removes whatever stands at PATH (a link itself, not what it names). False with WHY.
+bool remove_path(const std::string& path, std::string& why);
+
+}  // namespace job_helpers

@@ -1,0 +1,116 @@
+// The judging job's file helper: an output kept only when it is a file of its own, an input
+// laid out anew whatever a program planted in its place.
+#include "judge/job_helpers/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class JobFiles : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() / ("job_helpers_test_" + std::to_string(getpid()));
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder / "outputs");
+    }
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    std::string path(const std::string& name) const { return (m_folder / name).string(); }
+
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+
+    std::string read(const std::string& name) const
+    {
+        std::ifstream file(path(name), std::ios::binary);
+        return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+    }
+
+    fs::path m_folder;
+};
+
+}  // namespace
+
+TEST_F(JobFiles, AnOutputIsKeptOnlyWhenItIsAFileOfItsOwn)
+{
+    std::string why;
+    // A file: moved. Nothing: nothing to do.
+    write("easy.res", "5\r\n");
+    EXPECT_TRUE(job_helpers::keep_output(path("easy.res"), path("outputs/easy.1.res"), why)) << why;
+    EXPECT_EQ(read("outputs/easy.1.res"), "5\r\n");
+    EXPECT_FALSE(fs::exists(path("easy.res")));
+    EXPECT_TRUE(job_helpers::keep_output(path("easy.res"), path("outputs/easy.2.res"), why)) << why;
+    EXPECT_FALSE(fs::exists(path("outputs/easy.2.res")));
+
+    // A link to the judge's file: removed, and what it names is untouched and not kept.
+    write("secret", "answer");
+    fs::create_symlink(path("secret"), path("easy.res"));
+    EXPECT_TRUE(job_helpers::keep_output(path("easy.res"), path("outputs/easy.3.res"), why)) << why;
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("easy.res"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("outputs/easy.3.res"))));
+    EXPECT_EQ(read("secret"), "answer");
+
+    // A folder with files in it: removed whole.
+    fs::create_directories(path("easy.res/deep"));
+    write("easy.res/deep/x", "x");
+    EXPECT_TRUE(job_helpers::keep_output(path("easy.res"), path("outputs/easy.4.res"), why)) << why;
+    EXPECT_FALSE(fs::exists(path("easy.res")));
+    EXPECT_FALSE(fs::exists(path("outputs/easy.4.res")));
+}
+
+TEST_F(JobFiles, AnInputIsLaidOutAnewWithItsBytesAndMode0644)
+{
+    std::string bytes("1 2\r\n\0\x1a\xff", 8);
+    write("easy.i1", bytes);
+    std::string why;
+    umask(077);
+    EXPECT_TRUE(job_helpers::lay_out_input(path("easy.i1"), path("easy.in"), why)) << why;
+    umask(022);
+    EXPECT_EQ(read("easy.in"), bytes);
+    struct stat status {};
+    ASSERT_EQ(lstat(path("easy.in").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
+
+    // A link planted where the input goes is replaced, never written through.
+    write("secret", "keep me");
+    fs::remove(path("easy.in"));
+    fs::create_symlink(path("secret"), path("easy.in"));
+    EXPECT_TRUE(job_helpers::lay_out_input(path("easy.i1"), path("easy.in"), why)) << why;
+    EXPECT_EQ(read("secret"), "keep me");
+    EXPECT_FALSE(fs::is_symlink(path("easy.in")));
+    EXPECT_EQ(read("easy.in"), bytes);
+
+    // An input that cannot be read says so.
+    EXPECT_FALSE(job_helpers::lay_out_input(path("none"), path("easy.in"), why));
+    EXPECT_EQ(why, "cannot read " + path("none") + ": No such file or directory");
+}
+
+TEST_F(JobFiles, TheProgramKeepsAndLaysOutInOneRun)
+{
+    write("easy.res", "5\r\n");
+    write("easy.i2", "2\n");
+    std::string command = std::string("cd '") + m_folder.string() + "' && " + JOB_FILES
+        + " easy.res outputs/easy.1.res easy.i2 easy.in";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read("outputs/easy.1.res"), "5\r\n");
+    EXPECT_EQ(read("easy.in"), "2\n");
+    // "-": no output to keep, and no input: the old one goes.
+    command = std::string("cd '") + m_folder.string() + "' && " + JOB_FILES + " - - - easy.in";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_FALSE(fs::exists(path("easy.in")));
+    command = std::string("cd '") + m_folder.string() + "' && " + JOB_FILES
+        + " - - none easy.in 2>words";
+    EXPECT_NE(std::system(command.c_str()), 0);
+    EXPECT_EQ(read("words"), "hourvane-judge-files: cannot read none: No such file or directory\n");
+}
