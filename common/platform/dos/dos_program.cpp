@@ -106,6 +106,9 @@ bool dos_end_due_now(bool from_idle, bool at_call, TerminationMoment* moment)
 // After a handler of the program (the tick's, the idle call's) has run.
 void dos_try_termination(bool from_idle)
 {
+    // Every tick comes here: without a request, nothing is read.
+    if (dos_end_pending == 0)
+        return;
     TerminationMoment moment;
     if (!dos_end_due_now(from_idle, false, &moment))
         return;
