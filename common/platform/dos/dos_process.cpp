@@ -1,5 +1,6 @@
 // The DOS process: start, arguments from the command tail, the environment, Ctrl-Break, exit.
 #include "common/platform/dos/dos_calls.h"
+#include "common/platform/dos/dos_environment_block.h"
 #include "common/platform/dos/dos_files.h"
 #include "common/platform/dos/dos_pc.h"
 #include "common/platform/dos/dos_process.h"
@@ -23,16 +24,9 @@ constexpr uint8_t BREAK_INTERRUPT = 0x23;
 // The exit status of a program whose environment has no end.
 constexpr uint8_t ENVIRONMENT_STOP = 1;
 
-// The environment block is read where DOS keeps it, one entry at a time into the program's
-// segment: an entry is cut after the longest name the lookup compares, "=", and the longest
-// value it keeps, which gives the lookup the same result as the whole entry.
-constexpr uint16_t ENVIRONMENT_LIMIT = 0x8000;
-constexpr uint16_t ENTRY_ROOM = 32 + 255 + 1;
+// The environment block, read where DOS keeps it.
 uint16_t g_environment_segment = 0;
-// The entries before the cursor have been read; it is at the start of entry g_cursor_index.
-uint16_t g_cursor_index = 0;
-uint16_t g_cursor_offset = 0;
-char g_entry[ENTRY_ROOM];
+EnvironmentCursor g_environment;
 
 // The arguments: the command tail split into NUL-terminated words.
 char g_words[TAIL_LIMIT + 1 + 64];
@@ -43,33 +37,16 @@ uint16_t g_in_dos_segment = 0;
 uint16_t g_in_dos_offset = 0;
 void (*g_break_handler)() = nullptr;
 
-uint8_t dos_environment_byte(uint16_t offset) { return dos_far_read_byte(g_environment_segment, offset); }
+// A byte of the environment block; a type of its own, so that the walk calls it directly.
+constexpr auto dos_environment_byte = [](uint16_t offset) { return dos_far_read_byte(g_environment_segment, offset); };
 
-// The bytes of the entry at offset, up to its NUL.
-uint16_t dos_entry_length(uint16_t offset)
-{
-    uint16_t length = 0;
-    while (offset + length < ENVIRONMENT_LIMIT && dos_environment_byte(static_cast<uint16_t>(offset + length)) != 0)
-        ++length;
-    return length;
-}
-
-// DOS keeps an environment below 32 KiB, ended by an empty entry. One that does not end there
-// would lose its last entries without a word: the program stops instead.
+// One that does not end within 32 KiB would lose its last entries without a word: the program
+// stops instead.
 void dos_check_environment()
 {
     g_environment_segment = dos_far_read_word(dos_psp_segment, PSP_ENVIRONMENT);
-    if (g_environment_segment == 0)
+    if (g_environment_segment == 0 || dos_environment_ends(dos_environment_byte))
         return;
-    uint16_t offset = 0;
-    for (;;) {
-        uint16_t length = dos_entry_length(offset);
-        if (offset + length >= ENVIRONMENT_LIMIT)
-            break;
-        if (length == 0)
-            return;
-        offset = static_cast<uint16_t>(offset + length + 1);
-    }
     static const char LINE[] = "The environment does not end within the 32768 bytes DOS allows.\r\n";
     uint16_t written = 0;
     platform::file_write(platform::STANDARD_ERROR, LINE, sizeof LINE - 1, &written);
@@ -151,25 +128,7 @@ const char* environment_entry(uint16_t index)
 {
     if (g_environment_segment == 0)
         return nullptr;
-    if (index < g_cursor_index) {
-        g_cursor_index = 0;
-        g_cursor_offset = 0;
-    }
-    // Checked at the start: the empty entry comes before the limit.
-    for (;;) {
-        uint16_t length = dos_entry_length(g_cursor_offset);
-        if (length == 0)
-            return nullptr;
-        if (g_cursor_index == index) {
-            uint16_t kept = length < ENTRY_ROOM - 1 ? length : ENTRY_ROOM - 1;
-            for (uint16_t at = 0; at < kept; ++at)
-                g_entry[at] = static_cast<char>(dos_environment_byte(static_cast<uint16_t>(g_cursor_offset + at)));
-            g_entry[kept] = '\0';
-            return g_entry;
-        }
-        g_cursor_offset = static_cast<uint16_t>(g_cursor_offset + length + 1);
-        ++g_cursor_index;
-    }
+    return g_environment.entry(index, dos_environment_byte);
 }
 
 uint16_t argument_count() { return g_argument_count; }
