@@ -158,6 +158,13 @@ class Checkers(unittest.TestCase):
         run, results = self.judged("built-in", BUILT_IN, lines, {"a": outputs_of(BUILT_IN)})
         self.assertEqual(run.returncode, 0, run.stderr)
         self.check_rows(results, "a", BUILT_IN)
+        # Said as it goes, without a terminal: the contestant judged, then the whole run.
+        said = run.stdout.splitlines()
+        self.assertEqual(said[0], "hourvane-judge: a judged: 4 points (2 1 1), 10 tests")
+        self.assertRegex(said[1], r"^hourvane-judge: 1 contestants, 3 tasks, 10 tests each, "
+                                  r"judged in [0-9]+\.[0-9] s: ")
+        self.assertTrue(said[1].endswith(os.path.join(results, "standings.html")))
+        self.assertEqual(len(said), 2)
         # The stand-ins hold the answers: none stays where the program's next run is.
         work = os.path.join(results, "work", "a")
         self.assertEqual(sorted(name for name in os.listdir(work) if name.endswith(".res")), [])
@@ -172,6 +179,7 @@ class Checkers(unittest.TestCase):
         self.assertIn("hourvane-judge: b, task prog, test 2: the checker ", run.stderr)
         self.assertIn("failed (status 3): fail: cannot judge boom", run.stderr)
         self.assertIn("1 of 2 contestants not judged completely", run.stderr)
+        self.assertEqual(run.stdout, "hourvane-judge: a judged: 3 points (2 1 0), 5 tests\n")
         rows = self.check_rows(results, "a", OWN)
         self.assertNotEqual(rows[4]["offset"], "")
         self.assertEqual([row[:4] for row in read_csv(os.path.join(results, "results.csv"))
