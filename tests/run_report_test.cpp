@@ -18,6 +18,7 @@ namespace {
 using runner_testing::CHILD;
 using runner_testing::RUNNER;
 using runner_testing::run_log_lines;
+using runner_testing::run_runner;
 using testing_support::RunResult;
 using testing_support::TempDirectory;
 using Report = std::map<std::string, std::string>;
@@ -25,11 +26,7 @@ using Environment = std::map<std::string, std::string>;
 
 const char REPORT[] = "run.rep";
 
-RunResult run_runner(const TempDirectory& directory, const std::vector<std::string>& arguments,
-    Environment environment = {{"HOURVANE_REPORT", REPORT}})
-{
-    return testing_support::run_program(RUNNER, arguments, environment, directory.path());
-}
+const Environment WITH_REPORT = {{"HOURVANE_REPORT", REPORT}};
 
 Report read_report(const TempDirectory& directory, const std::string& name = REPORT)
 {
@@ -73,7 +70,7 @@ TEST(RunReport, OneLinePerFactForEveryWayARunEnds)
         TempDirectory directory;
         directory.write("plain", "#!/bin/sh\n");
         directory.write(REPORT, "status:stale\nold:line\n");
-        RunResult result = run_runner(directory, test.arguments);
+        RunResult result = run_runner(directory, test.arguments, WITH_REPORT);
         EXPECT_EQ(result.exit_status, 0) << test.what;
         EXPECT_EQ(result.output, "") << test.what;
         Report report = read_report(directory);
@@ -103,7 +100,7 @@ TEST(RunReport, OneLinePerFactForEveryWayARunEnds)
 TEST(RunReport, KilledAtTheLimitAfterItsTicksOfWallTime)
 {
     TempDirectory directory;
-    ASSERT_EQ(run_runner(directory, {"1", CHILD, "loop"}).exit_status, 0);
+    ASSERT_EQ(run_runner(directory, {"1", CHILD, "loop"}, WITH_REPORT).exit_status, 0);
     Report report = read_report(directory);
     EXPECT_EQ(report["ticks"], "18");
     // Killed at tick 19: 1.0436 s after the start.
@@ -132,7 +129,7 @@ TEST(RunReport, CpuTimeAndPeakMemoryOfTheProgramAndWhatItStarted)
         TempDirectory directory;
         std::vector<std::string> arguments = {"10", CHILD};
         arguments.insert(arguments.end(), test.child.begin(), test.child.end());
-        ASSERT_EQ(run_runner(directory, arguments).exit_status, 0) << test.what;
+        ASSERT_EQ(run_runner(directory, arguments, WITH_REPORT).exit_status, 0) << test.what;
         Report report = read_report(directory);
         EXPECT_EQ(report["status"], "OK") << test.what;
         double time = seconds_of(report["time"]);
@@ -225,7 +222,7 @@ TEST(RunnerOptInLimits, WithoutAGroupMemoryLimitRefusesA200MiBAllocationToEachPr
     }
     // The same allocation without the limit.
     TempDirectory directory;
-    ASSERT_EQ(run_runner(directory, {"10", CHILD, "touch", "200"}).exit_status, 0);
+    ASSERT_EQ(run_runner(directory, {"10", CHILD, "touch", "200"}, WITH_REPORT).exit_status, 0);
     EXPECT_EQ(read_report(directory)["status"], "OK");
 }
 

@@ -25,18 +25,13 @@ namespace {
 using runner_testing::CHILD;
 using runner_testing::RUNNER;
 using runner_testing::run_log_lines;
+using runner_testing::run_runner;
 using testing_support::RunResult;
 using testing_support::TempDirectory;
 
 const std::string BANNER = "Hourvane 1.0 - time-limited program runner\r\n\r\n";
 const std::string USAGE = "Usage:\r\n     Hourvane.exe  TimeInSeconds  ExeFileName" + std::string(29, ' ') + "\r\n\r\n";
 const std::map<std::string, std::string> ENVIRONMENT = {{"PROBE", "probe value"}, {"SECOND", "2"}};
-
-RunResult run_runner(const TempDirectory& directory, const std::vector<std::string>& arguments,
-    const std::map<std::string, std::string>& environment = ENVIRONMENT)
-{
-    return testing_support::run_program(RUNNER, arguments, environment, directory.path());
-}
 
 TEST(RunnerConsole, BannerUsageAndErrorLineByteForByte)
 {
@@ -59,13 +54,6 @@ TEST(RunnerConsole, BannerUsageAndErrorLineByteForByte)
         EXPECT_EQ(result.exit_status, c.status);
         EXPECT_TRUE(directory.list().empty()) << "no run log";
     }
-}
-
-TEST(RunnerConsole, BannerIs42Characters)
-{
-    TempDirectory directory;
-    RunResult result = run_runner(directory, {"x"});
-    EXPECT_EQ(result.output.find("\r\n"), 42u);
 }
 
 TEST(RunnerTimeArgument, AcceptedFormsRunTheChild)
@@ -123,7 +111,7 @@ TEST(RunnerTickClock, NoTimerToBeHadIsStop8BeforeTheChild)
 TEST(RunnerChild, ArgumentsAreTheTailSplitAtBlanksAndControlCharacters)
 {
     TempDirectory directory;
-    RunResult result = run_runner(directory, {"5", CHILD, "args", "out.txt", "a  b", "c\td", "e", "$x*"});
+    RunResult result = run_runner(directory, {"5", CHILD, "args", "out.txt", "a  b", "c\td", "e", "$x*"}, ENVIRONMENT);
     ASSERT_EQ(result.exit_status, 0);
     std::string expected = "arg:" + CHILD + "\narg:args\narg:out.txt\narg:a\narg:b\narg:c\narg:d\narg:e\narg:$x*\n"
         "env:PROBE=probe value\nenv:SECOND=2\n";
@@ -134,7 +122,7 @@ TEST(RunnerChild, TailIsCutAt255Characters)
 {
     TempDirectory directory;
     // "args out.txt " takes 13 characters, so 242 of the long argument remain.
-    RunResult result = run_runner(directory, {"5", CHILD, "args", "out.txt", std::string(300, 'x'), "lost"});
+    RunResult result = run_runner(directory, {"5", CHILD, "args", "out.txt", std::string(300, 'x'), "lost"}, ENVIRONMENT);
     ASSERT_EQ(result.exit_status, 0);
     std::string text = directory.read("out.txt");
     EXPECT_NE(text.find("\narg:" + std::string(242, 'x') + "\nenv:"), std::string::npos) << text;

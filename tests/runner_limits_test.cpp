@@ -16,17 +16,13 @@ namespace {
 using runner_testing::CHILD;
 using runner_testing::RUNNER;
 using runner_testing::run_log_lines;
+using runner_testing::run_runner;
 using runner_testing::wall_seconds;
 using testing_support::RunResult;
 using testing_support::TempDirectory;
 
 constexpr double TICK_SECONDS = 65536.0 / 1193182.0;
 constexpr double LATE = 0.5;
-
-RunResult run_runner(const TempDirectory& directory, const std::vector<std::string>& arguments)
-{
-    return testing_support::run_program(RUNNER, arguments, {}, directory.path());
-}
 
 TEST(RunnerLimits, SleepingChildGetsTheTicksItSlept)
 {

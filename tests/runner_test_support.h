@@ -4,6 +4,7 @@
 #include <signal.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,13 @@ namespace runner_testing {
 
 inline const std::string RUNNER = RUNNER_PATH;
 inline const std::string CHILD = CHILD_HELPER_PATH;
+
+/// Runs the built runner (the tests' build) in directory with exactly the environment given.
+inline testing_support::RunResult run_runner(const testing_support::TempDirectory& directory,
+    const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {})
+{
+    return testing_support::run_program(RUNNER, arguments, environment, directory.path());
+}
 
 /// The numbers of the run log's lines; a line that is not digits and CR LF fails the test.
 std::vector<long> run_log_lines(const testing_support::TempDirectory& directory, const std::string& name = "Hourvane.Txt");
