@@ -30,9 +30,10 @@ set(TOOLKIT_LINUX_SOURCES
   common/platform/memory_pc.cpp
 )
 set(TOOLKIT_LINUX_BOX_KIND_SOURCE common/platform/linux/linux_box_kind.cpp
-  common/platform/linux/linux_box_group_layouts.cpp)
+  common/platform/linux/linux_box_group_layouts.cpp common/platform/linux/linux_syscall_faults.cpp)
 set(TOOLKIT_LINUX_BOX_KIND_TEST_SOURCE common/platform/linux/linux_box_kind_test_switch.cpp
-  common/platform/linux/linux_box_group_layouts_test_switch.cpp)
+  common/platform/linux/linux_box_group_layouts_test_switch.cpp
+  common/platform/linux/linux_syscall_faults_test_switch.cpp)
 # The seccomp filter of the calls the program is refused names the system calls of one
 # processor.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")

@@ -163,12 +163,14 @@ void end_write(TextFile& file)
 
 // --- opening -----------------------------------------------------------------------------
 
-// Platform failures while cutting are ignored: the append goes on at the file's end.
-void cut_end_mark(TextFile& file)
+// Platform failures while cutting are ignored: the append goes on at the file's end. Returns
+// 0, or the code of a failure to find or reach that end: written anywhere else, the file would
+// lose what it holds, so nothing may be written then.
+uint16_t cut_end_mark(TextFile& file)
 {
     uint32_t size = 0;
-    if (platform::file_seek(file.m_handle, 0, platform::SeekFrom::end, &size) != 0)
-        return;
+    if (uint16_t code = platform::file_seek(file.m_handle, 0, platform::SeekFrom::end, &size))
+        return code;
     uint32_t tail = size < TEXT_BUFFER_SIZE ? size : TEXT_BUFFER_SIZE;
     uint32_t start = size - tail;
     uint32_t position = 0;
@@ -189,7 +191,7 @@ void cut_end_mark(TextFile& file)
                 platform::file_truncate(file.m_handle);
         }
     }
-    platform::file_seek(file.m_handle, 0, platform::SeekFrom::end, &position);
+    return platform::file_seek(file.m_handle, 0, platform::SeekFrom::end, &position);
 }
 
 enum class OpenKind : uint8_t { read, read_no_link, create, create_new, append };
@@ -243,8 +245,14 @@ void open(TextFile& file, OpenKind kind)
         return;
     }
     file.m_device = platform::file_is_device(file.m_handle);
-    if (kind == OpenKind::append && !file.m_device && !file.m_standard)
-        cut_end_mark(file);
+    if (kind == OpenKind::append && !file.m_device && !file.m_standard) {
+        if (uint16_t code = cut_end_mark(file)) {
+            platform::file_close(file.m_handle);
+            fail(file, code);
+            file.m_state = TextFileState::closed;
+            return;
+        }
+    }
     file.m_state = TextFileState::output;
 }
 

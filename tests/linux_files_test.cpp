@@ -93,9 +93,9 @@ TEST_F(LinuxFilesTest, ExistingNamesAreFoundIgnoringCase)
     EXPECT_EQ(m_directory.read("ans/New.R2"), "made");
 
     char path[4096];
-    ASSERT_TRUE(linux_resolve_name((base + "Ans\\Missing\\X").c_str(), path, sizeof path));
+    ASSERT_EQ(linux_resolve_name((base + "Ans\\Missing\\X").c_str(), path, sizeof path), 0);
     EXPECT_EQ(std::string(path), base + "ans/Missing/X");
-    EXPECT_FALSE(linux_resolve_name((base + "ans").c_str(), path, base.size()));
+    EXPECT_EQ(linux_resolve_name((base + "ans").c_str(), path, base.size()), ENAMETOOLONG);
 }
 
 TEST_F(LinuxFilesTest, EveryCaseVariantIsSearchedUntilTheNameIsFound)
@@ -127,7 +127,7 @@ TEST_F(LinuxFilesTest, EveryCaseVariantIsSearchedUntilTheNameIsFound)
         EXPECT_EQ(read_via_open(base + name), found) << name;
     // Nothing that exists: the name as far as it is found, the rest as given.
     char path[4096];
-    ASSERT_TRUE(linux_resolve_name((base + "ANS\\tao\\z.r9").c_str(), path, sizeof path));
+    ASSERT_EQ(linux_resolve_name((base + "ANS\\tao\\z.r9").c_str(), path, sizeof path), 0);
     EXPECT_EQ(std::string(path), base + "ans/tao/z.r9");
     // Relative names too.
     testing_support::WorkingDirectory inside(m_directory.path());

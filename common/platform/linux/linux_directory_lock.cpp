@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "common/platform/linux/linux_syscalls.h"
 #include "common/platform/platform.h"
 
 namespace {
@@ -19,12 +20,12 @@ void directory_lock()
 {
     if (g_locked_directory >= 0)
         return;
-    int fd = open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = g_linux_syscalls.open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0)
         return;
-    while (flock(fd, LOCK_EX) != 0) {
+    while (g_linux_syscalls.flock(fd, LOCK_EX) != 0) {
         if (errno != EINTR) {
-            close(fd);
+            g_linux_syscalls.close(fd);
             return;
         }
     }
@@ -35,7 +36,7 @@ void directory_unlock()
 {
     if (g_locked_directory < 0)
         return;
-    close(g_locked_directory);
+    g_linux_syscalls.close(g_locked_directory);
     g_locked_directory = -1;
 }
 

@@ -13,18 +13,33 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/linux/linux_syscalls.h"
+
 namespace {
+
+// The first failure of a look at the disk during one lookup, beyond a name that is not there:
+// a directory that could not be read, an entry that could not be looked at.
+int g_lookup_error = 0;
+
+void note_lookup_error(int error)
+{
+    if (error != ENOENT && error != ENOTDIR && error != EACCES && g_lookup_error == 0)
+        g_lookup_error = error;
+}
 
 bool exists(const std::string& path)
 {
     struct stat status;
-    return lstat(path.c_str(), &status) == 0;
+    if (g_linux_syscalls.lstat(path.c_str(), &status) == 0)
+        return true;
+    note_lookup_error(errno);
+    return false;
 }
 
 bool is_directory(const std::string& path)
 {
     struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return g_linux_syscalls.stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 std::string joined(const std::string& directory, const std::string& entry)
@@ -40,8 +55,14 @@ std::vector<std::string> spellings(const std::string& directory, const std::stri
 {
     std::vector<std::string> others;
     bool exact = false;
-    if (DIR* listing = opendir(directory.empty() ? "." : directory.c_str())) {
-        while (dirent* entry = readdir(listing)) {
+    if (DIR* listing = g_linux_syscalls.opendir(directory.empty() ? "." : directory.c_str())) {
+        for (;;) {
+            errno = 0;
+            dirent* entry = g_linux_syscalls.readdir(listing);
+            if (entry == nullptr) {
+                note_lookup_error(errno == 0 ? ENOENT : errno);
+                break;
+            }
             if (strcasecmp(entry->d_name, component.c_str()) != 0)
                 continue;
             if (component == entry->d_name)
@@ -49,7 +70,9 @@ std::vector<std::string> spellings(const std::string& directory, const std::stri
             else
                 others.push_back(entry->d_name);
         }
-        closedir(listing);
+        g_linux_syscalls.closedir(listing);
+    } else {
+        note_lookup_error(errno);
     }
     std::sort(others.begin(), others.end());
     if (exact)
@@ -103,8 +126,9 @@ std::string nearest(const std::string& root, const std::vector<std::string>& com
 
 }  // namespace
 
-bool linux_resolve_name(const char* name, char* path, size_t capacity)
+int linux_resolve_name(const char* name, char* path, size_t capacity)
 {
+    g_lookup_error = 0;
     std::string given(name);
     for (char& character : given)
         if (character == '\\')
@@ -124,13 +148,19 @@ bool linux_resolve_name(const char* name, char* path, size_t capacity)
                 components.push_back(given.substr(at, end - at));
             at = end + 1;
         }
-        if (!search(root, components, 0, resolved))
+        if (!search(root, components, 0, resolved)) {
+            // Not found because the disk could not be read: that is the answer, not a new file.
+            if (g_lookup_error != 0)
+                return g_lookup_error;
             resolved = nearest(root, components);
+            if (g_lookup_error != 0)
+                return g_lookup_error;
+        }
     }
     if (resolved.size() + 1 > capacity)
-        return false;
+        return ENAMETOOLONG;
     memcpy(path, resolved.c_str(), resolved.size() + 1);
-    return true;
+    return 0;
 }
 
 bool linux_parent_exists(const char* path)
@@ -142,7 +172,7 @@ bool linux_parent_exists(const char* path)
     if (parent.empty())
         return true;
     struct stat status;
-    return stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+    return g_linux_syscalls.stat(parent.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 namespace {
@@ -183,7 +213,7 @@ bool link_trusted(const struct stat& link, const std::string& directory)
     if (link.st_uid == geteuid())
         return true;
     struct stat folder;
-    return stat(directory.empty() ? "." : directory.c_str(), &folder) == 0 && folder.st_uid == link.st_uid;
+    return g_linux_syscalls.stat(directory.empty() ? "." : directory.c_str(), &folder) == 0 && folder.st_uid == link.st_uid;
 }
 
 }  // namespace
@@ -206,7 +236,10 @@ bool linux_expand_trusted_links(const std::string& path, std::string& expanded)
         }
         std::string candidate = joined(done, component);
         struct stat status;
-        if (lstat(candidate.c_str(), &status) != 0) {
+        if (g_linux_syscalls.lstat(candidate.c_str(), &status) != 0) {
+            // A look that failed is no answer; only a name that is not there (yet) is.
+            if (errno != ENOENT && errno != ENOTDIR)
+                return false;
             // Not there (yet): the rest is taken as given.
             done = candidate;
             while (!rest.empty()) {
@@ -228,7 +261,7 @@ bool linux_expand_trusted_links(const std::string& path, std::string& expanded)
             return false;
         }
         char target[PATH_MAX];
-        ssize_t length = readlink(candidate.c_str(), target, sizeof target - 1);
+        ssize_t length = g_linux_syscalls.readlink(candidate.c_str(), target, sizeof target - 1);
         if (length <= 0) {
             errno = length == 0 ? ENOENT : errno;
             return false;

@@ -10,8 +10,10 @@
 /// spelling first and then the others in byte order, and a choice that leads nowhere is undone
 /// for the next, so a name that some case-insensitive reading finds is found. A name that none
 /// finds (a file to be created) takes each component as the first spelling that exists, or as
-/// given. False when the result does not fit.
-bool linux_resolve_name(const char* name, char* path, size_t capacity);
+/// given. Returns 0, ENAMETOOLONG when the result does not fit, or the errno of a directory
+/// that could not be read or an entry that could not be looked at on the way, where that left
+/// the name unfound.
+int linux_resolve_name(const char* name, char* path, size_t capacity);
 
 /// True when the directory that holds path exists (or path has none of its own).
 bool linux_parent_exists(const char* path);
@@ -22,5 +24,6 @@ bool linux_parent_exists(const char* path);
 /// followed only when it belongs to this process's user or to the owner of the directory that
 /// holds it, so that nobody leads this program with a link planted in a folder others may
 /// write (the kernel's protected-symlinks rule, applied in every folder). False with errno
-/// EACCES for a link of another user, ELOOP when the links go round or on too long.
+/// EACCES for a link of another user, ELOOP when the links go round or on too long, or the
+/// errno of a look at an entry or a link that failed.
 bool linux_expand_trusted_links(const std::string& path, std::string& expanded);

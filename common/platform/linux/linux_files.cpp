@@ -5,6 +5,7 @@
 #include <limits.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,12 +18,35 @@
 
 namespace {
 
+// The calls whose declarations are variadic or overloaded, in the table's plain shapes.
 int posix_open(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
+int posix_stat(const char* path, struct stat* status) { return ::stat(path, status); }
+int posix_lstat(const char* path, struct stat* status) { return ::lstat(path, status); }
+int posix_fcntl(int fd, int command, int argument) { return ::fcntl(fd, command, argument); }
 
 }  // namespace
 
 const LinuxSyscalls LINUX_REAL_SYSCALLS = {
-    posix_open, ::read, ::write, ::close, ::lseek, ::ftruncate, ::fstat, ::rename, ::unlink, ::fsync,
+    .open = posix_open,
+    .read = ::read,
+    .write = ::write,
+    .close = ::close,
+    .lseek = ::lseek,
+    .ftruncate = ::ftruncate,
+    .fstat = ::fstat,
+    .stat = posix_stat,
+    .lstat = posix_lstat,
+    .access = ::access,
+    .fcntl = posix_fcntl,
+    .isatty = ::isatty,
+    .rename = ::rename,
+    .unlink = ::unlink,
+    .fsync = ::fsync,
+    .flock = ::flock,
+    .opendir = ::opendir,
+    .readdir = ::readdir,
+    .closedir = ::closedir,
+    .readlink = ::readlink,
 };
 
 LinuxSyscalls g_linux_syscalls = LINUX_REAL_SYSCALLS;
@@ -32,13 +56,20 @@ namespace {
 using platform::ACCESS_DENIED;
 using platform::PATH_NOT_FOUND;
 
-// A file nobody may write, or this user may not write, is read-only, also for root.
-bool posix_read_only(const char* path)
+// A file nobody may write, or this user may not write, is read-only, also for root: 5. A
+// look at it that failed otherwise is its own code; a file that is not there is no refusal.
+uint16_t posix_write_refused(const char* path)
 {
     struct stat status;
-    if (stat(path, &status) != 0 || S_ISDIR(status.st_mode))
-        return false;
-    return (status.st_mode & 0222) == 0 || access(path, W_OK) != 0;
+    if (g_linux_syscalls.stat(path, &status) != 0)
+        return errno == ENOENT || errno == ENOTDIR ? 0 : linux_error_code(errno, path);
+    if (S_ISDIR(status.st_mode))
+        return 0;
+    if ((status.st_mode & 0222) == 0)
+        return ACCESS_DENIED;
+    if (g_linux_syscalls.access(path, W_OK) == 0)
+        return 0;
+    return errno == EACCES || errno == EROFS || errno == EPERM ? ACCESS_DENIED : linux_error_code(errno, path);
 }
 
 // --- read-ahead ------------------------------------------------------------------------------
@@ -132,16 +163,16 @@ int posix_open_kept(const char* path, int flags)
             errno = EACCES;
         return fd;
     }
-    int status_flags = fcntl(fd, F_GETFL);
+    int status_flags = g_linux_syscalls.fcntl(fd, F_GETFL, 0);
     if (status_flags >= 0)
-        fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
+        g_linux_syscalls.fcntl(fd, F_SETFL, status_flags & ~O_NONBLOCK);
     return fd;
 }
 
 uint16_t resolve(const char* name, char (&path)[PATH_MAX])
 {
-    if (!linux_resolve_name(name, path, sizeof path))
-        return PATH_NOT_FOUND;
+    if (int error = linux_resolve_name(name, path, sizeof path))
+        return linux_error_code(error);
     return 0;
 }
 
@@ -187,8 +218,10 @@ uint16_t file_open(const char* name, Access access, FileHandle* handle)
         if (uint16_t code = trusted_place(path, reached))
             return code;
     }
-    if (access == Access::read_write && posix_read_only(reached.c_str()))
-        return ACCESS_DENIED;
+    if (access == Access::read_write) {
+        if (uint16_t code = posix_write_refused(reached.c_str()))
+            return code;
+    }
     int flags = access == Access::read_write ? O_RDWR : O_RDONLY;
     int fd = posix_open_kept(reached.c_str(), flags | O_NOFOLLOW);
     if (fd < 0)
@@ -221,8 +254,8 @@ uint16_t file_create(const char* name, FileHandle* handle)
     std::string reached;
     if (uint16_t code = trusted_place(path, reached))
         return code;
-    if (posix_read_only(reached.c_str()))
-        return ACCESS_DENIED;
+    if (uint16_t code = posix_write_refused(reached.c_str()))
+        return code;
     int fd = posix_open_kept(reached.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
     if (fd < 0)
         return errno == ELOOP ? ACCESS_DENIED : linux_error_code(errno, path);
@@ -314,7 +347,7 @@ uint16_t file_truncate(FileHandle handle)
     return 0;
 }
 
-bool file_is_device(FileHandle handle) { return isatty(handle) != 0; }
+bool file_is_device(FileHandle handle) { return g_linux_syscalls.isatty(handle) != 0; }
 
 uint16_t file_rename(const char* from, const char* to)
 {
@@ -324,8 +357,8 @@ uint16_t file_rename(const char* from, const char* to)
         return code;
     if (uint16_t code = resolve(to, target))
         return code;
-    if (posix_read_only(target))
-        return ACCESS_DENIED;
+    if (uint16_t code = posix_write_refused(target))
+        return code;
     if (g_linux_syscalls.rename(source, target) != 0)
         return linux_error_code(errno, target);
     return 0;
@@ -381,11 +414,11 @@ void file_sync_directory_of(const char* name)
         *slash = '\0';
         directory = path;
     }
-    int fd = open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int fd = g_linux_syscalls.open(directory, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (fd < 0)
         return;
     g_linux_syscalls.fsync(fd);
-    close(fd);
+    g_linux_syscalls.close(fd);
 }
 
 uint16_t file_remove(const char* name)

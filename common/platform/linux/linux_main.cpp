@@ -2,10 +2,12 @@
 #include <signal.h>
 
 #include "common/platform/linux/linux_process.h"
+#include "common/platform/linux/linux_syscalls.h"
 #include "common/platform/platform.h"
 
 int main(int argc, char** argv)
 {
+    linux_syscalls_start();
     // A write to a closed pipe fails with an error code, as a write does on DOS; it does not
     // end the program. (A child gets every signal at its default again.)
     signal(SIGPIPE, SIG_IGN);
