@@ -358,31 +358,29 @@ TEST_F(ScorerTest, ExactMatch)
 
 TEST_F(ScorerTest, MarksOfAPass)
 {
-    const std::tuple<std::string, int, std::string> cases[] = {
-        // mark text, total after (from 5), result line after "x"
-        {"3", 8, "x+3"}, {"", 5, "x+"}, {"abc", 5, "x+abc"}, {"5 ", 5, "x+5 "}, {" 5", 10, "x+ 5"},
-        {"-2", 3, "x+-2"}, {"$A", 15, "x+$A"}, {"-5", 0, "x+-5"},
+    struct MarkCase {
+        std::string mark;
+        bool passes;
+        int total;         // after 5
+        std::string line;  // result line 2 after "x"
     };
-    for (const auto& [mark, total, line] : cases) {
+    const MarkCase cases[] = {
+        {"3", true, 8, "x+3"}, {"", true, 5, "x+"}, {"abc", true, 5, "x+abc"}, {"5 ", true, 5, "x+5 "},
+        {" 5", true, 10, "x+ 5"}, {"-2", true, 3, "x+-2"}, {"$A", true, 15, "x+$A"}, {"-5", true, 0, "x+-5"},
+        // A fail appends 0 whatever the mark, even one that would stop a pass.
+        {"32768", false, 5, "x+0"},
+    };
+    for (const MarkCase& test : cases) {
         reset();
         m_directory.write("TEMP", "0 5 0\r\n\r\nx\r\n\r\n");
-        m_directory.write("cost.res", "same");
-        m_directory.write("ans/cost.r2", "same");
+        m_directory.write("cost.res", test.passes ? "same" : "one");
+        m_directory.write("ans/cost.r2", test.passes ? "same" : "two");
         Environment environment = base_environment();
         environment["NO"] = "2";
-        environment["MARK"] = mark;
-        expect_saved(score(environment), "0 " + std::to_string(total) + " 0\r\n\r\n" + line + "\r\n\r\n",
-            "MARK=" + mark);
+        environment["MARK"] = test.mark;
+        expect_saved(score(environment), "0 " + std::to_string(test.total) + " 0\r\n\r\n" + test.line + "\r\n\r\n",
+            "MARK=" + test.mark);
     }
-    // A fail appends 0 whatever the mark, even one that would stop a pass.
-    reset();
-    m_directory.write("TEMP", "0 5 0\r\n\r\nx\r\n\r\n");
-    m_directory.write("cost.res", "one");
-    m_directory.write("ans/cost.r2", "two");
-    Environment environment = base_environment();
-    environment["NO"] = "2";
-    environment["MARK"] = "32768";
-    expect_saved(score(environment), "0 5 0\r\n\r\nx+0\r\n\r\n");
 }
 
 // --- file failures: the scoreboard, the answer, reads, the save -------------------------------------
