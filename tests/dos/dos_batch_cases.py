@@ -61,6 +61,25 @@ def in_time(kind, what):
                 notes=[lateness_note(18)], dos_only=True, seconds=1.3)
 
 
+# Keys typed before the run reach the child through the hooks as they would without them: each
+# kind once, with what it gets. Only what the call takes is typed, so that no key is left over.
+TYPED = {
+    "01": ("a", "", b"a"),
+    "08": ("a", "", b"a"),
+    "0A": ("ab", " CR", b"ab"),
+    "3F": ("ab", " CR", b"ab\r\n"),
+    "16": ("a", "", b"a"),
+}
+
+
+def typed_keys_arrive(kind, typed, end, got):
+    return Case(f"keys typed before a run reach a child that {WAITS[kind]}",
+                commands=[f"\\KEYPUT.EXE {typed}{end}",
+                          f"\\RUNREC.EXE \\HOURVANE.EXE 5 \\CALLWAIT.EXE {kind} 1 > OUTPUT.TXT"],
+                output=pattern(rb".*"), expect={"Hourvane.Txt": ticks(0, 2), "GOT.TXT": got},
+                dos_checks=[vectors_back], dos_only=True)
+
+
 MEMORY_LINES = re.compile(rb"(\d+)\r\n(\d+)\r\n")
 
 
@@ -118,6 +137,7 @@ def on_screen(expected):
 
 
 CASES = [in_time(kind, what) for kind, what in WAITS.items()] + [
+    typed_keys_arrive(kind, *typing) for kind, typing in TYPED.items()] + [
     # Standard error is the console on DOS: the line is on the screen, not in OUTPUT.TXT.
     Case("a child that cannot be started: the runner's line on the console",
          commands=["cls", "\\HOURVANE.EXE 5 NOSUCH.EXE > OUTPUT.TXT", "\\SCRNDUMP.EXE"],
