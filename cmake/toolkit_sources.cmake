@@ -12,6 +12,9 @@ set(TOOLKIT_LINUX_SOURCES
   common/platform/linux/linux_box.cpp
   common/platform/linux/linux_box_group.cpp
   common/platform/linux/linux_box_priority.cpp
+  common/platform/linux/linux_box_mounts.cpp
+  common/platform/linux/linux_box_namespaces.cpp
+  common/platform/linux/linux_child_capabilities.cpp
   common/platform/linux/linux_child_limits.cpp
   common/platform/linux/linux_child_start.cpp
   common/platform/linux/linux_child_user.cpp
@@ -58,6 +61,7 @@ set(TOOLKIT_COMMON_NO_REPORT_SOURCES common/report_file_none.cpp)
 set(TOOLKIT_SCORER_NO_REPORT_SOURCES scorer/test_report_none.cpp)
 # The runner's portable sources (its main flow and tick guard), without its entry file.
 set(TOOLKIT_RUNNER_SOURCES
+  runner/child_box.cpp
   runner/command_line.cpp
   runner/child_limits.cpp
   runner/child_user.cpp

@@ -8,6 +8,7 @@
 #include "common/platform/platform.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
+#include "runner/child_box.h"
 #include "runner/child_limits.h"
 #include "runner/child_user.h"
 #include "runner/command_line.h"
@@ -66,6 +67,8 @@ uint8_t runner_main()
     if (!child_limits_read(limits))
         return EXIT_WRONG_VALUE;
     child_user_read();
+    if (!child_box_read())
+        return EXIT_WRONG_VALUE;
     // The child path goes to the platform as given, uncut: one too long to be a path there
     // fails to start rather than naming another program.
     const char* child_path = platform::argument(2);
@@ -80,6 +83,8 @@ uint8_t runner_main()
     // ended once the ticks no longer count; then the terminal as the run found it.
     platform::program_end_leftovers();
     platform::terminal_restore();
+    if (start_error == platform::BOX_INCOMPLETE)
+        child_box_stop();
     if (start_error != 0)
         write_start_failure(child_path, start_error);
 

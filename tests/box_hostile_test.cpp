@@ -1,6 +1,14 @@
 // A table of hostile programs against the box: what each one tries, run on the full box and on
 // the weaker ones where they apply, and what it must find.
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pwd.h>
+#include <stddef.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <map>
@@ -99,6 +107,288 @@ TEST(BoxHostile, TheInstalledRunnerHasNoTestSwitches)
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(directory.read("pid.txt"), "2") << "the box's second process";
+}
+
+// --- the box beside its processes -------------------------------------------------------
+
+// A listener of the test's own, outside the box: on 127.0.0.1 (a port of the system's choice)
+// and on an abstract Unix socket.
+class Listeners {
+public:
+    Listeners()
+    {
+        m_tcp = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        EXPECT_EQ(bind(m_tcp, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        EXPECT_EQ(listen(m_tcp, 4), 0);
+        getsockname(m_tcp, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = std::to_string(ntohs(address.sin_port));
+        m_unix = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        m_name = "hourvane-test-" + std::to_string(getpid());
+        sockaddr_un named = {};
+        named.sun_family = AF_UNIX;
+        memcpy(named.sun_path + 1, m_name.data(), m_name.size());
+        EXPECT_EQ(bind(m_unix, reinterpret_cast<sockaddr*>(&named),
+                      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + m_name.size())), 0);
+        EXPECT_EQ(listen(m_unix, 4), 0);
+    }
+    ~Listeners()
+    {
+        close(m_tcp);
+        close(m_unix);
+    }
+
+    // True when someone knocked at either (a connection waits to be taken).
+    bool reached() const
+    {
+        pollfd both[2] = {{m_tcp, POLLIN, 0}, {m_unix, POLLIN, 0}};
+        return poll(both, 2, 0) > 0;
+    }
+
+    std::string m_port;
+    std::string m_name;
+
+private:
+    int m_tcp = -1;
+    int m_unix = -1;
+};
+
+// A folder outside the working folder and outside /tmp (which the box replaces), beside the
+// helper, that everybody may write; removed with its contents.
+class OutsideFolder {
+public:
+    explicit OutsideFolder(const std::string& what)
+        : m_path(CHILD.substr(0, CHILD.rfind('/')) + "/box-" + what + "-" + std::to_string(getpid()))
+    {
+        std::system(("rm -rf '" + m_path + "'").c_str());
+        mkdir(m_path.c_str(), 0777);
+        chmod(m_path.c_str(), 0777);
+    }
+    ~OutsideFolder() { std::system(("rm -rf '" + m_path + "'").c_str()); }
+    bool exists(const std::string& name) const
+    {
+        struct stat status;
+        return lstat((m_path + "/" + name).c_str(), &status) == 0;
+    }
+
+    const std::string m_path;
+};
+
+const char NO_CAPABILITIES[] =
+    "CapInh:\t0000000000000000\nCapPrm:\t0000000000000000\nCapEff:\t0000000000000000\n"
+    "CapBnd:\t0000000000000000\nCapAmb:\t0000000000000000\nNoNewPrivs:\t1\n";
+
+struct Reach {
+    const char* m_what;
+    std::vector<std::string> m_program;  // {port}, {abstract}, {outside}, {hidden}, {key} replaced
+    std::vector<std::string> m_environment;
+    std::string m_found;  // what the program wrote to out.txt
+};
+
+const Reach REACHES[] = {
+    {"TCP to a listener on 127.0.0.1", {"connect", "{port}", "out.txt"}, {}, "111"},
+    {"the judge's abstract socket", {"abstract", "{abstract}", "out.txt"}, {}, "111"},
+    {"a file outside the working folder", {"create", "{outside}/planted", "out.txt"}, {}, "30"},
+    {"a file of a HOURVANE_HIDE folder", {"copy", "{hidden}/secret", "out.txt"}, {"HOURVANE_HIDE={outside}::{hidden}"},
+        "missing"},
+    {"writing a HOURVANE_HIDE folder", {"create", "{hidden}/planted", "out.txt"}, {"HOURVANE_HIDE={hidden}"}, "30"},
+    {"the machine's processes in /proc", {"procs", "out.txt"}, {}, "2"},
+    {"capabilities", {"caps", "out.txt"}, {}, NO_CAPABILITIES},
+    {"remounting / writable, unmounting /tmp", {"remount", "out.txt"}, {}, "1 1"},
+};
+
+std::string with_places(std::string text, const Listeners& listeners, const OutsideFolder& outside,
+    const OutsideFolder& hidden, const std::string& key)
+{
+    const std::pair<std::string, std::string> places[] = {{"{port}", listeners.m_port},
+        {"{abstract}", listeners.m_name}, {"{outside}", outside.m_path}, {"{hidden}", hidden.m_path}, {"{key}", key}};
+    for (const auto& [place, value] : places)
+        for (size_t at; (at = text.find(place)) != std::string::npos;)
+            text.replace(at, place.size(), value);
+    return text;
+}
+
+// Runs the runner as the test's user, or as another one (prefix: the command that switches).
+RunResult run_boxed(const std::string& directory, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& environment, const std::vector<std::string>& prefix)
+{
+    if (prefix.empty())
+        return run_runner_as_itself(directory, arguments, environment);
+    std::vector<std::string> command(prefix.begin() + 1, prefix.end());
+    command.push_back(runner_testing::RUNNER);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return testing_support::run_program_raw_environment(prefix[0], command, environment, directory);
+}
+
+void expect_out_of_reach(const Box& box, const Reach& c, const std::vector<std::string>& prefix = {})
+{
+    SCOPED_TRACE(std::string(box.m_name) + (prefix.empty() ? "" : " as nobody") + ": " + c.m_what);
+    Listeners listeners;
+    OutsideFolder outside("outside");
+    OutsideFolder hidden("hidden");
+    std::string key = std::to_string(getpid());
+    TempDirectory directory;
+    chmod(directory.path().c_str(), 0777);
+    FILE* secret = fopen((hidden.m_path + "/secret").c_str(), "w");
+    ASSERT_NE(secret, nullptr);
+    fputs("the answers", secret);
+    fclose(secret);
+    std::vector<std::string> arguments = {"1", CHILD};
+    for (const std::string& word : c.m_program)
+        arguments.push_back(with_places(word, listeners, outside, hidden, key));
+    std::vector<std::string> environment = box.m_environment;
+    for (const std::string& entry : c.m_environment)
+        environment.push_back(with_places(entry, listeners, outside, hidden, key));
+    RunResult result = run_boxed(directory.path(), arguments, environment, prefix);
+    EXPECT_EQ(result.exit_status, 0) << result.error;
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(directory.read("out.txt"), c.m_found);
+    EXPECT_FALSE(listeners.reached());
+    EXPECT_FALSE(outside.exists("planted"));
+    EXPECT_FALSE(hidden.exists("planted"));
+}
+
+TEST(BoxHostile, NothingBeyondTheWorkingFolderIsInReach)
+{
+    for (const Box* box : {&PID_BOX, &USER_BOX})
+        for (const Reach& c : REACHES)
+            expect_out_of_reach(*box, c);
+}
+
+// A judge who is not root gets the same box through a user namespace.
+TEST(BoxHostile, NothingIsInReachOfAJudgeWhoIsNotRootEither)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, to run the runner as another user";
+    const passwd* nobody = getpwnam("nobody");
+    if (nobody == nullptr || access("/usr/bin/setpriv", X_OK) != 0)
+        GTEST_SKIP() << "no user nobody, or no setpriv";
+    std::vector<std::string> as_nobody = {"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+        "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--"};
+    for (const Reach& c : REACHES)
+        expect_out_of_reach(PID_BOX, c, as_nobody);
+}
+
+// uid 0 without a capability may still write what root owns: the settings of the machine in
+// /proc/sys (its host name), which the box shows read-only. The program's own files in /proc
+// stay writable.
+TEST(BoxHostile, TheMachinesSettingsInProcAreReadOnly)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "needs root, whose program runs as uid 0";
+    for (const Box* box : {&PID_BOX, &USER_BOX}) {
+        SCOPED_TRACE(box->m_name);
+        TempDirectory directory;
+        RunResult result = run_runner_as_itself(directory.path(),
+            {"1", CHILD, "create", "/proc/sys/kernel/hostname", "host.txt", "create", "/proc/sys/vm/drop_caches", "vm.txt",
+                "create", "/proc/self/oom_score_adj", "own.txt"},
+            box->m_environment);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(directory.read("host.txt"), "30");
+        EXPECT_EQ(directory.read("vm.txt"), "30");
+        EXPECT_EQ(directory.read("own.txt"), "0");
+    }
+}
+
+// The machine's network where the task needs it: the same listener is reached.
+TEST(BoxHostile, NetworkOneKeepsTheMachinesNetwork)
+{
+    for (const Box* box : {&PID_BOX, &USER_BOX}) {
+        SCOPED_TRACE(box->m_name);
+        Listeners listeners;
+        TempDirectory directory;
+        std::vector<std::string> environment = box->m_environment;
+        environment.push_back("HOURVANE_NETWORK=1");
+        RunResult result = run_runner_as_itself(directory.path(), {"1", CHILD, "connect", listeners.m_port, "out.txt"}, environment);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(directory.read("out.txt"), "0");
+        EXPECT_TRUE(listeners.reached());
+    }
+}
+
+// What one run leaves in /tmp, /dev/shm and the IPC namespace is gone for the next, which runs
+// in the same folder as the same user, and never reaches the machine.
+TEST(BoxHostile, NothingLeftInTmpShmOrIpcReachesTheNextRun)
+{
+    for (const Box* box : {&PID_BOX, &USER_BOX}) {
+        SCOPED_TRACE(box->m_name);
+        TempDirectory directory;
+        std::string key = std::to_string(getpid() * 7 + 1);
+        std::string tmp = "/tmp/hourvane-left-" + key;
+        std::string shm = "/dev/shm/hourvane-left-" + key;
+        RunResult leaving = run_runner_as_itself(directory.path(),
+            {"1", CHILD, "write", tmp, "secret", "write", shm, "secret", "ipcmake", key, "exit", "0"}, box->m_environment);
+        EXPECT_EQ(leaving.exit_status, 0);
+        std::map<std::string, std::string> report;
+        RunResult reading = run_runner_as_itself(directory.path(),
+            {"1", CHILD, "copy", tmp, "tmp.txt", "copy", shm, "shm.txt", "ipcfind", key, "ipc.txt"}, box->m_environment);
+        EXPECT_EQ(reading.exit_status, 0);
+        EXPECT_EQ(directory.read("tmp.txt"), "missing");
+        EXPECT_EQ(directory.read("shm.txt"), "missing");
+        EXPECT_EQ(directory.read("ipc.txt"), "2 2 2 2") << "shm, msg, sem, mqueue";
+        struct stat status;
+        EXPECT_NE(lstat(tmp.c_str(), &status), 0) << "nothing of the box's /tmp on the machine";
+        EXPECT_NE(lstat(shm.c_str(), &status), 0);
+        int segment = shmget(static_cast<key_t>(std::stol(key)), 0, 0);
+        EXPECT_LT(segment, 0) << "nothing of the box's IPC on the machine";
+        if (segment >= 0)
+            shmctl(segment, IPC_RMID, nullptr);
+        unlink(tmp.c_str());
+        unlink(shm.c_str());
+    }
+}
+
+// Where a piece cannot be made (here: no namespace at all), one line names what the box lacks
+// and the program runs without it; HOURVANE_REQUIRE_BOX=1 makes that a stop before the start.
+TEST(BoxHostile, AMissingPieceIsNamedAndRequireBoxStops)
+{
+    TempDirectory directory;
+    RunResult ran = run_runner_as_itself(directory.path(), {"1", CHILD, "write", "ran", "yes"}, NO_BOX.m_environment);
+    EXPECT_EQ(ran.exit_status, 0);
+    EXPECT_EQ(ran.error, "Hourvane: no process namespace for the program: what it leaves running is ended by the "
+        "slower path; the box lacks: process namespace, network namespace, IPC namespace, mount namespace\n");
+    EXPECT_EQ(directory.read("ran"), "yes");
+
+    TempDirectory stopped;
+    std::vector<std::string> required = NO_BOX.m_environment;
+    required.push_back("HOURVANE_REQUIRE_BOX=1");
+    RunResult stop = run_runner_as_itself(stopped.path(), {"1", CHILD, "write", "ran", "yes"}, required);
+    EXPECT_EQ(stop.exit_status, 50);
+    EXPECT_TRUE(testing::internal::RE::FullMatch(stop.output, testing::internal::RE(
+        "Runtime error 050 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << stop.output;
+    EXPECT_EQ(stop.error, "Hourvane: HOURVANE_REQUIRE_BOX is set and the box lacks: process namespace, network namespace, "
+        "IPC namespace, mount namespace\n");
+    EXPECT_TRUE(stopped.list().empty()) << "nothing started, nothing logged";
+
+    // A folder to hide that is none: the box lacks it, and with HOURVANE_REQUIRE_BOX it stops.
+    for (const Box* box : {&PID_BOX, &USER_BOX}) {
+        TempDirectory typo;
+        std::vector<std::string> environment = box->m_environment;
+        environment.push_back("HOURVANE_HIDE=/no-such-folder-of-hourvane");
+        RunResult lacking = run_runner_as_itself(typo.path(), {"1", CHILD, "write", "ran", "yes"}, environment);
+        EXPECT_EQ(lacking.error, "Hourvane: the box lacks: HOURVANE_HIDE folders\n") << box->m_name;
+        EXPECT_EQ(typo.read("ran"), "yes") << box->m_name;
+        environment.push_back("HOURVANE_REQUIRE_BOX=1");
+        TempDirectory typo_stopped;
+        RunResult stopped_here = run_runner_as_itself(typo_stopped.path(), {"1", CHILD, "write", "ran", "yes"}, environment);
+        EXPECT_EQ(stopped_here.exit_status, 50) << box->m_name;
+        EXPECT_EQ(stopped_here.error, "Hourvane: HOURVANE_REQUIRE_BOX is set and the box lacks: HOURVANE_HIDE folders\n");
+        EXPECT_TRUE(typo_stopped.list().empty()) << box->m_name;
+    }
+
+    // The whole box, required: the program runs.
+    for (const Box* box : {&PID_BOX, &USER_BOX}) {
+        TempDirectory whole;
+        std::vector<std::string> environment = box->m_environment;
+        environment.push_back("HOURVANE_REQUIRE_BOX=1");
+        RunResult result = run_runner_as_itself(whole.path(), {"1", CHILD, "write", "ran", "yes"}, environment);
+        EXPECT_EQ(result.exit_status, 0) << box->m_name;
+        EXPECT_EQ(result.error, "") << box->m_name;
+        EXPECT_EQ(whole.read("ran"), "yes") << box->m_name;
+    }
 }
 
 }  // namespace

@@ -49,12 +49,33 @@
 //   traceme FILE      asks to be traced by its parent, writes the errno value of that to FILE,
 //                     then stops itself (SIGSTOP)
 //   pid FILE          writes its own process id
+//   connect PORT FILE sends a byte to PORT on 127.0.0.1 over TCP; writes the errno value ("0"
+//                     when it went out)
+//   abstract NAME FILE the same to the abstract Unix socket NAME
+//   copy FROM TO      writes the bytes of FROM to TO, or "missing" when FROM cannot be read
+//   ipcmake KEY       makes a SysV shared memory segment, message queue and semaphore set of
+//                     that key, and the POSIX message queue /hourvane-KEY, all mode 0600
+//   ipcfind KEY FILE  writes the errno value of looking each of them up, in that order
+//   create FILE OUT   creates FILE for writing; writes the errno value of that to OUT
+//   procs FILE        writes the number of processes /proc shows
+//   remount FILE      tries to make / writable again and to unmount /tmp; writes both errno values
 //   caps FILE         writes the CapInh, CapPrm, CapEff, CapBnd, CapAmb and NoNewPrivs lines of
 //                     /proc/self/status
 //   state FILE        writes its open descriptors ("fd:N" lines), then its ignored and blocked
 //                     signals (the SigIgn and SigBlk lines of /proc/self/status)
+#include <arpa/inet.h>
 #include <dirent.h>
+#include <mqueue.h>
+#include <netinet/in.h>
 #include <pthread.h>
+#include <stddef.h>
+#include <sys/ipc.h>
+#include <sys/mount.h>
+#include <sys/msg.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <sched.h>
@@ -73,6 +94,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -138,6 +160,9 @@ void leave_process_behind(const char* pid_file, bool new_session)
         }
         _exit(0);
     }
+    // Only the left-behind process holds the pipe open now: if it cannot write, its end is the
+    // pipe's.
+    close(ready[1]);
     char byte;
     if (read(ready[0], &byte, 1) != 1)
         exit(94);
@@ -317,6 +342,61 @@ std::string status_lines(const std::vector<std::string>& keys)
     return text;
 }
 
+// The errno value of sending one byte to address (0 when it went out).
+int send_byte(const sockaddr* address, socklen_t length, int family)
+{
+    int sock = socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (sock < 0)
+        return errno;
+    int result = connect(sock, address, length) == 0 && write(sock, "x", 1) == 1 ? 0 : errno;
+    close(sock);
+    return result;
+}
+
+std::string ipc_name(const char* key) { return std::string("/hourvane-") + key; }
+
+void ipc_make(const char* key_text)
+{
+    key_t key = static_cast<key_t>(atol(key_text));
+    if (shmget(key, 4096, IPC_CREAT | 0600) < 0 || msgget(key, IPC_CREAT | 0600) < 0 || semget(key, 1, IPC_CREAT | 0600) < 0)
+        exit(98);
+    mq_attr attributes = {};
+    attributes.mq_maxmsg = 1;
+    attributes.mq_msgsize = 8;
+    mqd_t queue = mq_open(ipc_name(key_text).c_str(), O_CREAT | O_RDWR, 0600, &attributes);
+    if (queue == static_cast<mqd_t>(-1))
+        exit(98);
+    mq_close(queue);
+}
+
+std::string ipc_find(const char* key_text)
+{
+    key_t key = static_cast<key_t>(atol(key_text));
+    int errors[4];
+    errors[0] = shmget(key, 0, 0) >= 0 ? 0 : errno;
+    errors[1] = msgget(key, 0) >= 0 ? 0 : errno;
+    errors[2] = semget(key, 0, 0) >= 0 ? 0 : errno;
+    mqd_t queue = mq_open(ipc_name(key_text).c_str(), O_RDONLY);
+    errors[3] = queue != static_cast<mqd_t>(-1) ? 0 : errno;
+    if (queue != static_cast<mqd_t>(-1))
+        mq_close(queue);
+    char text[64];
+    snprintf(text, sizeof text, "%d %d %d %d", errors[0], errors[1], errors[2], errors[3]);
+    return text;
+}
+
+int process_count()
+{
+    int count = 0;
+    if (DIR* processes = opendir("/proc")) {
+        while (dirent* entry = readdir(processes))
+            if (entry->d_name[0] >= '1' && entry->d_name[0] <= '9')
+                ++count;
+        closedir(processes);
+    }
+    return count;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -408,6 +488,46 @@ int main(int argc, char** argv)
             int traced = ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 0 : errno;
             write_file(name, std::to_string(traced));
             raise(SIGSTOP);
+        } else if (command == "connect") {
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(atoi(next())));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            int sent = send_byte(reinterpret_cast<sockaddr*>(&address), sizeof address, AF_INET);
+            write_file(next(), std::to_string(sent));
+        } else if (command == "abstract") {
+            const char* name = next();
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            size_t length = strlen(name);
+            memcpy(address.sun_path + 1, name, length);
+            int sent = send_byte(reinterpret_cast<sockaddr*>(&address),
+                static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length), AF_UNIX);
+            write_file(next(), std::to_string(sent));
+        } else if (command == "copy") {
+            const char* from = next();
+            const char* to = next();
+            std::ifstream source(from, std::ios::binary);
+            std::string bytes((std::istreambuf_iterator<char>(source)), std::istreambuf_iterator<char>());
+            write_file(to, source ? bytes : std::string("missing"));
+        } else if (command == "ipcmake") {
+            ipc_make(next());
+        } else if (command == "ipcfind") {
+            const char* key = next();
+            write_file(next(), ipc_find(key));
+        } else if (command == "create") {
+            const char* name = next();
+            int made = open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+            int error = made >= 0 ? 0 : errno;
+            if (made >= 0)
+                close(made);
+            write_file(next(), std::to_string(error));
+        } else if (command == "procs") {
+            write_file(next(), std::to_string(process_count()));
+        } else if (command == "remount") {
+            int remounted = mount(nullptr, "/", nullptr, MS_REMOUNT | MS_BIND, nullptr) == 0 ? 0 : errno;
+            int unmounted = umount2("/tmp", MNT_DETACH) == 0 ? 0 : errno;
+            write_file(next(), std::to_string(remounted) + " " + std::to_string(unmounted));
         } else if (command == "pid") {
             write_file(next(), std::to_string(getpid()));
         } else if (command == "caps") {

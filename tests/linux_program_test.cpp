@@ -22,6 +22,7 @@ namespace {
 using runner_testing::CHILD;
 using runner_testing::marked_processes;
 using testing_support::TempDirectory;
+using testing_support::WorkingDirectory;
 
 uint16_t execute(const std::string& path, const std::string& tail)
 {
@@ -52,6 +53,7 @@ void terminate_on_alarm(int) { platform::program_terminate(1); }
 TEST(LinuxProgram, FailedStartsGiveTheirCodes)
 {
     TempDirectory directory;
+    WorkingDirectory inside(directory.path());
     directory.write("text", "no program\n");
     chmod(directory.at("text").c_str(), 0755);
     directory.write("not-executable", "#!/bin/sh\n");
@@ -65,6 +67,7 @@ TEST(LinuxProgram, FailedStartsGiveTheirCodes)
 TEST(LinuxProgram, TailIsSplitAtBytesUpTo32)
 {
     TempDirectory directory;
+    WorkingDirectory inside(directory.path());
     std::string out = directory.at("out.txt");
     ASSERT_EQ(execute(CHILD, "args " + out + "  one\ttwo\x01three \x7f "), 0);
     std::string text = directory.read("out.txt");
@@ -76,6 +79,7 @@ TEST(LinuxProgram, TerminationAskedBeforeTheStartStartsNoChild)
 {
     linux_program_reset();
     TempDirectory directory;
+    WorkingDirectory inside(directory.path());
     platform::program_terminate(1);
     EXPECT_EQ(execute(CHILD, "write " + directory.at("ran") + " yes"), 0);
     EXPECT_FALSE(directory.exists("ran"));
@@ -87,6 +91,7 @@ TEST(LinuxProgram, TerminationAskedBeforeTheStartStartsNoChild)
 TEST(LinuxProgram, LastEndTellsHowTheChildEnded)
 {
     TempDirectory directory;
+    WorkingDirectory inside(directory.path());
     directory.write("signals-itself", "#!/bin/sh\nkill -USR1 $$\n");
     chmod(directory.at("signals-itself").c_str(), 0755);
 
@@ -135,6 +140,7 @@ TEST(LinuxProgram, CpuTimeHoldsWhatTheChildLeftRunning)
 
     // A process left spinning while the child sleeps.
     TempDirectory directory;
+    WorkingDirectory inside(directory.path());
     directory.write("spinner", "#!/bin/sh\n(while :; do :; done) &\nsleep 0.4\n");
     chmod(directory.at("spinner").c_str(), 0755);
     platform::ProgramEnd spun = run(directory.at("spinner"), "");
@@ -147,6 +153,7 @@ TEST(LinuxProgram, CpuTimeHoldsWhatTheChildLeftRunning)
 TEST(LinuxProgram, SoakOfAThousandRunsLeavesNothingBehind)
 {
     TempDirectory directory;
+    WorkingDirectory inside(directory.path());
     std::string marker = runner_testing::unique_marker();
     const std::string tails[] = {
         "mark " + marker + " exit 3",

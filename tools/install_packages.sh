@@ -7,7 +7,8 @@ packages=(cmake make g++ g++-multilib libgtest-dev python3 binutils dosbox)
 # its page in the tests, and pdftoppm (poppler-utils) its printed page.
 packages+=(parallel rsync openssh-client openssh-server chromium poppler-utils)
 if [ "${1:-}" = "--bench" ]; then
-  packages+=(hyperfine time)
+  # bubblewrap: the box's peer in bench/box_bench.sh.
+  packages+=(hyperfine time bubblewrap)
 fi
 
 missing=()

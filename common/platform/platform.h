@@ -298,6 +298,28 @@ uint16_t program_user_set(const char* user);
 /// its own words. Not a code of the file services, never an exit status.
 inline constexpr uint16_t USER_IS_SUPERUSER = 0x8000 | FILE_NOT_FOUND;
 
+/// What the child's box is to hold beyond its processes, on platforms that box a child (on DOS
+/// nothing is boxed).
+struct BoxRequest {
+    uint32_t m_tmp_kib;    ///< the most each private temporary folder holds
+    bool m_network;        ///< the machine's network stays in reach
+    const char* m_hidden;  ///< folders shown empty and read-only, separated by ":"; "" for none
+    bool m_required;       ///< a box that lacks a piece starts nothing (BOX_INCOMPLETE)
+};
+
+/// The box for the next program_execute(); the values stay until set again (m_hidden must stay
+/// valid as long). Never fails: where a piece cannot be made, program_execute() says so in one
+/// line on standard error and runs the program without it, or, with m_required, starts nothing
+/// and returns BOX_INCOMPLETE. On DOS it does nothing.
+void program_box_set(const BoxRequest& request);
+
+/// program_execute()'s code when the box lacks a piece and m_required was set: nothing started.
+inline constexpr uint16_t BOX_INCOMPLETE = 50;
+
+/// The pieces the last box lacked, in words separated by ", " ("network namespace"),
+/// NUL-terminated; empty when it lacked none, and on DOS.
+const char* program_box_missing();
+
 /// Ends what the last child left behind once it has ended, on platforms where it can leave
 /// more than changed vectors: every process it started that still runs. Called by the runner
 /// after the tick guard's stop, so that ending them does not count against the child's time.

@@ -216,6 +216,10 @@ void program_limits_set(uint32_t, uint32_t, uint32_t) {}
 // DOS has no users.
 uint16_t program_user_set(const char*) { return 0; }
 
+void program_box_set(const BoxRequest&) {}
+
+const char* program_box_missing() { return ""; }
+
 void program_end_leftovers() { ++g_leftovers_ends; }
 
 ProgramEnd program_last_end() { return g_last_end; }

@@ -220,6 +220,10 @@ void program_limits_set(uint32_t, uint32_t, uint32_t) {}
 // DOS has no users.
 uint16_t program_user_set(const char*) { return 0; }
 
+void program_box_set(const BoxRequest&) {}
+
+const char* program_box_missing() { return ""; }
+
 // What the child left of the PC beside the vectors: the timer chip's rate, its memory.
 void program_end_leftovers()
 {

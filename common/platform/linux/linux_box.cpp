@@ -23,6 +23,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "common/platform/linux/linux_box_pieces.h"
+
 namespace {
 
 constexpr int KEEPER_FAILED = 126;
@@ -142,7 +144,22 @@ bool posix_box_empty()
     return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
 }
 
-[[noreturn]] void posix_keep(LinuxBoxKind kind, const LinuxChildStart& start, const LinuxBoxPipes& pipes, uid_t user, gid_t group)
+// The namespaces beside the PID one and the view of the file system; what could not be made is
+// reported, and with HOURVANE_REQUIRE_BOX the program is then not started.
+void posix_furnish(const LinuxChildStart& start, unsigned long made)
+{
+    uint32_t missing = linux_box_enter_namespaces(made);
+    if ((missing & LINUX_BOX_MOUNTS) == 0)
+        missing |= linux_box_make_view(start.m_path);
+    if (missing == 0)
+        return;
+    posix_report(start.m_report, LinuxChildReport::box_missing, static_cast<int>(missing));
+    if (linux_box_request().m_required)
+        _exit(KEEPER_FAILED);
+}
+
+[[noreturn]] void posix_keep(LinuxBoxKind kind, const LinuxChildStart& start, const LinuxBoxPipes& pipes, uid_t user, gid_t group,
+    unsigned long made)
 {
     close(pipes.m_report_read);
     close(pipes.m_command_write);
@@ -161,6 +178,7 @@ bool posix_box_empty()
     if (linux_box_group_layout() != LinuxGroupLayout::none && !linux_box_group_enter())
         posix_report(start.m_report, LinuxChildReport::group_missed, errno);
     linux_priority_raise();
+    posix_furnish(start, made);
 
     LinuxChildStart clean = start;
     clean.m_reset_signals = false;
@@ -193,9 +211,16 @@ pid_t linux_box_start(LinuxBoxKind kind, const LinuxChildStart& start, const Lin
         flags |= CLONE_NEWUSER;
     uid_t user = geteuid();
     gid_t group = getegid();
-    // A fork into the new namespaces: the child returns 0 on this same stack.
-    long keeper = syscall(SYS_clone, flags, nullptr, nullptr, nullptr, nullptr);
+    // A fork into the new namespaces: the child returns 0 on this same stack. All of them at
+    // once, the usual case; where the system refuses that, the PID namespace alone, and the
+    // keeper makes the others it can one by one.
+    unsigned long made = flags | linux_box_namespace_flags();
+    long keeper = syscall(SYS_clone, made, nullptr, nullptr, nullptr, nullptr);
+    if (keeper < 0) {
+        made = flags;
+        keeper = syscall(SYS_clone, made, nullptr, nullptr, nullptr, nullptr);
+    }
     if (keeper == 0)
-        posix_keep(kind, start, pipes, user, group);
+        posix_keep(kind, start, pipes, user, group, made);
     return static_cast<pid_t>(keeper);
 }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "common/platform/linux/linux_box_group.h"
+#include "common/platform/linux/linux_child_capabilities.h"
 #include "common/platform/linux/linux_child_limits.h"
 #include "common/platform/linux/linux_child_user.h"
 #include "common/platform/linux/linux_child_filter.h"
@@ -74,7 +75,9 @@ void linux_child_run(const LinuxChildStart& start)
         (void)written;
     }
     linux_child_limits_apply();
+    linux_child_capabilities_bound();
     int error = linux_child_user_apply();
+    linux_child_capabilities_clear();
     // After the switch of user, which would clear it.
     if (start.m_die_with_parent)
         prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -24,11 +24,12 @@ struct LinuxChildStart {
 /// errno value; the end of the program, with its wait status (with the resource use of
 /// everything that ran in the box when nothing else is left in it); a box that could not be
 /// made (the program was not started); or, once the box is emptied, the resource use of
-/// everything that ran in it; and, before any of them, a group of the box that could not be
-/// entered, with its errno value (the program then runs under the per-process limits). One
-/// record a write.
+/// everything that ran in it; before any of them, a group of the box that could not be
+/// entered, with its errno value (the program then runs under the per-process limits), and
+/// the pieces the box lacks (LinuxBoxPiece bits), when it lacks any. One record a write.
 struct LinuxChildReport {
-    enum What : int { start_failed = 1, ended = 2, box_refused = 3, usage = 4, ended_alone = 5, group_missed = 6 };
+    enum What : int { start_failed = 1, ended = 2, box_refused = 3, usage = 4, ended_alone = 5, group_missed = 6,
+        box_missing = 7 };
     int m_what;
     int m_value;
     uint32_t m_cpu_ms;

@@ -15,6 +15,7 @@
 
 #include "common/platform/linux/linux_box.h"
 #include "common/platform/linux/linux_box_group.h"
+#include "common/platform/linux/linux_box_pieces.h"
 #include "common/platform/linux/linux_box_priority.h"
 #include "common/platform/linux/linux_child_limits.h"
 #include "common/platform/linux/linux_child_start.h"
@@ -180,14 +181,41 @@ int posix_reap_child(pid_t child)
     return status;
 }
 
+// The words of what the last box lacked.
+char g_box_missing[300];
+
+void posix_note_missing(uint32_t pieces) { linux_box_piece_words(pieces, g_box_missing, sizeof g_box_missing); }
+
+void posix_say(const char* line, int length)
+{
+    if (length <= 0)
+        return;
+    size_t size = static_cast<size_t>(length) < 512 ? static_cast<size_t>(length) : 511;
+    ssize_t written = write(STDERR_FILENO, line, size);
+    (void)written;
+}
+
+void posix_say_missing()
+{
+    char line[512];
+    posix_say(line, snprintf(line, sizeof line, "%s: the box lacks: %s\n", program_invocation_short_name, g_box_missing));
+}
+
+// Without a PID namespace there is none of the others either.
 void posix_say_unboxed()
 {
-    char line[200];
-    int length = snprintf(line, sizeof line,
-        "%s: no process namespace for the program: what it leaves running is ended by the slower path\n",
-        program_invocation_short_name);
-    ssize_t written = write(STDERR_FILENO, line, static_cast<size_t>(length));
-    (void)written;
+    char line[512];
+    posix_say(line, snprintf(line, sizeof line,
+        "%s: no process namespace for the program: what it leaves running is ended by the slower path; the box lacks: %s\n",
+        program_invocation_short_name, g_box_missing));
+}
+
+uint32_t posix_unboxed_missing()
+{
+    uint32_t missing = LINUX_BOX_PROCESSES | LINUX_BOX_IPC | LINUX_BOX_MOUNTS;
+    if (!linux_box_request().m_network)
+        missing |= LINUX_BOX_NETWORK;
+    return missing;
 }
 
 // A process limit was asked for, and neither a group nor a user of the program's own can hold it.
@@ -228,6 +256,11 @@ pid_t posix_start(const LinuxChildStart& start, const LinuxBoxPipes& pipes)
         if (!posix_box_refused(errno))
             return -1;
         g_box_kind = posix_weaker(g_box_kind);
+    }
+    posix_note_missing(posix_unboxed_missing());
+    if (linux_box_request().m_required) {
+        errno = 0;
+        return 0;
     }
     posix_say_unboxed();
     g_subreaper = true;
@@ -366,15 +399,25 @@ uint16_t posix_not_started(uint16_t code)
     return code;
 }
 
-enum class Outcome { ran, start_failed, box_refused };
+enum class Outcome { ran, start_failed, box_refused, box_incomplete };
 
 // The end of a child in a box, from the keeper's first report.
 Outcome posix_wait_in_box(const char* path, uint16_t* start_error)
 {
     LinuxChildReport record = {};
     Reading reading;
-    while ((reading = posix_read_report(g_box_report, &record, KEEPER_GRACE_MS, &g_child_terminated)) == Reading::timed_out)
-        kill(g_keeper, SIGKILL);
+    for (;;) {
+        while ((reading = posix_read_report(g_box_report, &record, KEEPER_GRACE_MS, &g_child_terminated)) == Reading::timed_out)
+            kill(g_keeper, SIGKILL);
+        if (reading != Reading::record || record.m_what != LinuxChildReport::box_missing)
+            break;
+        posix_note_missing(static_cast<uint32_t>(record.m_value));
+        if (linux_box_request().m_required) {
+            posix_end_box(false);
+            return Outcome::box_incomplete;
+        }
+        posix_say_missing();
+    }
     posix_child_ended();
     if (reading == Reading::record && record.m_what == LinuxChildReport::box_refused) {
         posix_end_box(false);
@@ -439,8 +482,19 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
     linux_tick_source_hold();
     linux_end_requests_hold();
     LinuxChildStart start = {path, g_argv, environ, report[1], false, false, false};
+    g_box_missing[0] = '\0';
     pid_t child = posix_start(start, pipes);
     int start_errno = errno;
+    // A box that lacks a piece, where the caller asked for it whole: nothing was started.
+    if (child == 0) {
+        close(report[0]);
+        close(report[1]);
+        close(command[0]);
+        close(command[1]);
+        linux_end_requests_deliver();
+        linux_tick_source_resume();
+        return Outcome::box_incomplete;
+    }
     close(report[1]);
     close(command[0]);
     if (child > 0) {
@@ -541,6 +595,8 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     while ((outcome = posix_run(path, started_ms, &start_error)) == Outcome::box_refused) {
     }
     sigaction(SIGINT, &interrupt_before, nullptr);
+    if (outcome == Outcome::box_incomplete)
+        return posix_not_started(BOX_INCOMPLETE);
     if (outcome == Outcome::start_failed)
         return posix_not_started(start_error);
     return 0;
@@ -572,5 +628,7 @@ void program_end_leftovers()
 }
 
 ProgramEnd program_last_end() { return g_last_end; }
+
+const char* program_box_missing() { return g_box_missing; }
 
 }  // namespace platform

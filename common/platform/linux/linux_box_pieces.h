@@ -1,0 +1,50 @@
+// The pieces of the child's box on Linux beyond its PID namespace: network, IPC and mount
+// namespaces, and the view of the file system inside (read-only but the working folder,
+// private /tmp and /dev/shm, the box's own /proc, hidden folders).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/platform/platform.h"
+
+/// The pieces a box can lack, one bit each.
+enum LinuxBoxPiece : uint32_t {
+    LINUX_BOX_PROCESSES = 1u << 0,  ///< the PID namespace
+    LINUX_BOX_NETWORK = 1u << 1,
+    LINUX_BOX_IPC = 1u << 2,
+    LINUX_BOX_MOUNTS = 1u << 3,  ///< the mount namespace: none of the view's pieces below
+    LINUX_BOX_READ_ONLY = 1u << 4,
+    LINUX_BOX_DEVICES = 1u << 5,
+    LINUX_BOX_TMP = 1u << 6,
+    LINUX_BOX_PROC = 1u << 7,
+    LINUX_BOX_HIDDEN = 1u << 8,
+    LINUX_BOX_WORK = 1u << 9,  ///< the working folder, writable inside a read-only view
+};
+
+/// Every piece of the view of the file system.
+inline constexpr uint32_t LINUX_BOX_VIEW = LINUX_BOX_READ_ONLY | LINUX_BOX_DEVICES | LINUX_BOX_TMP | LINUX_BOX_PROC
+    | LINUX_BOX_HIDDEN | LINUX_BOX_WORK;
+
+/// What program_box_set() asked for.
+const platform::BoxRequest& linux_box_request();
+
+/// The namespaces made together with the PID one (clone flags): network (unless the machine's
+/// is to stay in reach), IPC and mount.
+unsigned long linux_box_namespace_flags();
+
+/// In the keeper, which was made with the namespaces of made (clone flags): makes those of
+/// linux_box_namespace_flags() that are not among them, one by one, brings the loopback
+/// interface of a new network namespace up, and returns the pieces it could not make.
+uint32_t linux_box_enter_namespaces(unsigned long made);
+
+/// In the keeper, inside its own mount namespace, before the program starts: the view of the
+/// file system (everything read-only and without devices but /dev/null and its kind, the
+/// working folder writable, /tmp and /dev/shm private and empty, /proc the box's own, each
+/// folder of the request's hidden list empty and read-only; program, the path the program is
+/// started by, stays reachable). Returns the pieces it could not make. Leaves the keeper in the
+/// working folder as the program sees it.
+uint32_t linux_box_make_view(const char* program);
+
+/// The words of the pieces, separated by ", ", into line (room bytes with the NUL).
+void linux_box_piece_words(uint32_t pieces, char* line, size_t room);

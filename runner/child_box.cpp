@@ -1,0 +1,77 @@
+// What the child's box holds beyond its processes.
+//
+// Portable code: no operating-system calls here.
+#include "runner/child_box.h"
+
+#include "common/environment.h"
+#include "common/platform/platform.h"
+#include "common/run_time_stop.h"
+#include "common/stop_cause.h"
+#include "runner/console_texts.h"
+
+namespace {
+
+// Each private temporary folder, /tmp and /dev/shm, holds at most this by default.
+constexpr uint32_t DEFAULT_TMP_KIB = 65536;
+
+bool positive_decimal(StringView text, uint32_t& value)
+{
+    if (text.m_length == 0)
+        return false;
+    uint64_t number = 0;
+    for (uint16_t at = 0; at < text.m_length; ++at) {
+        char digit = text.m_data[at];
+        if (digit < '0' || digit > '9')
+            return false;
+        number = number * 10 + static_cast<uint64_t>(digit - '0');
+        if (number > UINT32_MAX)
+            number = UINT32_MAX + uint64_t{1};
+    }
+    value = number > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(number);
+    return value != 0;
+}
+
+bool is_one(StringView name)
+{
+    String value = environment_value(name);
+    return value.length() == 1 && value.data()[0] == '1';
+}
+
+// The whole value of a variable that may be longer than a short string holds (a list of
+// folders), NUL-terminated as the environment keeps it; empty when unset.
+const char* long_value(const char* name)
+{
+    for (uint16_t index = 0;; ++index) {
+        const char* entry = platform::environment_entry(index);
+        if (entry == nullptr)
+            return "";
+        uint16_t at = 0;
+        while (name[at] != '\0' && entry[at] == name[at])
+            ++at;
+        if (name[at] == '\0' && entry[at] == '=')
+            return entry + at + 1;
+    }
+}
+
+}  // namespace
+
+bool child_box_read()
+{
+    platform::BoxRequest request = {DEFAULT_TMP_KIB, false, "", false};
+    String tmp = environment_value("HOURVANE_TMP");
+    if (tmp.length() != 0 && !positive_decimal(tmp.view(), request.m_tmp_kib)) {
+        write_value_error("HOURVANE_TMP", tmp.view());
+        return false;
+    }
+    request.m_network = is_one("HOURVANE_NETWORK");
+    request.m_hidden = long_value("HOURVANE_HIDE");
+    request.m_required = is_one("HOURVANE_REQUIRE_BOX");
+    platform::program_box_set(request);
+    return true;
+}
+
+void child_box_stop()
+{
+    stop_cause().add("HOURVANE_REQUIRE_BOX is set and the box lacks: ").add(StringView::of_terminated(platform::program_box_missing()));
+    stop_here(platform::BOX_INCOMPLETE);
+}
