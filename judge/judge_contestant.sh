@@ -90,22 +90,25 @@ take_free_lock() { # FD LOCKS CANDIDATE...
 # are numbered together.
 pin_to_core() {
     command -v taskset >/dev/null 2>&1 || return 0
-    cores=$(taskset -cp $$ 2>/dev/null | sed 's/.*: *//' | tr ',' '\n' |
+    # The cores this job may run on: hourvane-judge names them for the jobs on its own machine.
+    cores=${HOURVANE_JUDGE_CORES:-}
+    [ -n "$cores" ] || cores=$(taskset -cp $$ 2>/dev/null | sed 's/.*: *//' | tr ',' '\n' |
         awk -F- 'NF == 1 { print $1 } NF == 2 { for (core = $1; core <= $2; core++) print core }')
-    count=$(echo "$cores" | grep -c .)
+    # shellcheck disable=SC2086 # one core a word
+    set -- $cores
+    count=$#
     [ "$count" -gt 0 ] || return 0
     taken=
     if command -v flock >/dev/null 2>&1; then
-        locks=${TMPDIR:-/tmp}/hourvane-judge-cores-$(id -u)
+        locks=${TMPDIR:-/tmp}/hourvane-judge-cores-$uid
         # As root, where no user of --user can plant a folder of its own first.
-        [ "$(id -u)" -ne 0 ] || locks=/run/hourvane-judge-cores
-        mkdir -p "$locks" 2>/dev/null
-        # shellcheck disable=SC2086 # one core a line
-        take_free_lock 9 "$locks" $cores
+        [ "$uid" -ne 0 ] || locks=/run/hourvane-judge-cores
+        [ -d "$locks" ] || mkdir -p "$locks" 2>/dev/null
+        take_free_lock 9 "$locks" "$@"
     fi
     # With every core held (more jobs than cores), the slot's own.
-    chosen=${taken:-$(echo "$cores" | sed -n "$(( (slot - 1) % count + 1 ))p")}
-    taskset -cp "$chosen" $$ >/dev/null 2>&1 || true
+    [ -n "$taken" ] || eval "taken=\${$(( (slot - 1) % count + 1 ))}"
+    taskset -cp "$taken" $$ >/dev/null 2>&1 || true
 }
 
 # With HOURVANE_JUDGE_USERS, the user this job's programs run as: the first one free on this
@@ -113,7 +116,7 @@ pin_to_core() {
 run_user=
 take_user() {
     [ -n "${HOURVANE_JUDGE_USERS:-}" ] || return 0
-    [ "$(id -u)" -eq 0 ] || fail "--user needs root on $(hostname)"
+    [ "$uid" -eq 0 ] || fail "--user needs root on $(hostname)"
     command -v flock >/dev/null 2>&1 || fail "--user needs flock (util-linux) on $(hostname)"
     locks=/run/hourvane-judge-users
     { mkdir -p "$locks" && chmod 700 "$locks"; } 2>/dev/null || fail "cannot create $locks"
@@ -169,10 +172,11 @@ run_program() { # SECONDS PROGRAM TEST INPUT REPORT STDERR
 }
 
 task=- test=-
+uid=$(id -u)
 pin_to_core
 take_user
 work=$work_root/$name
-rm -rf "$work"
+[ ! -e "$work" ] || rm -rf "$work"
 mkdir -p "$work/reports" "$work/outputs" || { task=- test=-; fail "cannot create the work folder $work"; }
 cd "$work" || exit 1
 work=$(pwd)

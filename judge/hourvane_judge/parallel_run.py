@@ -74,6 +74,9 @@ def judge(options, contest, names, job_folder, results, environment):
     """Runs the jobs; parallel's status (the number of jobs that failed, 101 for more than
     100, 255 when it failed itself), or "interrupted" after a Ctrl-C."""
     line = command(options, contest, names, job_folder, results)
+    # The jobs here need not ask which cores they may run on.
+    environment = dict(environment,
+                       HOURVANE_JUDGE_CORES=" ".join(map(str, sorted(os.sched_getaffinity(0)))))
     # Each job says in one line that its contestant is judged: on a terminal the bar says it.
     process = subprocess.Popen(line, cwd=results, env=environment, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL if os.isatty(2) else None)
