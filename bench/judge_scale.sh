@@ -5,6 +5,7 @@
 #
 # Usage: bench/judge_scale.sh [BUILD_DIR]   (default: build)
 # Environment: CONTESTANTS (200), TESTS (10), JOBS ("1 2 4 <half the cores> <all cores>"), ROUNDS (1),
+#   OPTIONS (more options of hourvane-judge, such as --as-judge),
 #   KEEP_JSON=dir to keep hyperfine's export.
 set -euo pipefail
 export LC_ALL=C
@@ -16,6 +17,8 @@ tests=${TESTS:-10}
 cores=$(nproc)
 jobs=${JOBS:-$(printf '%s\n' 1 2 4 $((cores / 2)) "$cores" | awk '$1 >= 1 && !seen[$1]++' | tr '\n' ' ')}
 rounds=${ROUNDS:-1}
+# OPTIONS: more options of hourvane-judge (--as-judge to measure what the safe default costs).
+options=${OPTIONS:-}
 judge=$here/../judge/hourvane-judge
 : "${HOURVANE:=$build/runner/Hourvane}" "${SCORER:=$build/scorer}"
 export HOURVANE SCORER
@@ -30,15 +33,16 @@ done
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 contest=$work/contest
-mkdir -p "$contest/answers" "$contest/contestants"
+mkdir -p "$contest/answers" "$contest/inputs" "$contest/contestants"
 
-# Three tasks, one per scoreboard line; every answer is the test number, and every
-# contestant's program writes it at once.
+# Three tasks, one per scoreboard line; every input and answer is the test number, and every
+# contestant's program copies the one to the other at once.
 tasks="shop cost edge"
 for task in $tasks; do
     echo "$task 1 1" >> "$contest/tasks"
     for test in $(seq "$tests"); do
         printf '%s\r\n' "$test" > "$contest/answers/$task.r$test"
+        printf '%s\r\n' "$test" > "$contest/inputs/$task.i$test"
     done
 done
 for number in $(seq -w "$contestants"); do
@@ -47,14 +51,14 @@ for number in $(seq -w "$contestants"); do
     for task in $tasks; do
         cat > "$folder/$task.sh" <<PROGRAM
 #!/bin/sh
-printf '%s\r\n' "\$1" > $task.res
+cp $task.in $task.res
 PROGRAM
         chmod 755 "$folder/$task.sh"
     done
 done
 
 # One run checked before timing: every test judged, every contestant with full marks.
-"$judge" "$contest" --jobs "$cores" --results "$work/check" 2> /dev/null
+"$judge" "$contest" --jobs "$cores" --results "$work/check" $options 2> /dev/null
 runs=$((contestants * 3 * tests))
 rows=$(($(wc -l < "$work/check/results.csv") - 1))
 full=$(grep -c ",$tests,$tests,$tests,$((3 * tests)),1"$'\r'"\$" "$work/check/standings.csv" || true)
@@ -66,7 +70,7 @@ fi
 json=$work/scale.json
 hyperfine --style basic --runs "$rounds" --export-json "$json" \
     -L jobs "$(echo $jobs | tr ' ' ',')" \
-    "$judge $contest --jobs {jobs} --results $work/results-{jobs}" >&2
+    "$judge $contest --jobs {jobs} --results $work/results-{jobs} $options" >&2
 [ -z "${KEEP_JSON:-}" ] || cp "$json" "$KEEP_JSON/"
 
 python3 - "$json" "$runs" "$cores" "$contestants" "$tests" <<'EOF'

@@ -29,7 +29,7 @@ find_judge_programs() {
 # Keeps the output that the test just run left, when it is a file of its own, in outputs/;
 # removes anything else of that name (a link, a folder), which then counts as no output.
 keep_output() { # TASK TEST
-    "$files" "$1.res" "outputs/$1.$2.res" || fail "cannot keep the output $1.res"
+    "$files" "$1.res" "$work/outputs/$1.$2.res" || fail "cannot keep the output $1.res"
 }
 
 # With the task's checker (not exact), judges the kept output of a run that ended OK and lays
@@ -40,7 +40,7 @@ keep_output() { # TASK TEST
 check_output() { # TASK TEST INPUT ANSWER
     checker_verdict= checker_words=
     [ "$checker" != exact ] || return 0
-    kept=outputs/$1.$2.res
+    kept=$work/outputs/$1.$2.res
     [ -f "$kept" ] || return 0
     case $checker in
         lines|tokens) set -- "$libexec/hourvane-check-$checker" "$1" "$2" "$3" "$4" ;;
@@ -48,7 +48,7 @@ check_output() { # TASK TEST INPUT ANSWER
         program:*) set -- "$contest/${checker#program:}" "$1" "$2" "$3" "$4" ;;
     esac
     checker_program=$1 answer=$5
-    words_file=reports/$2.$3.words
+    words_file=$work/reports/$2.$3.words
     check_status=0
     if [ $# -eq 6 ]; then
         "$checker_program" "$4" "$kept" "$answer" "$6" > "$words_file" 2>&1 < /dev/null || check_status=$?

@@ -11,9 +11,9 @@ import tempfile
 import time
 import unittest
 
-from judge_test_support import (EXAMPLE, EXPECTED_RESULTS, EXPECTED_STANDINGS,
-                                check_example_results, install, judge, read_csv, read_text,
-                                without_measures)
+from judge_test_support import (EXAMPLE, EXPECTED_NOTES, EXPECTED_RESULTS,
+                                EXPECTED_STANDINGS, check_example_results, install, judge,
+                                read_csv, read_text, without_measures)
 
 BUILD = sys.argv.pop(1)
 
@@ -41,7 +41,7 @@ class ExampleContest(unittest.TestCase):
         for jobs in (1, 3):
             run, results = self.judged(jobs)
             self.assertEqual(run.returncode, 0, run.stderr)
-            self.assertEqual(run.stderr, "")
+            self.assertEqual(run.stderr, EXPECTED_NOTES(EXAMPLE))
             rows = read_csv(os.path.join(results, "results.csv"))
             check_example_results(self, rows)
             standings = read_text(os.path.join(results, "standings.csv"))
@@ -72,9 +72,17 @@ class ExampleContest(unittest.TestCase):
         for name in ("right", "mixed"):
             self.assertIn(f"hourvane-judge: {name}, task profit, test 1: scorer ended with "
                           "status 106", run.stderr)
-        self.assertIn("2 of 2 contestants not judged completely", run.stderr)
+            self.assertIn(f"hourvane-judge: {name}, task profit, test 1: scorer ended with "
+                          "status 106: PROFIT.DAT is not a profit table: bad number (106)", run.stderr)
+            self.assertIn("(14 of 14 tests not judged)", run.stderr)
+        self.assertIn("2 of 2 contestants not judged completely (named above); the tables are "
+                      "written, and say that they are incomplete", run.stderr)
+        # The stopped tests are shown, and the tables say that they are not final.
         self.assertEqual(read_text(os.path.join(results, "standings.csv")).splitlines()[1:],
-                         ["mixed,0,0,0,0,1", "right,0,0,0,0,1"])
+                         ["mixed,0,0,0,0,1", "right,0,0,0,0,1",
+                          "INCOMPLETE,28 of 28 tests not judged"])
+        self.assertIn('<p class="incomplete">Incomplete: 28 of 28 tests not judged.',
+                      read_text(os.path.join(results, "standings.html")))
 
     def test_this_machine_named_as_a_login_judges_in_place(self):
         run, results = self.judged(1, "--sshlogin", ":", "--contestants", "right",

@@ -129,7 +129,7 @@ class PageInBrowser(unittest.TestCase):
                                  [(name, expected[name]) for name in ("right", "mixed", "late")])
                 self.assertEqual(console_messages(log), [])
                 self.assertIn("partial", expected["mixed"])
-                self.assertRegex(dom, r"<title>hourvane-judge: (public )?standings, judged ")
+                self.assertRegex(dom, r"<title>contest: (public )?standings, judged ")
 
     def test_the_public_page_holds_no_bytes_of_any_answer(self):
         with open(self.public, encoding="utf-8") as page:

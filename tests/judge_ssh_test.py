@@ -109,7 +109,9 @@ class AcrossMachines(unittest.TestCase):
         """The installed command, and the environment that reaches this test's sshd."""
         command = install(BUILD, os.path.join(FOLDER, "prefix"))
         bin_folder = os.path.dirname(command)
-        environment = dict(os.environ, PARALLEL_SSH=f"ssh -F {SSHD.client_config}")
+        # The other machine's folders of this test's runs, apart from any other run's.
+        environment = dict(os.environ, PARALLEL_SSH=f"ssh -F {SSHD.client_config}",
+                           HOURVANE_JUDGE_REMOTE=REMOTE)
         # The other machine finds the programs where the variables say.
         environment.setdefault("HOURVANE", os.path.join(bin_folder, "Hourvane"))
         environment.setdefault("SCORER", os.path.join(bin_folder, "scorer"))
@@ -117,8 +119,9 @@ class AcrossMachines(unittest.TestCase):
 
     def test_two_machines_over_ssh_judge_as_this_one_does(self):
         command, environment = self.installed()
-        remote_folder = os.path.join(os.path.expanduser("~"), ".hourvane-judge")
-        before = os.listdir(remote_folder) if os.path.isdir(remote_folder) else []
+        # This run's folders on the other machine, apart from those of the other tests.
+        remote = os.path.join(FOLDER, "other-machine-of-this-test")
+        environment["HOURVANE_JUDGE_REMOTE"] = remote
 
         tables = {}
         for place, options in (("here", []),
@@ -137,8 +140,72 @@ class AcrossMachines(unittest.TestCase):
         self.assertEqual(tables["remote"], tables["here"])
         # The work folders came back; nothing of the run stays on the other machine.
         self.assertTrue(os.path.isfile(os.path.join(FOLDER, "remote", "work", "late", "TEMP")))
-        after = os.listdir(remote_folder) if os.path.isdir(remote_folder) else []
-        self.assertEqual(after, before)
+        self.assertFalse(os.path.exists(remote) and os.listdir(remote))
+
+    def faulty_ssh(self, fault):
+        """A PARALLEL_SSH that fails as FAULT says, else is the test's ssh."""
+        wrapper = os.path.join(FOLDER, f"ssh-{fault}")
+        count = os.path.join(FOLDER, f"ssh-{fault}.count")
+        refuse = 'echo "ssh: connect to host 127.0.0.1: Connection refused" >&2; exit 255'
+        faults = {
+            # The very first connection is refused.
+            "first-refused": f'if [ ! -e {count} ]; then : > {count}; {refuse}; fi',
+            # Every return transfer of job 2's work folder fails.
+            "return-failed": f'case "$*" in *"rsync --server --sender"*" ./2"*) {refuse} ;; esac',
+            # The second of the two logins never answers.
+            "login-down": f'case "$*" in *judge-b*) {refuse} ;; esac',
+        }
+        write(wrapper, f'#!/bin/sh\n{faults[fault]}\nexec ssh -F {SSHD.client_config} "$@"\n',
+              0o755)
+        return wrapper
+
+    def test_ssh_faults_end_complete_or_name_what_is_missing(self):
+        command, environment = self.installed()
+        for fault in ("first-refused", "return-failed", "login-down"):
+            with self.subTest(fault=fault):
+                results = os.path.join(FOLDER, f"fault-{fault}")
+                remote = os.path.join(FOLDER, f"other-machine-{fault}")
+                run = judge(command, EXAMPLE, "--jobs", "2", "--results", results,
+                            "--sshlogin", "judge-a", "--sshlogin", "judge-b",
+                            environment=dict(environment, PARALLEL_SSH=self.faulty_ssh(fault),
+                                             HOURVANE_JUDGE_REMOTE=remote))
+                print(f"{fault}: exit {run.returncode}; left on the other machine: "
+                      f"{os.listdir(remote) if os.path.isdir(remote) else []}", file=sys.stderr)
+                standings = read_csv(os.path.join(results, "standings.csv"))
+                judged = {row[0] for row in standings[1:] if len(row) > 2}
+                missing = {"late", "mixed", "right"} - judged
+                if run.returncode == 0:
+                    self.assertEqual(missing, set(), run.stderr)
+                    check_example_results(self, read_csv(os.path.join(results, "results.csv")))
+                else:
+                    self.assertEqual(run.returncode, 1, run.stderr)
+                    self.assertTrue(missing, run.stderr)
+                    for name in missing:
+                        self.assertIn(f"hourvane-judge: {name}, ", run.stderr)
+                    self.assertEqual(standings[-1][0], "INCOMPLETE")
+                if fault == "return-failed":
+                    # Job 2 (right) never comes back, however often it is tried.
+                    self.assertEqual(run.returncode, 1)
+                    self.assertIn("hourvane-judge: right, task profit, test 1: its work folder "
+                                  "did not come back", run.stderr)
+
+    def test_every_name_a_contest_allows_travels_intact(self):
+        command, environment = self.installed()
+        contest = os.path.join(FOLDER, "names")
+        shutil.copytree(EXAMPLE, contest, symlinks=True)
+        names = ("josé", "mary ann", "a,b", "o'neil")
+        for name in names:
+            shutil.copytree(os.path.join(contest, "contestants", "right"),
+                            os.path.join(contest, "contestants", name))
+        results = os.path.join(FOLDER, "names-results")
+        run = judge(command, contest, "--jobs", "2", "--results", results, "--sshlogin",
+                    "judge-a", "--sshlogin", "judge-b", environment=environment)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        standings = {row[0]: row[4] for row in read_csv(os.path.join(results, "standings.csv"))}
+        for name in names + ("right",):
+            self.assertEqual(standings.get(name), "25", name)
+        self.assertEqual(sorted(os.listdir(os.path.join(results, "work"))),
+                         sorted(names + ("late", "mixed", "right")))
 
     @unittest.skipUnless(os.geteuid() == 0, "--user needs root")
     def test_two_machines_run_the_programs_as_the_users_given(self):
@@ -160,6 +227,7 @@ class AcrossMachines(unittest.TestCase):
 
 if __name__ == "__main__":
     with tempfile.TemporaryDirectory() as FOLDER:
+        REMOTE = os.path.join(FOLDER, "other-machine")
         SSHD = Sshd(FOLDER)
         try:
             SSHD.start()

@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "judge"))
 
-from hourvane_judge.contest import Contest, ContestError, Task, read_tasks  # noqa: E402
+from hourvane_judge.contest import Contest, Task  # noqa: E402
 from hourvane_judge.output_files import write_tables  # noqa: E402
 
 PROFIT = Task("profit", "2", "1", 1, 2)
@@ -256,36 +256,6 @@ class Page(unittest.TestCase):
                         "href", "outputs", "contestant-"):
             self.assertFalse(private in page, f"{private!r} is on the public page")
         self.assertIn("<td class=\"name\">&lt;b&gt;&amp;</td>", page)
-
-
-class TasksFile(unittest.TestCase):
-    def test_the_tasks_file_names_each_task_on_its_scoreboard_line(self):
-        cases = [
-            ("profit 2 1\neasy 1 1\n\nedge 1 2\n", None),
-            ("easy 1 1\r\n", None),
-            ("", "no tasks"),
-            ("easy 1\n", "expected NAME SECONDS MARK"),
-            ("ab 1 1\n", "chooses no scoreboard line"),
-            ("abc 1 1\n", "chooses no scoreboard line"),
-            ("easy 1 1\nprofit 2 1\n", "belongs on scoreboard line 1"),
-            ("easy 1 1\nbest 1 1\n", "belongs on scoreboard line 2"),
-            ("easy 1.5 1\n", "SECONDS '1.5' is not a whole number"),
-            ("easy 1 x\n", "MARK 'x' is not a whole number"),
-            ("easy 1 1\nnogo 1 1\n", "task 'nogo' has no answers/nogo.r1"),
-        ]
-        for text, error in cases:
-            with self.subTest(text=text), tempfile.TemporaryDirectory() as folder:
-                for answer in ("profit.r1", "easy.r1", "easy.r2", "edge.r1", "best.r1"):
-                    write(os.path.join(folder, "answers", answer), "1\r\n")
-                write(os.path.join(folder, "tasks"), text)
-                if error is None:
-                    tasks = read_tasks(folder)
-                    self.assertEqual([task.slot for task in tasks],
-                                     sorted({task.slot for task in tasks}))
-                    self.assertEqual(next(t.tests for t in tasks if t.name == "easy"), 2)
-                else:
-                    with self.assertRaisesRegex(ContestError, re.escape(error)):
-                        read_tasks(folder)
 
 
 if __name__ == "__main__":

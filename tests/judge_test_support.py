@@ -8,7 +8,7 @@ import re
 import subprocess
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
-EXAMPLE = os.path.join(ROOT, "examples", "hourvane-judge")
+EXAMPLE = os.path.join(ROOT, "examples", "contest")
 
 
 def install(build, prefix):
@@ -71,6 +71,18 @@ EXPECTED_STANDINGS = ("contestant,profit,easy,edge,sum,rank\r\n"
                       "right,8,3,14,25,1\r\n"
                       "mixed,4,2,4,10,2\r\n"
                       "late,0,0,0,0,3\r\n")
+
+
+
+def EXPECTED_NOTES(contest):  # noqa: N802 (a constant of the contest folder given)
+    """What hourvane-judge says of the example contest: the late contestant's missing
+    programs."""
+    return (f"hourvane-judge: {contest}/contestants/late/profit: no program: judged as not "
+            "submitted\n"
+            f"hourvane-judge: {contest}/contestants/late/easy: no program: judged as not "
+            "submitted\n"
+            "hourvane-judge: 2 programs judged as not submitted (named above)\n")
+
 
 HEADER = ["contestant", "task", "test", "status", "ticks", "time", "time_wall", "max_rss_kib",
           "verdict", "mark", "points", "exitcode", "exitsig", "message", "max_memory_kib",

@@ -4,8 +4,9 @@ set -euo pipefail
 
 packages=(cmake make g++ g++-multilib libgtest-dev python3 binutils dosbox)
 # hourvane-judge: GNU parallel, and rsync, ssh and sshd to judge over machines; chromium shows
-# its page in the tests, and pdftoppm (poppler-utils) its printed page.
-packages+=(parallel rsync openssh-client openssh-server chromium poppler-utils)
+# its page in the tests, and pdftoppm (poppler-utils) its printed page; nodejs runs a
+# contestant of the tests.
+packages+=(parallel rsync openssh-client openssh-server chromium poppler-utils nodejs)
 if [ "${1:-}" = "--bench" ]; then
   # bubblewrap: the box's peer in bench/box_bench.sh.
   packages+=(hyperfine time bubblewrap)

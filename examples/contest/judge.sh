@@ -1,21 +1,28 @@
 #!/bin/sh
-# Judges the example contest end to end: for every task and test, Hourvane runs the
-# contestant's program under the task's time limit, then scorer judges its output. A program
-# that did not end by itself with status 0 in time (its run report says so) has its output
-# removed first, so the test scores 0. Prints one line per test from the two reports, then the
-# final scoreboard (TEMP) and the run log (Hourvane.Txt).
+# Judges the example contest's mixed contestant with hourvane-judge, whose job runs every test
+# as any contest is judged: Hourvane runs the program under the task's time limit, scorer
+# judges its output (removed first unless the program ended by itself with status 0 in time).
+# Prints one line per test from the two reports, then the final scoreboard (TEMP) and the run
+# log (Hourvane.Txt).
 #
 # Usage: judge.sh [BUILD_DIR]
 #   The programs are BUILD_DIR/runner/Hourvane and BUILD_DIR/scorer, or those named by the
-#   environment variables HOURVANE and SCORER, or else the installed ones on PATH.
-# Exits non-zero when a program fails in a way a judged run never should.
+#   environment variables HOURVANE and SCORER, or else the installed ones on PATH; the judge's
+#   helpers those of BUILD_DIR/judge/libexec (or HOURVANE_JUDGE_LIBEXEC).
+# Exits non-zero when hourvane-judge did not judge every test, or when a process left behind
+# by a contestant's program survived its run.
 set -eu
 
 contest=$(cd "$(dirname "$0")" && pwd)
+judge=$contest/../../judge/hourvane-judge
+[ -x "$judge" ] || judge=hourvane-judge
 if [ $# -ge 1 ]; then
     build=$(cd "$1" && pwd)
     : "${HOURVANE:=$build/runner/Hourvane}"
     : "${SCORER:=$build/scorer}"
+    # The judge's own helpers, as the build keeps them.
+    : "${HOURVANE_JUDGE_LIBEXEC:=$build/judge/libexec}"
+    export HOURVANE_JUDGE_LIBEXEC
 fi
 : "${HOURVANE:=$(command -v Hourvane || true)}"
 : "${SCORER:=$(command -v scorer || true)}"
@@ -25,16 +32,17 @@ for program in "$HOURVANE" "$SCORER"; do
         exit 2
     fi
 done
+export HOURVANE SCORER
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/contest.XXXXXX")
-trap 'rm -rf "$work"' EXIT
-cp "$contest/PROFIT.DAT" "$work/"
-cd "$work"
-
-fail() {
-    echo "judge.sh: $*" >&2
-    exit 1
-}
+# The results in a temporary folder; the run folders where the programs may reach them (the
+# box gives each program a /tmp of its own), in a folder of this script's own.
+folder=$(mktemp -d "${TMPDIR:-/tmp}/contest.XXXXXX")
+runs=$(mktemp -d /var/tmp/hourvane-example.XXXXXX)
+trap 'rm -rf "$folder" "$runs"' EXIT
+chmod 711 "$runs"
+results=$folder/results
+HOURVANE_JUDGE_RUNS=$runs "$judge" "$contest" --contestants mixed --jobs 1 --results "$results" > /dev/null
+work=$results/work/mixed
 
 # report_value KEY FILE: the value of KEY in a report of "key:value" lines.
 report_value() {
@@ -43,70 +51,48 @@ report_value() {
 
 # What the scorer made of the test, from its report (printf, not echo: the values hold
 # backslashes).
-judged() {
-    verdict=$(report_value verdict test.rep)
-    mark=$(report_value mark test.rep)
-    if [ "$verdict" = failed ] && [ -n "$(report_value line test.rep)" ]; then
-        printf 'failed at line %s column %s: expected "%s" found "%s"\n' "$(report_value line test.rep)" \
-            "$(report_value column test.rep)" "$(report_value expected test.rep)" "$(report_value found test.rep)"
+judged() { # TEST_REPORT RUN_REPORT
+    verdict=$(report_value verdict "$1")
+    mark=$(report_value mark "$1")
+    if [ "$verdict" = failed ] && [ -n "$(report_value line "$1")" ]; then
+        printf 'failed at line %s column %s: expected "%s" found "%s"\n' "$(report_value line "$1")" \
+            "$(report_value column "$1")" "$(report_value expected "$1")" "$(report_value found "$1")"
     elif [ "$verdict" = failed ]; then
         printf 'failed, mark %s: claimed %s, allocation worth %s, reference %s\n' "$mark" \
-            "$(report_value claimed test.rep)" "$(report_value allocation-value test.rep)" \
-            "$(report_value reference test.rep)"
+            "$(report_value claimed "$1")" "$(report_value allocation-value "$1")" \
+            "$(report_value reference "$1")"
     elif [ "$verdict" = missing-output ]; then
         printf 'no output, mark %s\n' "$mark"
     else
-        printf '%s, mark %s (%s ticks)\n' "$verdict" "$mark" "$(report_value ticks run.rep)"
+        printf '%s, mark %s (%s ticks)\n' "$verdict" "$mark" "$(report_value ticks "$2")"
     fi
 }
 
-# judge TASK SECONDS MARK: every test that has an answer file, in order.
-judge() {
-    task=$1 seconds=$2 mark=$3
+while read -r task _; do
     test=1
-    while [ -f "$contest/answers/$task.r$test" ]; do
-        rm -f "$task.res" "$task.in"
-        if [ -f "$contest/inputs/$task.i$test" ]; then
-            cp "$contest/inputs/$task.i$test" "$task.in"
-        fi
-        status=0
-        HOURVANE_REPORT=run.rep PREPARED="$contest/outputs/$task" \
-            "$HOURVANE" "$seconds" "$contest/contestant/$task.sh" "$test" || status=$?
-        [ "$status" -eq 0 ] || fail "Hourvane ended with status $status on $task test $test"
-        run_status=$(report_value status run.rep)
-        # An answer written before a time-out or a crash earns nothing.
-        [ "$run_status" = OK ] || rm -f "$task.res"
-        status=0
-        SCORER_REPORT=test.rep TASK=$task NO=$test MARK=$mark RES="$contest/answers" "$SCORER" || status=$?
-        [ "$status" -eq 0 ] || fail "scorer ended with status $status on $task test $test"
-        if [ "$run_status" = OK ]; then
-            outcome=$(judged)
+    while [ -f "$work/reports/$task.$test.run" ]; do
+        run=$work/reports/$task.$test.run
+        if [ "$(report_value status "$run")" = OK ]; then
+            outcome=$(judged "$work/reports/$task.$test.test" "$run")
         else
-            outcome="$(report_value message run.rep) ($(report_value ticks run.rep) ticks)"
+            outcome="$(report_value message "$run") ($(report_value ticks "$run") ticks)"
         fi
         printf '%s test %s: %s\n' "$task" "$test" "$outcome"
         test=$((test + 1))
     done
-}
-
-judge profit 2 1
-judge easy 1 1
-judge edge 1 2
+done < "$contest/tasks"
 
 # The helper that a contestant's program left running must not have outlived its run. It
-# carries this working directory in its command line (process ids inside the program's box are
-# not those seen here). The bracket keeps grep from finding itself.
-for cmdline in /proc/[0-9]*/cmdline; do
-    if tr '\0' ' ' < "$cmdline" 2>/dev/null | grep -q "$work/edge-helpe[r]"; then
-        pid=${cmdline#/proc/}
-        kill "${pid%/cmdline}" 2>/dev/null || true
-        fail "a process left behind by a contestant's program survived its run"
-    fi
-done
+# carries its run folder, made in this script's own folder, in its command line.
+if pgrep -f "^sh -c .* $runs/.*/edge-helper\$" >/dev/null; then
+    pkill -f "^sh -c .* $runs/.*/edge-helper\$" || true
+    echo "judge.sh: a process left behind by a contestant's program survived its run" >&2
+    exit 1
+fi
 
 echo
 echo "Scoreboard (TEMP):"
-tr -d '\r' < TEMP
+tr -d '\r' < "$work/TEMP"
 echo
 echo "Run log (Hourvane.Txt, ticks of 1/18.2 s):"
-tr -d '\r' < Hourvane.Txt
+tr -d '\r' < "$work/Hourvane.Txt"

@@ -34,6 +34,9 @@ def parse(arguments):
     parser.add_argument("--user", action="append", default=[], metavar="USER",
                         help="as root: run the programs as this user, one user per job at "
                              "once; repeatable")
+    parser.add_argument("--as-judge", action="store_true",
+                        help="run the programs as the judge, outside the box's hiding: "
+                             "they can then read the answers and each other's files")
     parser.add_argument("--contestants", nargs="+", metavar="NAME",
                         help="judge these contestants only; their earlier results are replaced")
     options = parser.parse_args(arguments)

@@ -1,4 +1,5 @@
-"""Writes the tables and pages of a results folder, each anew through a temporary file."""
+"""Writes the tables and pages of a results folder, all of them anew or none: each goes to a
+temporary file first, and only when all are written do they replace the old ones."""
 
 import glob
 import os
@@ -9,29 +10,52 @@ from .reports import read_results
 from .tables import results_csv, standings_csv
 
 
-def write_anew(path, text):
-    temporary = path + ".new"
-    with open(temporary, "w", encoding="utf-8", newline="") as output:
-        output.write(text)
-    os.replace(temporary, path)
+class TablesNotWritten(Exception):
+    """The tables could not be written; the old ones stay. The text says why."""
 
 
-def write_tables(contest, results):
+def write_all(texts):
+    """{path: text}: every file replaced, or none (TablesNotWritten)."""
+    written = []
+    try:
+        for path, text in texts.items():
+            temporary = path + ".new"
+            written.append(temporary)
+            with open(temporary, "w", encoding="utf-8", newline="") as output:
+                output.write(text)
+                output.flush()
+                os.fsync(output.fileno())
+    except OSError as error:
+        for temporary in written:
+            try:
+                os.unlink(temporary)
+            except OSError:
+                pass
+        raise TablesNotWritten(f"cannot write {written[-1]}: {error.strerror}") from None
+    for path in texts:
+        os.replace(path + ".new", path)
+
+
+def write_tables(contest, results, missing=0, total=0):
+    """The tables and pages of every contestant judged into RESULTS/work; MISSING of TOTAL
+    tests not judged makes them say that they are incomplete."""
     outcomes = read_results(results, contest.tasks)
     title = os.path.basename(os.path.abspath(contest.folder))
     judged_at = time.strftime("%Y-%m-%d %H:%M %Z")
-    write_anew(os.path.join(results, "results.csv"), results_csv(outcomes))
-    write_anew(os.path.join(results, "standings.csv"), standings_csv(contest, outcomes))
-    write_anew(os.path.join(results, "standings.html"),
-               standings_html(contest, outcomes, title, judged_at))
-    write_anew(os.path.join(results, "standings-public.html"),
-               standings_html(contest, outcomes, title, judged_at, public=True))
-    pages = set()
+    texts = {
+        os.path.join(results, "results.csv"): results_csv(outcomes, missing, total),
+        os.path.join(results, "standings.csv"): standings_csv(contest, outcomes, missing, total),
+        os.path.join(results, "standings.html"):
+            standings_html(contest, outcomes, title, judged_at, missing=missing, total=total),
+        os.path.join(results, "standings-public.html"):
+            standings_html(contest, outcomes, title, judged_at, public=True, missing=missing,
+                           total=total),
+    }
     for outcome in outcomes:
         page = os.path.join(results, contestant_page_name(outcome.name))
-        write_anew(page, contestant_html(contest, outcome, title, judged_at))
-        pages.add(page)
+        texts[page] = contestant_html(contest, outcome, title, judged_at)
+    write_all(texts)
     # The page of a contestant no longer in the work folder goes with it.
     for page in glob.glob(os.path.join(glob.escape(results), contestant_page_name("*"))):
-        if page not in pages:
+        if page not in texts:
             os.remove(page)

@@ -52,6 +52,7 @@ td.rank, td.sum, .total, td.number { font-variant-numeric: tabular-nums; font-we
 .runs td { font-size: .9em; }
 .runs .test { cursor: default; }
 h2 { font-size: 1.15em; margin: 1.2em 0 .4em; }
+.incomplete { background: #fff3cd; border: 2px solid #d64541; padding: .5em .8em; font-weight: 600; }
 @media (max-width: 40em) {
   table.standings, table.standings tbody, table.standings tr, table.standings td { display: block; }
   table.standings thead { display: none; }
@@ -242,7 +243,16 @@ def counted(count, noun):
     return f"{count} {noun}" + ("" if count == 1 else "s")
 
 
-def standings_html(contest, outcomes, contest_name, judged_at, public=False):
+def incomplete_banner(missing, total):
+    """Says that tables lacking tests are not final: MISSING of TOTAL tests not judged."""
+    if not missing:
+        return ""
+    return (f'<p class="incomplete">Incomplete: {missing} of {total} tests not judged. '
+            "These standings are not final.</p>\n")
+
+
+def standings_html(contest, outcomes, contest_name, judged_at, public=False, missing=0,
+                   total=0):
     head = "".join(f"<th>{escape(task.name)}</th>" for task in contest.tasks)
     rows = "\n".join(contestant_row(contest, rank, outcome, public)
                      for rank, outcome in ranked(outcomes))
@@ -253,7 +263,7 @@ def standings_html(contest, outcomes, contest_name, judged_at, public=False):
     counts = (f" · {counted(len(outcomes), 'contestant')} · {counted(len(contest.tasks), 'task')}"
               f" · {counted(sum(task.tests for task in contest.tasks), 'test')}")
     body = f"""{heading(contest_name, what, judged_at, counts)}
-<div class="scroll">
+{incomplete_banner(missing, total)}<div class="scroll">
 <table class="standings">
 <thead><tr><th>Rank</th><th>Contestant</th>{head}<th>Sum</th></tr></thead>
 <tbody>

@@ -1,8 +1,16 @@
 """The GNU parallel run that judges the contestants: one job per contestant, on this machine or
-spread over the machines given by --sshlogin and --sshloginfile."""
+spread over the machines given by --sshlogin and --sshloginfile.
 
+Each job has a number, which names its work folder and, over ssh, the copy of the
+contestant's folder that travels: no name a contest allows is ever part of a path that rsync
+or a remote shell reads twice. The contestant's name reaches the job as one argument, for its
+words only."""
+
+import csv
 import os
 import shlex
+import shutil
+import signal
 import socket
 import subprocess
 import time
@@ -12,12 +20,15 @@ from .checkers import job_word
 JOB_SCRIPT = "judge_contestant.sh"
 # The functions the job sources: keeping outputs, calling checkers.
 OUTPUTS_SCRIPT = "judge_outputs.sh"
+# Over ssh, a job whose ssh failed is tried again, on another login where there is one.
+RETRIES = 3
 
 
 def task_arguments(contest):
     words = []
     for task in contest.tasks:
-        words += [task.name, task.seconds, task.mark, str(task.tests), job_word(task.checker)]
+        words += [task.name, task.seconds, task.mark, str(task.tests), task.memory,
+                  job_word(task.checker)]
     return words
 
 
@@ -25,81 +36,140 @@ def remote(options):
     return bool(options.sshlogin or options.sshloginfile)
 
 
-def command(options, contest, names, job_folder, results):
-    """The parallel command line, to be run in the results folder."""
+def logins(options):
+    words = []
+    for login in options.sshlogin:
+        words += ["--sshlogin", login]
+    for login_file in options.sshloginfile:
+        words += ["--sshloginfile", login_file]
+    return words
+
+
+def command(options, contest, names, job_folder, stage, remote_folder, environment):
+    """The parallel command line, to be run in the stage folder: {1} the job's number, {2} the
+    contestant's name."""
     tasks = " ".join(shlex.quote(word) for word in task_arguments(contest))
-    line = ["parallel", "--will-cite", "--jobs", str(options.jobs), "--halt", "never"]
+    folder = os.path.abspath(contest.folder)
+    line = ["parallel", "--will-cite", "--jobs", str(options.jobs), "--halt", "never",
+            "--joblog", os.path.join(stage, "jobs.log")]
     if os.isatty(2):
         line.append("--bar")
-    here = (f"sh {shlex.quote(os.path.join(job_folder, JOB_SCRIPT))} "
-            f"{shlex.quote(os.path.abspath(contest.folder))} "
-            f"{shlex.quote(os.path.join(results, 'work'))} {{}} {{%}} {tasks}")
+    here = (f"sh {shlex.quote(os.path.join(job_folder, JOB_SCRIPT))} {shlex.quote(folder)} "
+            f"{shlex.quote(folder)}/contestants/{{2}} {shlex.quote(stage)}/work/{{1}} {{2}} "
+            f"{{%}} {tasks}")
+    numbers = [str(number) for number in range(len(names))]
+    inputs = [":::"] + numbers + [":::+"] + list(names)
     if not remote(options):
-        return line + [here, ":::"] + list(names)
+        return line + [here] + inputs
     # A machine gets the answers, the inputs and the job once, the contestant's folder with
-    # each job, and sends the work folder back; all of it in a folder of this run's own.
-    folder = os.path.abspath(contest.folder)
-    for login in options.sshlogin:
-        line += ["--sshlogin", login]
-    for login_file in options.sshloginfile:
-        line += ["--sshloginfile", login_file]
+    # each job, and sends the work folder back; all of it in a folder of this run's own. The
+    # connections to one machine share one ssh session, so that an sshd that takes only a few
+    # new ones at a time still serves every job.
+    line += logins(options) + ["--controlmaster", "--retries", str(RETRIES)]
     for name in ("answers", "inputs"):
         if os.path.isdir(os.path.join(folder, name)):
             line += ["--basefile", f"{folder}/./{name}"]
     for task in contest.tasks:
         if job_word(task.checker).startswith("program:"):
             line += ["--basefile", f"{folder}/./{task.checker}"]
-    line += ["--basefile", f"{job_folder}/./{JOB_SCRIPT}", "--basefile", f"{job_folder}/./{OUTPUTS_SCRIPT}",
-             "--transferfile", f"{folder}/./contestants/{{}}",
-             "--return", "work/{}", "--cleanup", "--workdir", remote_folder()]
-    for variable in ("HOURVANE", "SCORER"):
-        if variable in os.environ:
+    line += ["--basefile", f"{job_folder}/./{JOB_SCRIPT}",
+             "--basefile", f"{job_folder}/./{OUTPUTS_SCRIPT}",
+             "--transferfile", f"{stage}/./contestants/{{1}}",
+             "--return", "work/{1}", "--cleanup", "--workdir", remote_folder]
+    for variable in ("HOURVANE", "SCORER") + JOB_VARIABLES:
+        if variable in environment:
             line += ["--env", variable]
-    if options.user:
-        line += ["--env", "HOURVANE_JUDGE_USERS"]
     # This machine among them (the login ":") gets nothing sent: its jobs judge in place.
     # With --user, what was sent is closed to the users there as the checks here require.
     close = "chmod -R go-rwx answers inputs contestants 2>/dev/null; " if options.user else ""
-    job = (f"if [ -f {JOB_SCRIPT} ]; then {close}sh {JOB_SCRIPT} . work {{}} {{%}} {tasks}; "
-           f"else {here}; fi")
-    return line + [job, ":::"] + list(names)
+    job = (f"if [ -f {JOB_SCRIPT} ]; then {close}sh {JOB_SCRIPT} . contestants/{{1}} "
+           f"work/{{1}} {{2}} {{%}} {tasks}; else {here}; fi")
+    return line + [job] + inputs
+
+
+# What the job reads from its environment, sent to the other machines.
+JOB_VARIABLES = ("HOURVANE_JUDGE_USERS", "HOURVANE_JUDGE_AS_JUDGE", "HOURVANE_JUDGE_IDS",
+                 "HOURVANE_JUDGE_HIDE",
+                 "HOURVANE_JUDGE_LOCKS", "HOURVANE_JUDGE_RUNS", "HOURVANE_PROCESSES",
+                 "HOURVANE_OUTPUT")
 
 
 def remote_folder():
-    """A folder under the login folder that no other run uses."""
-    return f".hourvane-judge/{socket.gethostname()}-{os.getpid()}-{time.time_ns()}"
+    """A folder under the login folder (or under $HOURVANE_JUDGE_REMOTE) that no other run
+    uses."""
+    parent = os.environ.get("HOURVANE_JUDGE_REMOTE", ".hourvane-judge")
+    return f"{parent}/{socket.gethostname()}-{os.getpid()}-{time.time_ns()}"
 
 
-def judge(options, contest, names, job_folder, results, environment):
-    """Runs the jobs; parallel's status (the number of jobs that failed, 101 for more than
-    100, 255 when it failed itself), or "interrupted" after a Ctrl-C."""
-    line = command(options, contest, names, job_folder, results)
+def stage_contestants(contest, names, stage):
+    """The contestants' folders under their jobs' numbers, as they travel."""
+    for number, name in enumerate(names):
+        source = os.path.join(contest.folder, "contestants", name)
+        shutil.copytree(source, os.path.join(stage, "contestants", str(number)), symlinks=True)
+
+
+def judge(options, contest, names, job_folder, stage, environment):
+    """Runs the jobs into stage/work/NUMBER; parallel's status (255 when it failed itself), or
+    "interrupted" after a Ctrl-C."""
+    folder = remote_folder()
+    if remote(options):
+        stage_contestants(contest, names, stage)
+    line = command(options, contest, names, job_folder, stage, folder, environment)
     # The jobs here need not ask which cores they may run on.
     environment = dict(environment,
                        HOURVANE_JUDGE_CORES=" ".join(map(str, sorted(os.sched_getaffinity(0)))))
+    # parallel in a process group of its own: what it leaves running when it ends (the ssh
+    # sessions that --controlmaster shares, which hold the judge's output open) ends with it.
     # Each job says in one line that its contestant is judged: on a terminal the bar says it.
-    process = subprocess.Popen(line, cwd=results, env=environment, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL if os.isatty(2) else None)
+    process = subprocess.Popen(line, cwd=stage, env=environment, stdin=subprocess.DEVNULL,
+                               stdout=subprocess.DEVNULL if os.isatty(2) else None,
+                               process_group=0)
     interrupted = False
     while True:
         try:
             status = process.wait()
             break
         except KeyboardInterrupt:
-            # parallel has the same Ctrl-C: it ends its jobs, and the runs with them.
+            # parallel gets the Ctrl-C: it ends its jobs, and the runs with them.
             interrupted = True
+            signal_group(process.pid, signal.SIGINT)
+    signal_group(process.pid, signal.SIGTERM)
     if remote(options):
-        clean_up(options, line[line.index("--workdir") + 1], environment)
+        clean_up(options, folder, environment)
     return "interrupted" if interrupted else status
+
+
+def signal_group(group, number):
+    try:
+        os.killpg(group, number)
+    except ProcessLookupError:
+        pass
+
+
+def failed_jobs(stage):
+    """{job number: (login, exit value)} of the jobs whose last try failed, from the job log."""
+    failed = {}
+    try:
+        with open(os.path.join(stage, "jobs.log"), newline="", encoding="utf-8",
+                  errors="replace") as log:
+            rows = list(csv.reader(log, delimiter="\t"))
+    except FileNotFoundError:
+        return failed
+    for row in rows[1:]:
+        if len(row) < 9 or not row[0].isdigit():
+            continue
+        number = int(row[0]) - 1
+        if row[6] == "0" and row[7] == "0":
+            failed.pop(number, None)
+        else:
+            failed[number] = (row[1], row[6] if row[7] == "0" else f"signal {row[7]}")
+    return failed
 
 
 def clean_up(options, folder, environment):
     """Removes this run's folder from every machine: parallel's own clean-up leaves folders."""
-    line = ["parallel", "--will-cite", "--nonall"]
-    for login in options.sshlogin:
-        line += ["--sshlogin", login]
-    for login_file in options.sshloginfile:
-        line += ["--sshloginfile", login_file]
+    line = ["parallel", "--will-cite", "--nonall"] + logins(options)
     line += [f"rm -rf {shlex.quote(folder)}; rmdir {shlex.quote(os.path.dirname(folder))} "
              "2>/dev/null; true"]
-    subprocess.run(line, env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    subprocess.run(line, env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL)

@@ -108,6 +108,19 @@ def read_contestant(work, name, tasks):
     return ContestantOutcome(name, read_totals(work), tuple(tests))
 
 
+def missing_tests(work, tasks):
+    """(task, test) of every test not judged (both reports, and a verdict), in judging order."""
+    missing = []
+    for task in tasks:
+        for test in range(1, task.tests + 1):
+            base = os.path.join(work, "reports", f"{task.name}.{test}")
+            judgement = read_report(base + ".test") if os.path.isfile(base + ".run") else None
+            # A test whose scorer stopped has its report, but no judgement.
+            if judgement is None or judgement.get("verdict") == "stopped":
+                missing.append((task.name, test))
+    return missing
+
+
 def read_results(results, tasks):
     """Every contestant judged into RESULTS/work, in name order."""
     work_root = os.path.join(results, "work")

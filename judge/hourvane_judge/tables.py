@@ -2,6 +2,7 @@
 
 import csv
 import io
+import re
 
 # The columns of results.csv after the contestant, the task and the test, and where each
 # comes from: the run report ("run"), the test report ("test") or the tables' own ("points").
@@ -38,9 +39,23 @@ def slot_headers(contest):
     return headers
 
 
+# A cell that starts so is a formula to a spreadsheet; a plain number is shown as one.
+FORMULA_START = ("=", "+", "-", "@")
+PLAIN_NUMBER = re.compile(r"-?[0-9]+(\.[0-9]+)?")
+
+
+def as_text(cell):
+    """The cell as a spreadsheet shows it: text that would start a formula gets a ' first."""
+    text = str(cell)
+    if text.startswith(FORMULA_START) and not PLAIN_NUMBER.fullmatch(text):
+        return "'" + text
+    return text
+
+
 def to_csv(rows):
     text = io.StringIO()
-    csv.writer(text, lineterminator="\r\n").writerows(rows)
+    csv.writer(text, lineterminator="\r\n").writerows([as_text(cell) for cell in row]
+                                                       for row in rows)
     return text.getvalue()
 
 
@@ -63,15 +78,24 @@ def results_row(name, test):
     return row
 
 
-def results_csv(outcomes):
+def incomplete_row(missing, total):
+    """The last row of a table that lacks tests, so that nobody takes it for final."""
+    return ("INCOMPLETE", f"{missing} of {total} tests not judged")
+
+
+def results_csv(outcomes, missing=0, total=0):
     rows = [RESULTS_HEADER]
     for outcome in outcomes:
         rows += [results_row(outcome.name, test) for test in outcome.tests]
+    if missing:
+        rows.append(incomplete_row(missing, total))
     return to_csv(rows)
 
 
-def standings_csv(contest, outcomes):
+def standings_csv(contest, outcomes, missing=0, total=0):
     rows = [("contestant", *slot_headers(contest), "sum", "rank")]
     for rank, outcome in ranked(outcomes):
         rows.append((outcome.name, *outcome.totals, outcome.sum, rank))
+    if missing:
+        rows.append(incomplete_row(missing, total))
     return to_csv(rows)

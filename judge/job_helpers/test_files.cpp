@@ -37,9 +37,12 @@ bool keep_output(const std::string& from, const std::string& to, std::string& wh
         return errno == ENOENT ? true : failed(why, "look at", from);
     if (!S_ISREG(status.st_mode))
         return remove_path(from, why);
-    if (rename(from.c_str(), to.c_str()) != 0)
-        return failed(why, "move", from);
-    return true;
+    if (rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    // The run folder may lie on another file system than the work folder: a copy, then.
+    if (errno == EXDEV)
+        return lay_out_input(from, to, why) && remove_path(from, why);
+    return failed(why, "move", from);
 }
 
 bool lay_out_input(const std::string& from, const std::string& to, std::string& why)

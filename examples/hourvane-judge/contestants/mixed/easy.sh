@@ -1,8 +1,0 @@
-#!/bin/sh
-# Contestant's program for "easy": prints the sum of the numbers in easy.in.
-# Its bug: a minus sign is dropped, so negative numbers are added as positive ones.
-sum=0
-for number in $(tr -d '\r' < easy.in); do
-    sum=$((sum + ${number#-}))
-done
-printf '%s\r\n' "$sum" > easy.res

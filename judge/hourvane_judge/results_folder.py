@@ -1,0 +1,78 @@
+"""The results folder: made by hourvane-judge and marked so, judged into a fresh stage folder,
+and changed only where a contestant was judged completely. Nothing in it is deleted that
+hourvane-judge did not write; a folder it did not make is refused.
+
+  RESULTS/.hourvane-judge     the marker
+  RESULTS/work/NAME/          each contestant's work folder: TEMP, Hourvane.Txt, reports/
+  RESULTS/results.csv, standings.csv, standings.html
+  RESULTS/.run-XXXX/          one run's stage, removed when the run ends
+"""
+
+import os
+import shutil
+import tempfile
+
+MARKER = ".hourvane-judge"
+MARKER_TEXT = "A results folder of hourvane-judge: it replaces what is in here.\n"
+
+
+class ResultsError(Exception):
+    """A results folder that hourvane-judge may not use; the text says why."""
+
+
+def prepare(results):
+    """Makes RESULTS (mode 0700: its tables quote the answers) or checks that it is one of
+    hourvane-judge's own; an empty folder becomes one."""
+    if os.path.islink(results) or (os.path.exists(results) and not os.path.isdir(results)):
+        raise ResultsError(f"{results} is not a folder")
+    if not os.path.exists(results):
+        os.makedirs(results, mode=0o700)
+    elif not os.path.isfile(os.path.join(results, MARKER)):
+        if os.listdir(results):
+            raise ResultsError(f"{results} holds files that hourvane-judge did not write (it "
+                               f"has no {MARKER}): name a new or empty folder with --results")
+        os.chmod(results, 0o700)
+    else:
+        os.chmod(results, 0o700)
+    with open(os.path.join(results, MARKER), "w", encoding="utf-8") as marker:
+        marker.write(MARKER_TEXT)
+    os.makedirs(os.path.join(results, "work"), mode=0o700, exist_ok=True)
+
+
+def new_stage(results):
+    """A fresh folder of this run's own in RESULTS, with work/ in it."""
+    stage = tempfile.mkdtemp(prefix=".run-", dir=results)
+    os.mkdir(os.path.join(stage, "work"), 0o700)
+    return stage
+
+
+def work_folder(results, name):
+    return os.path.join(results, "work", name)
+
+
+def install(results, stage, number, name, complete):
+    """Puts the stage's work folder of job NUMBER in place of NAME's, when NAME was judged
+    completely or has no earlier folder. Whether the earlier one stayed."""
+    new = os.path.join(stage, "work", str(number))
+    old = work_folder(results, name)
+    if not os.path.isdir(new):
+        return os.path.isdir(old)
+    if os.path.isdir(old):
+        if not complete:
+            return True
+        # The old folder leaves by a rename, so that NAME always has one of the two whole.
+        gone = os.path.join(stage, f"old-{number}")
+        os.rename(old, gone)
+    os.rename(new, old)
+    return False
+
+
+def remove_others(results, names):
+    """After a whole contest was judged: the work folders of contestants no longer in it."""
+    for entry in os.listdir(os.path.join(results, "work")):
+        if entry not in names:
+            shutil.rmtree(work_folder(results, entry), ignore_errors=True)
+
+
+def remove_stage(stage):
+    shutil.rmtree(stage, ignore_errors=True)
