@@ -21,7 +21,8 @@ rounds=${ROUNDS:-1}
 options=${OPTIONS:-}
 judge=$here/../judge/hourvane-judge
 : "${HOURVANE:=$build/runner/Hourvane}" "${SCORER:=$build/scorer}"
-export HOURVANE SCORER
+: "${HOURVANE_JUDGE_LIBEXEC:=$build/judge/libexec}"
+export HOURVANE SCORER HOURVANE_JUDGE_LIBEXEC
 
 for tool in hyperfine parallel python3; do
     command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
