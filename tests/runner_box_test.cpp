@@ -16,6 +16,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -188,8 +189,9 @@ TEST(RunnerUser, ChildRunsAsTheUserNamed)
     if (nobody == nullptr)
         GTEST_SKIP() << "no user nobody";
     std::string nobody_ids = std::to_string(nobody->pw_uid) + " " + std::to_string(nobody->pw_gid) + " 0";
-    // A numeric id that no entry names runs with the group of the same number.
-    uid_t unnamed = 61234;
+    // A numeric id that no entry names runs with the group of the same number; from a range
+    // no other test of the suite runs programs as.
+    uid_t unnamed = 2100999000;
     while (getpwuid(unnamed) != nullptr)
         ++unnamed;
     std::string unnamed_ids = std::to_string(unnamed) + " " + std::to_string(unnamed) + " 0";
@@ -202,10 +204,15 @@ TEST(RunnerUser, ChildRunsAsTheUserNamed)
             // Others may add files, but not take away or change the judge's.
             chmod(directory.path().c_str(), 01777);
             directory.write("Hourvane.Txt", "7\r\n");
+            // The user reaches the child only where the test puts it: the build may lie in a
+            // folder that other users cannot enter (a checkout under /root).
+            const std::string child = directory.at("child_helper");
+            std::filesystem::copy_file(CHILD, child);
+            chmod(child.c_str(), 0755);
             std::vector<std::string> environment = box->m_environment;
             environment.push_back("HOURVANE_USER=" + user);
             RunResult result = run_runner_as_itself(directory.path(),
-                {"5", CHILD, "ids", directory.at("ids.txt"), "write", directory.at("Hourvane.Txt"), "overwritten"}, environment);
+                {"5", child, "ids", directory.at("ids.txt"), "write", directory.at("Hourvane.Txt"), "overwritten"}, environment);
             EXPECT_EQ(result.exit_status, 0);
             EXPECT_EQ(directory.read("ids.txt"), ids);
             std::vector<long> lines = run_log_lines(directory);
