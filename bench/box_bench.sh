@@ -1,0 +1,96 @@
+#!/bin/bash
+# The start-up of the whole box against its peers: Hourvane 10 /bin/true with the full box,
+# the build before the box held the machine (the PID namespace alone; BEFORE, or built from
+# commit BEFORE_COMMIT in a temporary folder), timeout 10 /bin/true, and the nearest trusted
+# sandbox, bubblewrap, with the same pieces (every namespace, / read-only, the folder writable,
+# a private /tmp, a /dev and /proc of its own). Then what each namespace of the box costs on
+# its own: a keeper made with it, that exits at once (bench/box_namespace_cost.c).
+#
+# Usage: bench/box_bench.sh [path/to/Hourvane]   (default: build/runner/Hourvane); as root,
+# the judge's usual case (a judge who is not root gets the same box in a user namespace).
+# Environment: RUNS (300), BEFORE=path/to/an/earlier/Hourvane, BEFORE_COMMIT (5e01b2b),
+#   TEST_BUILD (default: build/tests/test_build/Hourvane, the tests' build of the runner, whose
+#   HOURVANE_TEST_GROUP=none leaves the group out, for the pieces' table),
+#   CPUS=n pins every command to those CPUs (taskset), KEEP_JSON=dir keeps hyperfine's export.
+# Needs hyperfine, bubblewrap (tools/install_packages.sh --bench), gcc, git, cmake.
+set -euo pipefail
+export LC_ALL=C
+
+here=$(cd "$(dirname "$0")" && pwd)
+runner=$(realpath "${1:-$here/../build/runner/Hourvane}")
+runs=${RUNS:-300}
+for tool in hyperfine bwrap timeout gcc; do
+    command -v "$tool" > /dev/null || { echo "missing: $tool (tools/install_packages.sh --bench)" >&2; exit 1; }
+done
+[ -x "$runner" ] || { echo "no runner at $runner (build it first)" >&2; exit 1; }
+pin=()
+[ -z "${CPUS:-}" ] || pin=(taskset -c "$CPUS")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+before=${BEFORE:-}
+if [ -z "$before" ]; then
+    commit=${BEFORE_COMMIT:-5e01b2b}
+    echo "building the runner of $commit in $work/before ..." >&2
+    mkdir -p "$work/before"
+    git -C "$here/.." archive "$commit" | tar -x -C "$work/before"
+    cmake -S "$work/before" -B "$work/before/build" -DCMAKE_BUILD_TYPE=Release -DTOOLKIT_TESTS=OFF > /dev/null
+    cmake --build "$work/before/build" -j 8 --target Hourvane > /dev/null
+    before=$work/before/build/runner/Hourvane
+fi
+
+mkdir -p "$work/run"
+cd "$work/run"
+hyperfine -N -w 20 -r "$runs" --export-json "$work/startup.json" \
+    -n "Hourvane, whole box" "${pin[*]} $runner 10 /bin/true" \
+    -n "Hourvane, before (PID namespace)" "${pin[*]} $before 10 /bin/true" \
+    -n "timeout" "${pin[*]} timeout 10 /bin/true" \
+    -n "bwrap" "${pin[*]} bwrap --unshare-all --die-with-parent --ro-bind / / --bind $PWD $PWD --tmpfs /tmp --dev /dev --proc /proc /bin/true" \
+    > /dev/null
+[ -z "${KEEP_JSON:-}" ] || cp "$work/startup.json" "$KEEP_JSON/"
+
+python3 - "$work/startup.json" <<'PY'
+import json, sys
+results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
+def ms(name): return results[name]["median"] * 1000
+box = ms("Hourvane, whole box")
+print("Start-up, median of %d runs (ms):" % len(results["timeout"]["times"]))
+for name in results:
+    print("  %-34s %6.2f" % (name, ms(name)))
+print("  whole box / bwrap    %.2f  (goal <= 0.5)" % (box / ms("bwrap")))
+print("  whole box / timeout  %.2f  (goal <= 1.5)" % (box / ms("timeout")))
+print("  whole box / before   %.2f" % (box / ms("Hourvane, before (PID namespace)")))
+PY
+
+# The pieces in the runner itself, each row started through env so that all pay its exec.
+test_build=${TEST_BUILD:-$here/../build/tests/test_build/Hourvane}
+pieces=(-n "whole box" "env A=1 $runner 10 /bin/true"
+    -n "machine's network (HOURVANE_NETWORK=1)" "env HOURVANE_NETWORK=1 $runner 10 /bin/true")
+if [ -x "$test_build" ]; then
+    pieces+=(-n "no group" "env HOURVANE_TEST_GROUP=none $test_build 10 /bin/true"
+        -n "no group, machine's network" "env HOURVANE_TEST_GROUP=none HOURVANE_NETWORK=1 $test_build 10 /bin/true")
+fi
+pieces+=(-n "before (PID namespace)" "env A=1 $before 10 /bin/true")
+hyperfine -N -w 20 -r "$runs" --export-json "$work/pieces.json" "${pieces[@]}" > /dev/null
+python3 - "$work/pieces.json" <<'PY'
+import json, sys
+results = json.load(open(sys.argv[1]))["results"]
+whole = results[0]["median"]
+print("The runner's pieces, median (ms), through env:")
+for result in results:
+    print("  %-40s %6.2f  (%+.2f against the whole box)" % (result["command"], result["median"] * 1000,
+          (result["median"] - whole) * 1000))
+PY
+
+gcc -O2 -o "$work/cost" "$here/box_namespace_cost.c"
+echo "What each namespace costs: a keeper made with it and reaped (us, mean of 500):"
+base=$("${pin[@]}" "$work/cost" 500)
+pid=$("${pin[@]}" "$work/cost" 500 pid)
+echo "  fork alone                 $base"
+echo "  PID namespace              $pid"
+for extra in ipc mnt net "net ipc mnt"; do
+    # shellcheck disable=SC2086 # the namespaces split at their spaces
+    cost=$("${pin[@]}" "$work/cost" 500 pid $extra)
+    printf '  PID + %-20s %s  (+%s)\n' "$extra" "$cost" "$(python3 -c "print(round($cost - $pid, 1))")"
+done
