@@ -166,12 +166,10 @@ unnamed_ids() {
     case $first$last in *[!0-9]*|'') fail "HOURVANE_JUDGE_IDS is not FIRST-LAST: $range" ;; esac
     # One id per job slot would do; a few more let jobs of other judges' runs go round.
     [ $((last - first)) -lt 4096 ] || last=$((first + 4095))
-    getent passwd | awk -F: -v first="$first" -v last="$last" '
+    # One pass over both lists: an id named as a user or as a group is not free.
+    { getent passwd; getent group; } | awk -F: -v first="$first" -v last="$last" '
         { named[$3] = 1 }
-        END { for (id = first; id <= last; id++) if (!(id in named)) print id }' |
-        while read -r id; do
-            getent group "$id" >/dev/null 2>&1 || echo "$id"
-        done
+        END { for (id = first; id <= last; id++) if (!(id in named)) print id }'
 }
 
 # Sets run_user to the user this job's programs run as (empty: as the judge) and mode to how
