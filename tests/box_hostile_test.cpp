@@ -341,6 +341,39 @@ TEST(BoxHostile, NothingLeftInTmpShmOrIpcReachesTheNextRun)
     }
 }
 
+// The box's /tmp and /dev/shm hold HOURVANE_TMP KiB each, no more; a value that is no size
+// starts nothing.
+TEST(BoxHostile, TmpHoldsWhatHourvaneTmpSays)
+{
+    for (const Box* box : {&PID_BOX, &USER_BOX}) {
+        SCOPED_TRACE(box->m_name);
+        TempDirectory directory;
+        std::vector<std::string> environment = box->m_environment;
+        environment.push_back("HOURVANE_TMP=256");
+        RunResult result = run_runner_as_itself(directory.path(),
+            {"1", CHILD, "fill", "/tmp/small", "200", "small.txt", "fill", "/dev/shm/big", "300", "big.txt", "fill",
+                "/tmp/default", "1024", "room.txt"},
+            environment);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(directory.read("small.txt"), "0");
+        EXPECT_EQ(directory.read("big.txt"), "28") << "ENOSPC";
+        EXPECT_EQ(directory.read("room.txt"), "28") << "/tmp holds 256 KiB";
+        TempDirectory wider;
+        RunResult by_default = run_runner_as_itself(wider.path(), {"1", CHILD, "fill", "/tmp/default", "1024", "room.txt"},
+            box->m_environment);
+        EXPECT_EQ(by_default.exit_status, 0);
+        EXPECT_EQ(wider.read("room.txt"), "0") << "64 MiB by default";
+    }
+    for (const char* wrong : {"0", "-5", "64k", " 64"}) {
+        TempDirectory directory;
+        RunResult result = run_runner_as_itself(directory.path(), {"1", CHILD, "write", "ran", "yes"},
+            {std::string("HOURVANE_TMP=") + wrong});
+        EXPECT_EQ(result.exit_status, 1) << wrong;
+        EXPECT_EQ(result.output, std::string("Error: wrong HOURVANE_TMP value: ") + wrong + "\r\n");
+        EXPECT_TRUE(directory.list().empty()) << wrong;
+    }
+}
+
 // Where a piece cannot be made (here: no namespace at all), one line names what the box lacks
 // and the program runs without it; HOURVANE_REQUIRE_BOX=1 makes that a stop before the start.
 TEST(BoxHostile, AMissingPieceIsNamedAndRequireBoxStops)

@@ -57,6 +57,8 @@
 //                     that key, and the POSIX message queue /hourvane-KEY, all mode 0600
 //   ipcfind KEY FILE  writes the errno value of looking each of them up, in that order
 //   create FILE OUT   creates FILE for writing; writes the errno value of that to OUT
+//   fill FILE KIB OUT writes KIB KiB to FILE; writes the errno value of the first write that
+//                     failed ("0" when all went in) to OUT
 //   procs FILE        writes the number of processes /proc shows
 //   remount FILE      tries to make / writable again and to unmount /tmp; writes both errno values
 //   caps FILE         writes the CapInh, CapPrm, CapEff, CapBnd, CapAmb and NoNewPrivs lines of
@@ -521,6 +523,18 @@ int main(int argc, char** argv)
             int error = made >= 0 ? 0 : errno;
             if (made >= 0)
                 close(made);
+            write_file(next(), std::to_string(error));
+        } else if (command == "fill") {
+            const char* name = next();
+            long kib = atol(next());
+            int file = open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            int error = file >= 0 ? 0 : errno;
+            static char block[1024];
+            for (long at = 0; error == 0 && at < kib; ++at)
+                if (write(file, block, sizeof block) != static_cast<ssize_t>(sizeof block))
+                    error = errno;
+            if (file >= 0)
+                close(file);
             write_file(next(), std::to_string(error));
         } else if (command == "procs") {
             write_file(next(), std::to_string(process_count()));
