@@ -374,6 +374,26 @@ TEST(BoxHostile, TmpHoldsWhatHourvaneTmpSays)
     }
 }
 
+// A machine without one of the devices the box keeps (no /dev/tty, as in some containers)
+// gives a box that lacks nothing: there was nothing to keep.
+TEST(BoxHostile, ADeviceTheMachineLacksIsNoPieceMissing)
+{
+    if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
+        GTEST_SKIP() << "needs root and unshare, for a /dev of the test's own";
+    TempDirectory directory;
+    const std::string without_tty =
+        "set -e; old=$(mktemp -d); mount --rbind /dev \"$old\"; mount -t tmpfs none /dev; "
+        "for name in null zero full random urandom; do touch /dev/$name; mount --bind \"$old/$name\" /dev/$name; done; "
+        "exec \"$0\" \"$@\"";
+    RunResult result = testing_support::run_program_raw_environment("/usr/bin/unshare",
+        {"--mount", "--propagation", "private", "/bin/sh", "-c", without_tty, runner_testing::RUNNER, "1", CHILD,
+            "create", "/dev/null", "null.txt"},
+        {"PATH=/usr/bin:/bin"}, directory.path());
+    EXPECT_EQ(result.exit_status, 0) << result.error;
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(directory.read("null.txt"), "0");
+}
+
 // Where a piece cannot be made (here: no namespace at all), one line names what the box lacks
 // and the program runs without it; HOURVANE_REQUIRE_BOX=1 makes that a stop before the start.
 TEST(BoxHostile, AMissingPieceIsNamedAndRequireBoxStops)

@@ -208,7 +208,8 @@ uint32_t linux_box_make_view(const char* program)
     bool devices_taken = true;
     for (int at = 0; at < DEVICE_COUNT; ++at) {
         devices[at] = open_tree(AT_FDCWD, DEVICES[at], OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC);
-        devices_taken = devices_taken && devices[at] >= 0;
+        // A device the machine does not have (no /dev/tty in some containers) is none to keep.
+        devices_taken = devices_taken && (devices[at] >= 0 || errno == ENOENT);
     }
 
     mount_attr everything = {};
@@ -230,7 +231,7 @@ uint32_t linux_box_make_view(const char* program)
         if (mount("tmpfs", g_hidden[at], "tmpfs", QUIET, "size=4k,nr_inodes=64,mode=0755") != 0)
             missing |= LINUX_BOX_HIDDEN;
     for (int at = 0; at < DEVICE_COUNT; ++at)
-        if (devices_taken && !posix_attach(devices[at], DEVICES[at], true))
+        if (devices_taken && devices[at] >= 0 && !posix_attach(devices[at], DEVICES[at], true))
             missing |= LINUX_BOX_DEVICES;
     if (!devices_taken)
         missing |= LINUX_BOX_DEVICES;
