@@ -66,7 +66,7 @@ h2 { font-size: 1.15em; margin: 1.2em 0 .4em; }
   .tests { max-width: none; }
   .test { min-width: 2em; height: 2em; line-height: 2em; font-size: .8em; }
   .scroll { padding-bottom: 0; margin-bottom: 0; }
-  .run { position: fixed; top: auto; bottom: .5em; left: .5em; right: .5em; width: auto; }
+  .run { position: fixed; top: .5em; left: .5em; right: .5em; width: auto; }
   .runs { font-size: .9em; }
 }
 @page { size: A4; margin: 12mm; }
