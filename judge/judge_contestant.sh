@@ -338,8 +338,10 @@ any_case 'TEMP.$$$'
 temp_save_pattern=$pattern
 
 judged=0
-# The output of the test judged last, kept when the next test's files are laid out.
-keep_from=- keep_as=-
+# The output and the standard error of the test judged last, kept when the next test's files
+# are laid out. Every run writes its standard error to one file, kept under the test's name
+# unless it stayed empty.
+keep_from=- keep_as=- errors=$work/outputs/.stderr errors_as=-
 while [ $# -ge 6 ]; do
     task=$1 seconds=$2 mark=$3 tests=$4 memory=$5 checker=$6
     shift 6
@@ -359,19 +361,19 @@ while [ $# -ge 6 ]; do
         if [ -f "$contest/inputs/$task.i$test" ]; then
             input=$contest/inputs/$task.i$test input_from=$input
         fi
-        if [ "$input_from$keep_from" != -- ] || [ -e "$task.in" ] || [ -L "$task.in" ]; then
-            "$files" "$keep_from" "$keep_as" "$input_from" "$task.in" ||
+        if [ "$input_from$keep_from$errors_as" != --- ] || [ -e "$task.in" ] || [ -L "$task.in" ]; then
+            "$files" "$keep_from" "$keep_as" "$input_from" "$task.in" "$errors" "$errors_as" ||
                 fail "cannot lay out the test's input $task.in"
         fi
-        keep_from=- keep_as=-
+        keep_from=- keep_as=- errors_as=-
         remove_all "$output_pattern"
         [ "$input_from" != - ] || remove_all "$input_pattern"
         run_report=$work/reports/$task.$test.run
         test_report=$work/reports/$task.$test.test
         [ "$mode" != box ] || hide_other_runs
         status=0
-        run_program "$seconds" "$program" "$input" "$run_report" "$memory" \
-            "$work/outputs/$task.$test.stderr" || status=$?
+        run_program "$seconds" "$program" "$input" "$run_report" "$memory" "$errors" ||
+            status=$?
         [ "$status" -eq 0 ] || fail "Hourvane ended with status $status"
         [ -f "$run_report" ] || fail "Hourvane wrote no run report (does it know HOURVANE_REPORT?)"
         report_value ticks "$run_report"
@@ -412,11 +414,13 @@ while [ $# -ge 6 ]; do
         else
             record_check "$task" "$test_report"
         fi
+        errors_as=$work/outputs/$task.$test.stderr
         test=$((test + 1))
         judged=$((judged + 1))
     done
 done
-[ "$keep_from" = - ] || "$files" "$keep_from" "$keep_as" || fail "cannot keep the output $keep_from"
+[ "$keep_from$errors_as" = -- ] || "$files" "$keep_from" "$keep_as" - "$task.in" "$errors" "$errors_as" ||
+    fail "cannot keep the last test's output and standard error"
 totals=
 IFS= read -r totals < "$work/TEMP" || true
 totals=${totals%"$cr"}

@@ -1,7 +1,7 @@
 # Sourced by judge_contestant.sh: what a job keeps of each test in the work folder's outputs/
-# (the program's output TASK.TEST.res and its standard error TASK.TEST.stderr, each at most
-# what HOURVANE_OUTPUT lets the program write), and the checkers that judge an output beyond
-# byte for byte. The scorer stays the judge of record: a checker's verdict reaches it as what
+# (the program's output TASK.TEST.res and its standard error TASK.TEST.stderr unless empty,
+# each at most what HOURVANE_OUTPUT lets the program write), and the checkers that judge an
+# output beyond byte for byte. The scorer stays the judge of record: a checker's verdict reaches it as what
 # it compares, the answer itself for an accepted output and one byte unlike the answer for a
 # rejected one. The file work runs in the small program hourvane-judge-files, once a test;
 # a checker's test adds the checker and one more of it.

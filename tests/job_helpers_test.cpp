@@ -96,6 +96,40 @@ TEST_F(JobFiles, AnInputIsLaidOutAnewWithItsBytesAndMode0644)
     EXPECT_EQ(why, "cannot read " + path("none") + ": No such file or directory");
 }
 
+TEST_F(JobFiles, AnInputOfItsOwnIsWrittenOverInPlaceAndAnyOtherReplaced)
+{
+    write("easy.i1", "1\n");
+    write("easy.i2", "22\n");
+    std::string why;
+    ASSERT_TRUE(job_helpers::lay_out_input(path("easy.i1"), path("easy.in"), why)) << why;
+    struct stat before {};
+    ASSERT_EQ(lstat(path("easy.in").c_str(), &before), 0);
+    ASSERT_TRUE(job_helpers::lay_out_input(path("easy.i2"), path("easy.in"), why)) << why;
+    struct stat after {};
+    ASSERT_EQ(lstat(path("easy.in").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(read("easy.in"), "22\n");
+
+    // With a second name (a hard link a program made), the file is left to that name.
+    ASSERT_EQ(link(path("easy.in").c_str(), path("kept").c_str()), 0);
+    ASSERT_TRUE(job_helpers::lay_out_input(path("easy.i1"), path("easy.in"), why)) << why;
+    EXPECT_EQ(read("kept"), "22\n");
+    EXPECT_EQ(read("easy.in"), "1\n");
+}
+
+TEST_F(JobFiles, AStandardErrorIsKeptUnlessItStayedEmpty)
+{
+    std::string why;
+    write("errors", "");
+    EXPECT_TRUE(job_helpers::keep_unless_empty(path("errors"), path("outputs/easy.1.stderr"), why)) << why;
+    EXPECT_TRUE(fs::exists(path("errors")));
+    EXPECT_FALSE(fs::exists(path("outputs/easy.1.stderr")));
+    write("errors", "Traceback\n");
+    EXPECT_TRUE(job_helpers::keep_unless_empty(path("errors"), path("outputs/easy.2.stderr"), why)) << why;
+    EXPECT_FALSE(fs::exists(path("errors")));
+    EXPECT_EQ(read("outputs/easy.2.stderr"), "Traceback\n");
+}
+
 TEST_F(JobFiles, TheProgramKeepsAndLaysOutInOneRun)
 {
     write("easy.res", "5\r\n");
@@ -109,6 +143,14 @@ TEST_F(JobFiles, TheProgramKeepsAndLaysOutInOneRun)
     command = std::string("cd '") + m_folder.string() + "' && " + JOB_FILES + " - - - easy.in";
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_FALSE(fs::exists(path("easy.in")));
+    // The run's standard error too, in the same start.
+    write("errors", "oops\n");
+    write("easy.i3", "3\n");
+    command = std::string("cd '") + m_folder.string() + "' && " + JOB_FILES
+        + " - - easy.i3 easy.in errors outputs/easy.1.stderr";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read("outputs/easy.1.stderr"), "oops\n");
+    EXPECT_EQ(read("easy.in"), "3\n");
     command = std::string("cd '") + m_folder.string() + "' && " + JOB_FILES
         + " - - none easy.in 2>words";
     EXPECT_NE(std::system(command.c_str()), 0);

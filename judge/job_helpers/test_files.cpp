@@ -45,15 +45,46 @@ bool keep_output(const std::string& from, const std::string& to, std::string& wh
     return failed(why, "move", from);
 }
 
+bool keep_unless_empty(const std::string& from, const std::string& to, std::string& why)
+{
+    struct stat status {};
+    if (lstat(from.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size == 0)
+        return true;
+    return keep_output(from, to, why);
+}
+
+namespace {
+
+// TO opened for writing over when it is a file of this process's own with no other name;
+// -1 otherwise, with nothing changed.
+int open_own_file(const std::string& to)
+{
+    int copy = open(to.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (copy < 0)
+        return -1;
+    struct stat status {};
+    if (fstat(copy, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid()
+        && status.st_nlink == 1 && ftruncate(copy, 0) == 0)
+        return copy;
+    close(copy);
+    return -1;
+}
+
+}  // namespace
+
 bool lay_out_input(const std::string& from, const std::string& to, std::string& why)
 {
     int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
         return failed(why, "read", from);
-    bool laid_out = remove_path(to, why);
-    int copy = laid_out ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644) : -1;
-    if (laid_out && copy < 0)
-        laid_out = failed(why, "create", to);
+    bool laid_out = true;
+    int copy = open_own_file(to);
+    if (copy < 0) {
+        laid_out = remove_path(to, why);
+        copy = laid_out ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644) : -1;
+        if (laid_out && copy < 0)
+            laid_out = failed(why, "create", to);
+    }
     char buffer[65536];
     while (copy >= 0 && laid_out) {
         ssize_t count = read(source, buffer, sizeof buffer);

@@ -12,9 +12,14 @@ namespace job_helpers {
 /// False with the reason in WHY when FROM could not be moved or removed.
 bool keep_output(const std::string& from, const std::string& to, std::string& why);
 
-/// Writes a copy of FROM's bytes to TO, made anew with mode 0644 whatever stood at TO before
-/// (a link is replaced, never followed). False with the reason in WHY.
+/// Writes a copy of FROM's bytes to TO, mode 0644. A file of this process's own at TO (one
+/// link, not a symbolic link) is written over in place, which spares the file system a new
+/// file; whatever else stood there is replaced, never followed. False with the reason in WHY.
 bool lay_out_input(const std::string& from, const std::string& to, std::string& why);
+
+/// As keep_output, but a file that stayed empty stays where it is, to be written over by the
+/// next test: most runs write nothing on standard error.
+bool keep_unless_empty(const std::string& from, const std::string& to, std::string& why);
 
 /// Removes whatever stands at PATH (a link itself, not what it names). False with WHY.
 bool remove_path(const std::string& path, std::string& why);
