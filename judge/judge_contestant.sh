@@ -243,7 +243,9 @@ add_hidden() { # FOLDER
 
 hide_other_runs() {
     run_hide=$hide
-    for other in "$runs"/hourvane-judge-run.*; do
+    # Only the run folders hourvane-judge made for this run: they stay until it ends, where
+    # another run's may go while the box is being made (which would then stop).
+    for other in ${roots:+"$roots"/*}; do
         if [ "$other" != "$run_root" ] && [ -d "$other" ] && [ -O "$other" ]; then
             run_hide=$run_hide:$other
         fi
@@ -257,9 +259,21 @@ hide_other_runs() {
 # group's to read and run. Removed when the job ends.
 make_run_folder() {
     runs=${HOURVANE_JUDGE_RUNS:-/var/tmp}
-    run_root=$(mktemp -d "$runs/hourvane-judge-run.XXXXXX") ||
-        fail "cannot make a run folder in $runs"
-    trap 'cd / && rm -rf "$run_root"' EXIT
+    # hourvane-judge makes the run folders of the jobs on its own machine before any starts,
+    # so that each job can hide all the others from its programs.
+    roots=${HOURVANE_JUDGE_RUN_ROOTS:-}
+    run_root=$roots/${work##*/}
+    if [ -z "$roots" ] || [ ! -d "$run_root" ] || [ ! -O "$run_root" ] || [ -L "$run_root" ]; then
+        roots=
+        run_root=$(mktemp -d "$runs/hourvane-judge-run.XXXXXX") ||
+            fail "cannot make a run folder in $runs"
+    fi
+    if [ -n "$roots" ]; then
+        # Emptied, but left to hourvane-judge: the other jobs hide it.
+        trap 'cd / && rm -rf "$run_root/run"' EXIT
+    else
+        trap 'cd / && rm -rf "$run_root"' EXIT
+    fi
     run=$run_root/run
     mkdir "$run" && mkdir "$run/program" && chmod 711 "$run_root" &&
         { [ ! -d "$programs" ] || cp -R "$programs/." "$run/program/"; } ||

@@ -224,6 +224,76 @@ class HostileContestants(unittest.TestCase):
         self.assertEqual(points(results)["spy"], "0")
 
 
+# A user of this test's own for the judge who is not root: an id no entry names.
+JUDGE_ID = 2100999600
+
+
+def as_judge_id(folder):
+    """The environment and the folder of a judge who is not root (JUDGE_ID)."""
+    home = os.path.join(folder, "judge-home")
+    os.makedirs(home, exist_ok=True)
+    os.chown(home, JUDGE_ID, JUDGE_ID)
+    return dict(PATH="/usr/bin:/bin", HOME=home, LC_ALL="C.UTF-8",
+                HOURVANE=os.path.join(folder, "prefix", "bin", "Hourvane"),
+                SCORER=os.path.join(folder, "prefix", "bin", "scorer"))
+
+
+class NotAsRoot(unittest.TestCase):
+    """The judge is not root: the programs run in the box's user namespace."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp()
+        os.chmod(cls.folder, 0o755)
+        cls.command = install(BUILD, os.path.join(cls.folder, "prefix"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def run_as_judge(self, *arguments):
+        return subprocess.run(list(arguments), env=as_judge_id(self.folder), user=JUDGE_ID,
+                              group=JUDGE_ID, extra_groups=[], stdin=subprocess.DEVNULL,
+                              capture_output=True, text=True, cwd=self.folder)
+
+    def test_the_programs_score_as_ever_and_reach_nothing_of_the_others(self):
+        if os.geteuid() != 0:
+            self.skipTest("the test becomes a judge who is not root, which takes root")
+        environment = as_judge_id(self.folder)
+        probe = subprocess.run([environment["HOURVANE"], "1", "/bin/true"],
+                               env=dict(environment, HOURVANE_REQUIRE_BOX="1"), user=JUDGE_ID,
+                               group=JUDGE_ID, extra_groups=[], capture_output=True, text=True,
+                               cwd=environment["HOME"])
+        if probe.returncode != 0:
+            self.skipTest(f"no box for a user who is not root here: {probe.stderr.strip()}")
+        contest = os.path.join(self.folder, "contest")
+        shutil.copytree(EXAMPLE, contest)
+        contestants = os.path.join(contest, "contestants")
+        for task in TASKS:
+            write_program(os.path.join(contestants, "forger"), task, forger(task))
+            write_program(os.path.join(contestants, "python"), task + ".py", PYTHON[task])
+            write_program(os.path.join(contestants, "node"), task + ".js", NODE[task])
+            write_program(os.path.join(contestants, "spy"), task,
+                          spy(task).replace("FOLDER", self.folder))
+        results = os.path.join(self.folder, "results")
+        os.mkdir(results)
+        os.chown(results, JUDGE_ID, JUDGE_ID)
+        run = self.run_as_judge(self.command, contest, "--jobs", "8", "--results", results)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(points(results), {"right": "25", "python": "25", "node": "25",
+                                           "mixed": "10", "late": "0", "forger": "0",
+                                           "spy": "0"})
+        rows = read_csv(os.path.join(results, "results.csv"))
+        check_example_results(self, [rows[0]] + [row for row in rows[1:]
+                                                 if row[0] in ("late", "mixed", "right")])
+        reports = os.path.join(results, "work", "spy", "reports")
+        for task, tests in (("profit", 4), ("easy", 3), ("edge", 7)):
+            for test in range(1, tests + 1):
+                with open(os.path.join(reports, f"{task}.{test}.test"), encoding="utf-8") as report:
+                    self.assertIn("claimed:\n" if task == "profit" else "found:<end>\n",
+                                  report.read(), f"{task} test {test}")
+
+
 class ResultsFolder(unittest.TestCase):
     @classmethod
     def setUpClass(cls):

@@ -13,6 +13,7 @@ import shutil
 import signal
 import socket
 import subprocess
+import tempfile
 import time
 
 from .checkers import job_word
@@ -115,9 +116,10 @@ def judge(options, contest, names, job_folder, stage, environment):
     if remote(options):
         stage_contestants(contest, names, stage)
     line = command(options, contest, names, job_folder, stage, folder, environment)
-    # The jobs here need not ask which cores they may run on.
+    # The jobs here need not ask which cores they may run on, and find their run folders made.
     environment = dict(environment,
-                       HOURVANE_JUDGE_CORES=" ".join(map(str, sorted(os.sched_getaffinity(0)))))
+                       HOURVANE_JUDGE_CORES=" ".join(map(str, sorted(os.sched_getaffinity(0)))),
+                       HOURVANE_JUDGE_RUN_ROOTS=run_roots(names, environment))
     # parallel in a process group of its own: what it leaves running when it ends (the ssh
     # sessions that --controlmaster shares, which hold the judge's output open) ends with it.
     # Each job says in one line that its contestant is judged: on a terminal the bar says it.
@@ -134,9 +136,22 @@ def judge(options, contest, names, job_folder, stage, environment):
             interrupted = True
             signal_group(process.pid, signal.SIGINT)
     signal_group(process.pid, signal.SIGTERM)
+    shutil.rmtree(environment["HOURVANE_JUDGE_RUN_ROOTS"], ignore_errors=True)
     if remote(options):
         clean_up(options, folder, environment)
     return "interrupted" if interrupted else status
+
+
+def run_roots(names, environment):
+    """A folder of this run's own with the run folder of every job here, each made before any
+    job starts, so that a job's box can hide all the others: NUMBER/ per job, in
+    $HOURVANE_JUDGE_RUNS (default /var/tmp), which every user may pass through."""
+    roots = tempfile.mkdtemp(prefix="hourvane-judge-runs.",
+                             dir=environment.get("HOURVANE_JUDGE_RUNS") or "/var/tmp")
+    os.chmod(roots, 0o711)
+    for number in range(len(names)):
+        os.mkdir(os.path.join(roots, str(number)), 0o700)
+    return roots
 
 
 def signal_group(group, number):
