@@ -29,32 +29,10 @@ using runner_testing::run_runner;
 using testing_support::RunResult;
 using testing_support::TempDirectory;
 
-const std::string BANNER = "Hourvane 1.0 - time-limited program runner\r\n\r\n";
-const std::string USAGE = "Usage:\r\n     Hourvane.exe  TimeInSeconds  ExeFileName" + std::string(29, ' ') + "\r\n\r\n";
 const std::map<std::string, std::string> ENVIRONMENT = {{"PROBE", "probe value"}, {"SECOND", "2"}};
 
-TEST(RunnerConsole, BannerUsageAndErrorLineByteForByte)
-{
-    struct Case {
-        std::vector<std::string> arguments;
-        std::string output;
-        int status;
-    };
-    const Case cases[] = {
-        {{}, BANNER + USAGE, 0},
-        {{"whatever"}, BANNER, 0},
-        {{"abc"}, BANNER, 0},
-        {{"abc", CHILD}, "Error: wrong TIME value: abc\r\n", 1},
-        {{"", CHILD}, "Error: wrong TIME value: \r\n", 1},
-    };
-    for (const Case& c : cases) {
-        TempDirectory directory;
-        RunResult result = run_runner(directory, c.arguments);
-        EXPECT_EQ(result.output, c.output) << c.arguments.size() << " arguments";
-        EXPECT_EQ(result.exit_status, c.status);
-        EXPECT_TRUE(directory.list().empty()) << "no run log";
-    }
-}
+// The banner, the usage and the error line byte for byte: the case table
+// tests/dos/runner_cases.py, run against this build and the DOS build alike.
 
 TEST(RunnerTimeArgument, AcceptedFormsRunTheChild)
 {

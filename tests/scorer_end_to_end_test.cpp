@@ -101,49 +101,8 @@ protected:
 
 // --- the scoreboard file and the frame of the run ------------------------------------------------
 
-struct BoardCase {
-    const char* what;
-    std::optional<std::string> before;  // TEMP before the run, absent when nullopt
-    Environment changes;                // on top of the base environment
-    bool output_passes;                 // output equal to the answer, or missing when false
-    std::string after;                  // TEMP after the run
-};
-
-TEST_F(ScorerTest, LoadsJudgesAndSaves)
-{
-    const std::string board_of_three = "0 10 4\r\n\r\n5+5+0\r\n2+0+2\r\n";
-    const BoardCase cases[] = {
-        // A missing scoreboard is an empty one: the test is judged normally.
-        {"no TEMP", std::nullopt, {}, true, "0 3 0\r\n\r\n3\r\n\r\n"},
-        {"empty TEMP", "", {}, true, "0 3 0\r\n\r\n3\r\n\r\n"},
-        {"no TEMP, missing output", std::nullopt, {}, false, "0 0 0\r\n\r\n0\r\n\r\n"},
-        {"test 2 appends", board_of_three, {{"NO", "2"}}, true, "0 13 4\r\n\r\n5+5+0+3\r\n2+0+2\r\n"},
-        {"test 1 restarts the line, keeps the total", board_of_three, {}, true, "0 13 4\r\n\r\n3\r\n2+0+2\r\n"},
-        {"spread numbers", "  3\r\n 4   5 word\r\nr1\r\nr2\r\nr3\r\nmore\r\n", {{"NO", "2"}}, false,
-            "3 4 5\r\nr1\r\nr2+0\r\nr3\r\n"},
-        // A lone LF ends a line on Linux, and the save writes CR LF.
-        {"LF-only line ends", "1 2 3\nr1\nr2\nr3\n", {{"NO", "2"}}, true, "1 5 3\r\nr1\r\nr2+3\r\nr3\r\n"},
-        {"mixed line ends", "1 2 3\r\nr1\nr2\r\nr3", {{"NO", "2"}}, true, "1 5 3\r\nr1\r\nr2+3\r\nr3\r\n"},
-        {"missing tokens read as 0", "9", {{"NO", "2"}}, true, "9 3 0\r\n\r\n+3\r\n\r\n"},
-        {"a Ctrl-Z ends the data", std::string("1 2 3\r\nr1\x1a\r\nr2\r\n", 15), {{"NO", "2"}}, true,
-            "1 5 3\r\nr1\r\n+3\r\n\r\n"},
-        {"a long result line is cut", "0 0 0\r\n\r\n" + std::string(300, 'x') + "\r\n\r\n", {{"NO", "2"}}, true,
-            "0 3 0\r\n\r\n" + std::string(255, 'x') + "\r\n\r\n"},
-        {"slot 1 by the third letter", std::nullopt, {{"TASK", "Profit"}}, true, "3 0 0\r\n3\r\n\r\n\r\n"},
-        {"slot 3", std::nullopt, {{"TASK", "bag"}}, true, "0 0 3\r\n\r\n\r\n3\r\n"},
-        {"totals 255", "255 0 255\r\nx\r\ny\r\nz\r\n", {{"NO", "2"}, {"MARK", "0"}}, true,
-            "255 0 255\r\nx\r\ny+0\r\nz\r\n"},
-    };
-    for (const BoardCase& test : cases) {
-        Environment environment = start_case(test.before, test.changes);
-        std::string task = environment["TASK"];
-        std::string answer_name = "ans/" + task + ".r" + environment["NO"];
-        m_directory.write(answer_name, "42\r\n");
-        if (test.output_passes)
-            m_directory.write(task + ".res", "42\r\n");
-        expect_saved(score(environment), test.after, test.what);
-    }
-}
+// How the scoreboard is loaded, judged and saved: the case table tests/dos/scorer_cases.py, run
+// against this build and the DOS build alike (dos_case_tables_on_linux).
 
 struct SeparatorCase {
     std::optional<std::string> number;  // NO; unset when nullopt

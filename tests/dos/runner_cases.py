@@ -1,5 +1,5 @@
 """The runner's cases that need no child program of a platform's own: run against the DOS build
-under DOSBox and against the Linux build."""
+under DOSBox and against the Linux build. The one table of its console texts byte for byte."""
 from cases import Case, pattern, vectors_back
 
 BANNER = b"Hourvane 1.0 - time-limited program runner\r\n\r\n"
@@ -13,6 +13,9 @@ CASES = [
          output=b"Error: wrong TIME value: abc\r\n", absent=["Hourvane.Txt"]),
     Case("1.5 is no number", "runner", ["1.5", "CHILD.EXE"], exit=1,
          output=b"Error: wrong TIME value: 1.5\r\n", absent=["Hourvane.Txt"]),
+    # DOS's command line cannot hold an empty argument.
+    Case("an empty time", "runner", ["", "CHILD.EXE"], exit=1, output=b"Error: wrong TIME value: \r\n",
+         absent=["Hourvane.Txt"], linux_only=True),
     Case("a tick limit beyond 32 bits", "runner", ["117993608", "CHILD.EXE"], exit=207, output=STOP_207,
          absent=["Hourvane.Txt"], stop_in="tick_"),
     Case("a negative tick limit beyond 32 bits", "runner", ["-117993608", "CHILD.EXE"], exit=207,

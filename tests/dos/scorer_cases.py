@@ -1,4 +1,5 @@
-"""The scorer's cases, run against the DOS build under DOSBox and against the Linux build.
+"""The scorer's cases, run against the DOS build under DOSBox and against the Linux build: the one
+table of how the scoreboard is loaded, judged and saved.
 
 Task "cost" (third letter "s": slot 2), test 1, mark 3, answers in "ans", unless a case says
 otherwise; the answer holds 42.
@@ -38,9 +39,16 @@ CASES = [
     scored("test 1 restarts the line", BOARD, b"0 13 4\r\n\r\n3\r\n2+0+2\r\n"),
     scored("spread numbers", b"  3\r\n 4   5 word\r\nr1\r\nr2\r\nr3\r\nmore\r\n", b"3 4 5\r\nr1\r\nr2+0\r\nr3\r\n",
            passes=False, changes={"NO": "2"}),
-    # On DOS a lone LF is an ordinary byte; on Linux it ends a line (scorer_end_to_end_test).
+    # On DOS a lone LF is an ordinary byte; on Linux it ends a line, and the save writes CR LF.
     scored("LF-only line ends", b"1 2 3\nr1\nr2\nr3\n", b"1 5 3\r\n\r\n+3\r\n\r\n", changes={"NO": "2"},
            dos_only=True),
+    dataclasses.replace(scored("LF-only line ends on Linux", b"1 2 3\nr1\nr2\nr3\n", b"1 5 3\r\nr1\r\nr2+3\r\nr3\r\n",
+                               changes={"NO": "2"}), linux_only=True),
+    dataclasses.replace(scored("mixed line ends on Linux", b"1 2 3\r\nr1\nr2\r\nr3", b"1 5 3\r\nr1\r\nr2+3\r\nr3\r\n",
+                               changes={"NO": "2"}), linux_only=True),
+    scored("missing tokens read as 0", b"9", b"9 3 0\r\n\r\n+3\r\n\r\n", changes={"NO": "2"}),
+    scored("totals 255", b"255 0 255\r\nx\r\ny\r\nz\r\n", b"255 0 255\r\nx\r\ny+0\r\nz\r\n",
+           changes={"NO": "2", "MARK": "0"}),
     scored("a Ctrl-Z ends the data", b"1 2 3\r\nr1\x1a\r\nr2\r\n", b"1 5 3\r\nr1\r\n+3\r\n\r\n", changes={"NO": "2"}),
     scored("a long result line is cut", b"0 0 0\r\n\r\n" + b"x" * 300 + b"\r\n\r\n",
            b"0 3 0\r\n\r\n" + b"x" * 255 + b"\r\n\r\n", changes={"NO": "2"}),
