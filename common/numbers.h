@@ -9,9 +9,9 @@
 
 /// What the core conversion made of a run of characters.
 struct NumberScan {
-    bool m_ok = false;      // a number was formed from the start of the run
+    bool m_ok = false;  // a number was formed from the start of the run
     int32_t m_value = 0;
-    uint16_t m_used = 0;    // characters taken; the first one not taken is where it stopped
+    uint16_t m_used = 0;  // characters taken; the first one not taken is where it stopped
 };
 
 /// The core shared by text_to_number() and number read: an optional sign, then decimal digits

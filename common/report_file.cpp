@@ -125,8 +125,8 @@ void report_add_seconds(StringView key, uint32_t milliseconds)
         return;
     String text = number_to_text(static_cast<int32_t>(milliseconds / 1000));
     uint32_t fraction = milliseconds % 1000;
-    const char decimals[] = { '.', static_cast<char>('0' + fraction / 100), static_cast<char>('0' + fraction / 10 % 10),
-        static_cast<char>('0' + fraction % 10) };
+    const char decimals[] = {'.', static_cast<char>('0' + fraction / 100), static_cast<char>('0' + fraction / 10 % 10),
+        static_cast<char>('0' + fraction % 10)};
     text.append(StringView(decimals, sizeof decimals));
     report_add(key, text.view());
 }

@@ -75,10 +75,7 @@ void run_time_stop(uint16_t code, const void* where)
     platform::process_exit(low);
 }
 
-[[gnu::noinline]] void stop_here(uint16_t code)
-{
-    run_time_stop(code, __builtin_return_address(0));
-}
+[[gnu::noinline]] void stop_here(uint16_t code) { run_time_stop(code, __builtin_return_address(0)); }
 
 [[gnu::noinline]] void range_check(int32_t value, int32_t minimum, int32_t maximum)
 {

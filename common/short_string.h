@@ -12,9 +12,17 @@ struct StringView {
     uint16_t m_length = 0;
 
     constexpr StringView() = default;
-    constexpr StringView(const char* data, uint16_t length) : m_data(data), m_length(length) {}
+    constexpr StringView(const char* data, uint16_t length)
+        : m_data(data)
+        , m_length(length)
+    {
+    }
     template <size_t N>
-    constexpr StringView(const char (&literal)[N]) : m_data(literal), m_length(N - 1) {}
+    constexpr StringView(const char (&literal)[N])
+        : m_data(literal)
+        , m_length(N - 1)
+    {
+    }
 
     /// A view of a NUL-terminated byte string, at most 65535 bytes long.
     static StringView of_terminated(const char* text)
@@ -28,8 +36,7 @@ struct StringView {
 
 inline bool operator==(StringView left, StringView right)
 {
-    return left.m_length == right.m_length
-        && __builtin_memcmp(left.m_data, right.m_data, left.m_length) == 0;
+    return left.m_length == right.m_length && __builtin_memcmp(left.m_data, right.m_data, left.m_length) == 0;
 }
 
 /// A string of at most N characters (N <= 255). Every store and append keeps what fits and

@@ -87,7 +87,7 @@ StringView take_token(TextFile& file, char (&gathered)[NUMBER_TOKEN_LIMIT])
     const char* end = file.m_buffer + file.m_count;
     const char* limit = end - start > NUMBER_TOKEN_LIMIT ? start + NUMBER_TOKEN_LIMIT : end;
     const char* next = start;
-    while (next < limit && static_cast<uint8_t>(*next) > ' ')
+    while (next<limit&& static_cast<uint8_t>(*next)> ' ')
         ++next;
     if (next < end) {
         file.m_index = static_cast<uint8_t>(next - file.m_buffer);
@@ -97,7 +97,7 @@ StringView take_token(TextFile& file, char (&gathered)[NUMBER_TOKEN_LIMIT])
     while (length < NUMBER_TOKEN_LIMIT && fill(file)) {
         next = file.m_buffer + file.m_index;
         end = file.m_buffer + file.m_count;
-        while (next < end && length < NUMBER_TOKEN_LIMIT && static_cast<uint8_t>(*next) > ' ')
+        while (next < end && length<NUMBER_TOKEN_LIMIT&& static_cast<uint8_t>(*next)> ' ')
             gathered[length++] = *next++;
         file.m_index = static_cast<uint8_t>(next - file.m_buffer);
         if (next < end)
@@ -178,8 +178,8 @@ uint16_t cut_end_mark(TextFile& file)
         uint16_t have = 0;
         while (have < tail) {
             uint16_t got = 0;
-            uint16_t code = platform::file_read(file.m_handle, file.m_buffer + have,
-                static_cast<uint16_t>(tail - have), &got);
+            uint16_t code
+                = platform::file_read(file.m_handle, file.m_buffer + have, static_cast<uint16_t>(tail - have), &got);
             if (code != 0 || got == 0)
                 break;
             have = static_cast<uint16_t>(have + got);
@@ -224,12 +224,8 @@ void open(TextFile& file, OpenKind kind)
         case OpenKind::read_no_link:
             code = platform::file_open(file.m_name, platform::Access::read_only_no_link, &file.m_handle);
             break;
-        case OpenKind::create:
-            code = platform::file_create(file.m_name, &file.m_handle);
-            break;
-        case OpenKind::create_new:
-            code = platform::file_create_new(file.m_name, &file.m_handle);
-            break;
+        case OpenKind::create: code = platform::file_create(file.m_name, &file.m_handle); break;
+        case OpenKind::create_new: code = platform::file_create_new(file.m_name, &file.m_handle); break;
         case OpenKind::append:
             code = platform::file_open(file.m_name, platform::Access::read_write, &file.m_handle);
             break;
@@ -282,7 +278,7 @@ bool io_error_pending() { return g_io_error != 0; }
 
 void text_bind_standard(TextFile& file, platform::FileHandle handle, bool output)
 {
-    file = TextFile {};
+    file = TextFile{};
     file.m_standard = true;
     file.m_handle = handle;
     file.m_state = output ? TextFileState::output : TextFileState::input;
@@ -403,8 +399,7 @@ String text_read_string(TextFile& file, uint8_t maximum)
         uint8_t available = static_cast<uint8_t>(file.m_count - file.m_index);
         uint8_t room = static_cast<uint8_t>(maximum - text.m_length);
         uint8_t run = 0;
-        while (run < available && run < room && start[run] != '\r' && start[run] != END_MARK
-            && start[run] != line_feed)
+        while (run < available && run < room && start[run] != '\r' && start[run] != END_MARK && start[run] != line_feed)
             ++run;
         text.append(StringView(start, run));
         file.m_index = static_cast<uint8_t>(file.m_index + run);

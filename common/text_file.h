@@ -27,8 +27,8 @@ struct TextFile {
     bool m_standard = false;
     bool m_name_cut = false;  // the name given was longer than the platform's limit
     platform::FileHandle m_handle = 0;
-    uint8_t m_count = 0;  // input: valid bytes in the buffer; output: bytes waiting
-    uint8_t m_index = 0;  // input: the next byte to deliver
+    uint8_t m_count = 0;    // input: valid bytes in the buffer; output: bytes waiting
+    uint8_t m_index = 0;    // input: the next byte to deliver
     char m_name[256] = {};  // NUL-terminated; empty for standard input or output
     char m_buffer[TEXT_BUFFER_SIZE] = {};
 };

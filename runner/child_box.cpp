@@ -72,6 +72,8 @@ bool child_box_read()
 
 void child_box_stop()
 {
-    stop_cause().add("HOURVANE_REQUIRE_BOX is set and the box lacks: ").add(StringView::of_terminated(platform::program_box_missing()));
+    stop_cause()
+        .add("HOURVANE_REQUIRE_BOX is set and the box lacks: ")
+        .add(StringView::of_terminated(platform::program_box_missing()));
     stop_here(platform::BOX_INCOMPLETE);
 }

@@ -5,10 +5,7 @@
 
 #include "common/platform/platform.h"
 
-String command_argument(uint16_t index)
-{
-    return String(StringView::of_terminated(platform::argument(index)));
-}
+String command_argument(uint16_t index) { return String(StringView::of_terminated(platform::argument(index))); }
 
 String child_command_tail()
 {

@@ -77,7 +77,8 @@ uint8_t runner_main()
     tick_clock_start();
     platform::terminal_save();
     tick_guard_start(seconds.m_value);
-    uint16_t start_error = platform::program_execute(child_path, g_child_command_tail.data(), g_child_command_tail.length());
+    uint16_t start_error
+        = platform::program_execute(child_path, g_child_command_tail.data(), g_child_command_tail.length());
     int32_t elapsed_ticks = tick_guard_stop();
     // What a program that stays resident means elsewhere: processes the child left running,
     // ended once the ticks no longer count; then the terminal as the run found it.
@@ -89,6 +90,7 @@ uint8_t runner_main()
         write_start_failure(child_path, start_error);
 
     run_log_append(elapsed_ticks);
-    run_report_write(RunFacts{StringView::of_terminated(child_path), elapsed_ticks, tick_guard_limit_used_up(), limits});
+    run_report_write(
+        RunFacts{StringView::of_terminated(child_path), elapsed_ticks, tick_guard_limit_used_up(), limits});
     return EXIT_OK;
 }

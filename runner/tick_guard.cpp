@@ -58,8 +58,8 @@ void tick_guard_start(int32_t seconds)
     // The snapshot comes before the handler is installed: its slot 08h holds the previous one.
     platform::interrupt_table_read(g_vector_snapshot);
     g_previous_tick_handler = platform::interrupt_vector_get(platform::TIMER_TICK_INTERRUPT);
-    platform::interrupt_vector_set(platform::TIMER_TICK_INTERRUPT,
-        platform::interrupt_handler_address(&tick_guard_on_tick));
+    platform::interrupt_vector_set(
+        platform::TIMER_TICK_INTERRUPT, platform::interrupt_handler_address(&tick_guard_on_tick));
     g_stopped = false;
 }
 

@@ -80,8 +80,8 @@ bool files_match(TextFile& output, TextFile& answer, FirstDifference* where)
 void exact_match_check(ScorerState& run)
 {
     FirstDifference difference;
-    bool passed = files_match(run.m_output_file, run.m_scoreboard_and_answer_file,
-        test_report_wants_difference() ? &difference : nullptr);
+    bool passed = files_match(
+        run.m_output_file, run.m_scoreboard_and_answer_file, test_report_wants_difference() ? &difference : nullptr);
     // A read that failed makes both files look ended: no verdict, and the run stops with its
     // code before a mark could stop it with another.
     file_failure_check(run, "read");
@@ -97,8 +97,7 @@ void exact_match_check(ScorerState& run)
     uint8_t& total = run.slot_total(run.m_task_slot);
     stop_cause().add("MARK ").add(mark_text.view()).add(" overflows the total ").add_number(total);
     int16_t sum = add_checked(total, static_cast<int16_t>(mark.m_value));
-    stop_cause().add("MARK ").add(mark_text.view()).add(" takes the total ").add_number(total)
-        .add(" outside 0..255");
+    stop_cause().add("MARK ").add(mark_text.view()).add(" takes the total ").add_number(total).add(" outside 0..255");
     range_check(sum, 0, 255);
     stop_cause_clear();
     total = static_cast<uint8_t>(sum);

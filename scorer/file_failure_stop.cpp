@@ -7,7 +7,8 @@
 
 namespace {
 
-[[noreturn]] void stop_at(const ScorerState& run, uint16_t code, const TextFile* file, StringView action, const void* where)
+[[noreturn]] void stop_at(
+    const ScorerState& run, uint16_t code, const TextFile* file, StringView action, const void* where)
 {
     DiagnosticLine& line = stop_cause();
     line.add("cannot ").add(action);

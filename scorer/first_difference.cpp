@@ -79,8 +79,8 @@ void take_sample(TextFile& file, int16_t taken, ByteSample& sample)
 
 }  // namespace
 
-FirstDifference first_difference(uint32_t offset, TextFile& output, int16_t output_taken, TextFile& answer,
-    int16_t answer_taken)
+FirstDifference first_difference(
+    uint32_t offset, TextFile& output, int16_t output_taken, TextFile& answer, int16_t answer_taken)
 {
     FirstDifference difference;
     // A failed read made the files look ended: the comparison's own failure, for the caller.

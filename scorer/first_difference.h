@@ -19,10 +19,10 @@ struct ByteSample {
 
 struct FirstDifference {
     bool m_found = false;
-    uint32_t m_offset = 0;  ///< 0-based
-    uint32_t m_line = 1;    ///< 1-based, lines ending as the line reads of the text files say
-    uint32_t m_column = 1;  ///< 1-based, in bytes
-    ByteSample m_expected;  ///< the answer's bytes from the offset on
+    uint32_t m_offset = 0;     ///< 0-based
+    uint32_t m_line = 1;       ///< 1-based, lines ending as the line reads of the text files say
+    uint32_t m_column = 1;     ///< 1-based, in bytes
+    ByteSample m_expected;     ///< the answer's bytes from the offset on
     ByteSample m_found_bytes;  ///< the output's
 };
 
@@ -35,5 +35,5 @@ inline constexpr int16_t NOTHING_TAKEN = -1;
 /// of each at offset. Reads on from there for the samples, and reads the answer again from
 /// its start up to offset for the line and column. With an error pending it finds nothing and
 /// leaves the error; its own failures are taken, and it then finds nothing (m_found false).
-FirstDifference first_difference(uint32_t offset, TextFile& output, int16_t output_taken, TextFile& answer,
-    int16_t answer_taken);
+FirstDifference first_difference(
+    uint32_t offset, TextFile& output, int16_t output_taken, TextFile& answer, int16_t answer_taken);

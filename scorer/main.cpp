@@ -11,6 +11,6 @@ void program_entry()
     // Static storage, not DOS's small stack; made anew for every run, as the program's start
     // makes it, where one process judges more than one (the tests on the fake platform).
     static ScorerState run;
-    run = ScorerState {};
+    run = ScorerState{};
     halt(scoring_run(run));
 }

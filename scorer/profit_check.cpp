@@ -15,7 +15,7 @@ namespace {
 
 constexpr int16_t POINTS_TESTS = 10;
 // The points a matching sub-answer earns, for tests 1..10.
-constexpr uint8_t POINTS_TABLE[POINTS_TESTS] = { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 };
+constexpr uint8_t POINTS_TABLE[POINTS_TESTS] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
 
 // The level given to each item; items 1..101.
 uint8_t g_allocation[PROFIT_ITEMS];
@@ -36,18 +36,19 @@ String credit(ScorerState& run)
     uint8_t points = POINTS_TABLE[test_number - 1];
     uint8_t& total = run.slot_total(run.m_task_slot);
     int32_t sum = static_cast<int32_t>(total) + points;
-    stop_cause().add("the points of test ").add_number(test_number).add(" take the total ")
-        .add_number(total).add(" above 255");
+    stop_cause()
+        .add("the points of test ")
+        .add_number(test_number)
+        .add(" take the total ")
+        .add_number(total)
+        .add(" above 255");
     range_check(sum, 0, 255);
     stop_cause_clear();
     total = static_cast<uint8_t>(sum);
     return number_to_text(points);
 }
 
-String sub_mark(bool matches, ScorerState& run)
-{
-    return matches ? credit(run) : String(StringView("0"));
-}
+String sub_mark(bool matches, ScorerState& run) { return matches ? credit(run) : String(StringView("0")); }
 
 uint8_t& allocation_level(int32_t item)
 {
@@ -60,7 +61,11 @@ void read_allocation(const ScorerState& run, TextFile& output, int16_t item_coun
     for (int32_t item = 1; item <= item_count; ++item) {
         int32_t level = text_read_number(output);
         if (level < 0 || level > 255) {
-            stop_cause().add("profit.res gives item ").add_number(item).add(" the level ").add_number(level)
+            stop_cause()
+                .add("profit.res gives item ")
+                .add_number(item)
+                .add(" the level ")
+                .add_number(level)
                 .add(", outside 0..255");
             stop_here(STOP_RANGE);
         }
@@ -83,7 +88,11 @@ int32_t allocation_value(int16_t item_count)
     for (int32_t item = 1; item <= item_count; ++item) {
         uint8_t level = allocation_level(item);
         if (level > PROFIT_LEVELS) {
-            stop_cause().add("profit.res gives item ").add_number(item).add(" the level ").add_number(level)
+            stop_cause()
+                .add("profit.res gives item ")
+                .add_number(item)
+                .add(" the level ")
+                .add_number(level)
                 .add(", above 101");
         }
         value += profit_entry(item, level);

@@ -91,8 +91,11 @@ int16_t profit_table_load(const ScorerState& run)
         for (int32_t item = 1; item <= item_count; ++item) {
             int32_t value = read_value(file);
             if (value < 0 || value > 65535) {
-                stop_cause().add("PROFIT.DAT is not a profit table: a profit outside 0..65535 at level ")
-                    .add_number(level).add(", item ").add_number(item);
+                stop_cause()
+                    .add("PROFIT.DAT is not a profit table: a profit outside 0..65535 at level ")
+                    .add_number(level)
+                    .add(", item ")
+                    .add_number(item);
                 stop_here(STOP_RANGE);
             }
             profit_entry(item, level) = static_cast<uint16_t>(value);
@@ -106,9 +109,11 @@ int16_t profit_table_load(const ScorerState& run)
     // could earn the allocation mark: the run stops instead, before the save.
     stop_on_table_failure(run, file, opened);
     if (g_table_short) {
-        stop_cause().add(counts_short ? StringView("PROFIT.DAT ends before its level and item counts (")
-                                      : StringView("PROFIT.DAT ends before its last value ("))
-            .add_number(platform::DISK_READ_ERROR).add(")");
+        stop_cause()
+            .add(counts_short ? StringView("PROFIT.DAT ends before its level and item counts (")
+                              : StringView("PROFIT.DAT ends before its last value ("))
+            .add_number(platform::DISK_READ_ERROR)
+            .add(")");
         stop_here(platform::DISK_READ_ERROR);
     }
     return item_count;

@@ -54,8 +54,12 @@ int32_t read_total(TextFile& file, LinePlace& place)
     int32_t total = text_read_number(file);
     uint16_t code = io_error_take();
     if (code == platform::INVALID_NUMBER) {
-        stop_cause().add("TEMP is not a scoreboard: bad number on line ").add_number(place.m_line).add(" (")
-            .add_number(code).add(")");
+        stop_cause()
+            .add("TEMP is not a scoreboard: bad number on line ")
+            .add_number(place.m_line)
+            .add(" (")
+            .add_number(code)
+            .add(")");
         stop_here(code);
     }
     if (code != 0)
@@ -107,7 +111,8 @@ void scoreboard_save(ScorerState& run)
     // Written anew through "TEMP.$$$": a failure or a crash at any point leaves the old board.
     text_create_anew(file, SCOREBOARD_NAME);
     if (uint16_t code = io_error_take()) {
-        add_file_name(stop_cause().add("cannot create "), StringView::of_terminated(file.m_name)).add(": ")
+        add_file_name(stop_cause().add("cannot create "), StringView::of_terminated(file.m_name))
+            .add(": ")
             .add_code(code);
         stop_here(code);
     }

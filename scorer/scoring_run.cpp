@@ -63,7 +63,9 @@ void choose_task_slot(ScorerState& run)
     if (run.m_task_name.length() == 0)
         cause.add("TASK is not set");
     else
-        cause.add("TASK ").add(run.m_task_name.view()).add(" chooses no line of TEMP: its third letter is not o, s or g");
+        cause.add("TASK ")
+            .add(run.m_task_name.view())
+            .add(" chooses no line of TEMP: its third letter is not o, s or g");
     stop_here(STOP_RANGE);
 }
 

@@ -62,7 +62,7 @@ void add_difference(const FirstDifference& difference)
 
 void test_report_start()
 {
-    g_outcome = TestOutcome {};
+    g_outcome = TestOutcome{};
     report_start(environment_value("SCORER_REPORT").view());
     report_written_at_stop("verdict:stopped\n");
 }
@@ -86,8 +86,8 @@ void test_report_exact_match(bool passed, const String& mark_text, const FirstDi
     g_outcome.m_difference = difference;
 }
 
-void test_report_profit(bool value_passed, bool allocation_passed, const String& claimed, const String& reference,
-    int32_t allocation_value)
+void test_report_profit(
+    bool value_passed, bool allocation_passed, const String& claimed, const String& reference, int32_t allocation_value)
 {
     TestOutcome& outcome = g_outcome;
     outcome.m_verdict = value_passed && allocation_passed ? Verdict::passed : Verdict::failed;

@@ -89,8 +89,8 @@ TEST(BoxHostile, NoUserThatWrapsOrIsTheSuperuser)
     for (const auto& [user, words] : users) {
         SCOPED_TRACE(user);
         TempDirectory directory;
-        RunResult result = run_runner_as_itself(directory.path(), {"1", CHILD, "ids", "ids.txt"},
-            {std::string("HOURVANE_USER=") + user});
+        RunResult result = run_runner_as_itself(
+            directory.path(), {"1", CHILD, "ids", "ids.txt"}, {std::string("HOURVANE_USER=") + user});
         EXPECT_EQ(result.exit_status, 2);
         EXPECT_EQ(result.error, std::string("Hourvane: ") + words + "\n");
         EXPECT_TRUE(directory.list().empty()) << "nothing started, nothing logged";
@@ -102,8 +102,8 @@ TEST(BoxHostile, NoUserThatWrapsOrIsTheSuperuser)
 TEST(BoxHostile, TheInstalledRunnerHasNoTestSwitches)
 {
     TempDirectory directory;
-    RunResult result = testing_support::run_program_raw_environment(INSTALLED_RUNNER_PATH, {"1", CHILD, "pid", "pid.txt"},
-        {"HOURVANE_TEST_BOX=none"}, directory.path());
+    RunResult result = testing_support::run_program_raw_environment(
+        INSTALLED_RUNNER_PATH, {"1", CHILD, "pid", "pid.txt"}, {"HOURVANE_TEST_BOX=none"}, directory.path());
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.error, "");
     EXPECT_EQ(directory.read("pid.txt"), "2") << "the box's second process";
@@ -132,7 +132,8 @@ public:
         named.sun_family = AF_UNIX;
         memcpy(named.sun_path + 1, m_name.data(), m_name.size());
         EXPECT_EQ(bind(m_unix, reinterpret_cast<sockaddr*>(&named),
-                      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + m_name.size())), 0);
+                      static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + m_name.size())),
+            0);
         EXPECT_EQ(listen(m_unix, 4), 0);
     }
     ~Listeners()
@@ -177,9 +178,8 @@ public:
     const std::string m_path;
 };
 
-const char NO_CAPABILITIES[] =
-    "CapInh:\t0000000000000000\nCapPrm:\t0000000000000000\nCapEff:\t0000000000000000\n"
-    "CapBnd:\t0000000000000000\nCapAmb:\t0000000000000000\nNoNewPrivs:\t1\n";
+const char NO_CAPABILITIES[] = "CapInh:\t0000000000000000\nCapPrm:\t0000000000000000\nCapEff:\t0000000000000000\n"
+                               "CapBnd:\t0000000000000000\nCapAmb:\t0000000000000000\nNoNewPrivs:\t1\n";
 
 struct Reach {
     const char* m_what;
@@ -283,8 +283,8 @@ TEST(BoxHostile, TheMachinesSettingsInProcAreReadOnly)
         SCOPED_TRACE(box->m_name);
         TempDirectory directory;
         RunResult result = run_runner_as_itself(directory.path(),
-            {"1", CHILD, "create", "/proc/sys/kernel/hostname", "host.txt", "create", "/proc/sys/vm/drop_caches", "vm.txt",
-                "create", "/proc/self/oom_score_adj", "own.txt"},
+            {"1", CHILD, "create", "/proc/sys/kernel/hostname", "host.txt", "create", "/proc/sys/vm/drop_caches",
+                "vm.txt", "create", "/proc/self/oom_score_adj", "own.txt"},
             box->m_environment);
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(directory.read("host.txt"), "30");
@@ -302,7 +302,8 @@ TEST(BoxHostile, NetworkOneKeepsTheMachinesNetwork)
         TempDirectory directory;
         std::vector<std::string> environment = box->m_environment;
         environment.push_back("HOURVANE_NETWORK=1");
-        RunResult result = run_runner_as_itself(directory.path(), {"1", CHILD, "connect", listeners.m_port, "out.txt"}, environment);
+        RunResult result
+            = run_runner_as_itself(directory.path(), {"1", CHILD, "connect", listeners.m_port, "out.txt"}, environment);
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(directory.read("out.txt"), "0");
         EXPECT_TRUE(listeners.reached());
@@ -320,11 +321,13 @@ TEST(BoxHostile, NothingLeftInTmpShmOrIpcReachesTheNextRun)
         std::string tmp = "/tmp/hourvane-left-" + key;
         std::string shm = "/dev/shm/hourvane-left-" + key;
         RunResult leaving = run_runner_as_itself(directory.path(),
-            {"1", CHILD, "write", tmp, "secret", "write", shm, "secret", "ipcmake", key, "exit", "0"}, box->m_environment);
+            {"1", CHILD, "write", tmp, "secret", "write", shm, "secret", "ipcmake", key, "exit", "0"},
+            box->m_environment);
         EXPECT_EQ(leaving.exit_status, 0);
         std::map<std::string, std::string> report;
         RunResult reading = run_runner_as_itself(directory.path(),
-            {"1", CHILD, "copy", tmp, "tmp.txt", "copy", shm, "shm.txt", "ipcfind", key, "ipc.txt"}, box->m_environment);
+            {"1", CHILD, "copy", tmp, "tmp.txt", "copy", shm, "shm.txt", "ipcfind", key, "ipc.txt"},
+            box->m_environment);
         EXPECT_EQ(reading.exit_status, 0);
         EXPECT_EQ(directory.read("tmp.txt"), "missing");
         EXPECT_EQ(directory.read("shm.txt"), "missing");
@@ -359,15 +362,15 @@ TEST(BoxHostile, TmpHoldsWhatHourvaneTmpSays)
         EXPECT_EQ(directory.read("big.txt"), "28") << "ENOSPC";
         EXPECT_EQ(directory.read("room.txt"), "28") << "/tmp holds 256 KiB";
         TempDirectory wider;
-        RunResult by_default = run_runner_as_itself(wider.path(), {"1", CHILD, "fill", "/tmp/default", "1024", "room.txt"},
-            box->m_environment);
+        RunResult by_default = run_runner_as_itself(
+            wider.path(), {"1", CHILD, "fill", "/tmp/default", "1024", "room.txt"}, box->m_environment);
         EXPECT_EQ(by_default.exit_status, 0);
         EXPECT_EQ(wider.read("room.txt"), "0") << "64 MiB by default";
     }
     for (const char* wrong : {"0", "-5", "64k", " 64"}) {
         TempDirectory directory;
-        RunResult result = run_runner_as_itself(directory.path(), {"1", CHILD, "write", "ran", "yes"},
-            {std::string("HOURVANE_TMP=") + wrong});
+        RunResult result = run_runner_as_itself(
+            directory.path(), {"1", CHILD, "write", "ran", "yes"}, {std::string("HOURVANE_TMP=") + wrong});
         EXPECT_EQ(result.exit_status, 1) << wrong;
         EXPECT_EQ(result.output, std::string("Error: wrong HOURVANE_TMP value: ") + wrong + "\r\n");
         EXPECT_TRUE(directory.list().empty()) << wrong;
@@ -381,10 +384,10 @@ TEST(BoxHostile, ADeviceTheMachineLacksIsNoPieceMissing)
     if (geteuid() != 0 || access("/usr/bin/unshare", X_OK) != 0)
         GTEST_SKIP() << "needs root and unshare, for a /dev of the test's own";
     TempDirectory directory;
-    const std::string without_tty =
-        "set -e; old=$(mktemp -d); mount --rbind /dev \"$old\"; mount -t tmpfs none /dev; "
-        "for name in null zero full random urandom; do touch /dev/$name; mount --bind \"$old/$name\" /dev/$name; done; "
-        "exec \"$0\" \"$@\"";
+    const std::string without_tty = "set -e; old=$(mktemp -d); mount --rbind /dev \"$old\"; mount -t tmpfs none /dev; "
+                                    "for name in null zero full random urandom; do touch /dev/$name; mount --bind "
+                                    "\"$old/$name\" /dev/$name; done; "
+                                    "exec \"$0\" \"$@\"";
     RunResult result = testing_support::run_program_raw_environment("/usr/bin/unshare",
         {"--mount", "--propagation", "private", "/bin/sh", "-c", without_tty, runner_testing::RUNNER, "1", CHILD,
             "create", "/dev/null", "null.txt"},
@@ -401,7 +404,8 @@ TEST(BoxHostile, AMissingPieceIsNamedAndRequireBoxStops)
     TempDirectory directory;
     RunResult ran = run_runner_as_itself(directory.path(), {"1", CHILD, "write", "ran", "yes"}, NO_BOX.m_environment);
     EXPECT_EQ(ran.exit_status, 0);
-    EXPECT_EQ(ran.error, "Hourvane: no process namespace for the program: what it leaves running is ended by the "
+    EXPECT_EQ(ran.error,
+        "Hourvane: no process namespace for the program: what it leaves running is ended by the "
         "slower path; the box lacks: process namespace, network namespace, IPC namespace, mount namespace\n");
     EXPECT_EQ(directory.read("ran"), "yes");
 
@@ -410,9 +414,11 @@ TEST(BoxHostile, AMissingPieceIsNamedAndRequireBoxStops)
     required.push_back("HOURVANE_REQUIRE_BOX=1");
     RunResult stop = run_runner_as_itself(stopped.path(), {"1", CHILD, "write", "ran", "yes"}, required);
     EXPECT_EQ(stop.exit_status, 50);
-    EXPECT_TRUE(testing::internal::RE::FullMatch(stop.output, testing::internal::RE(
-        "Runtime error 050 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << stop.output;
-    EXPECT_EQ(stop.error, "Hourvane: HOURVANE_REQUIRE_BOX is set and the box lacks: process namespace, network namespace, "
+    EXPECT_TRUE(testing::internal::RE::FullMatch(
+        stop.output, testing::internal::RE("Runtime error 050 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << stop.output;
+    EXPECT_EQ(stop.error,
+        "Hourvane: HOURVANE_REQUIRE_BOX is set and the box lacks: process namespace, network namespace, "
         "IPC namespace, mount namespace\n");
     EXPECT_TRUE(stopped.list().empty()) << "nothing started, nothing logged";
 
@@ -426,9 +432,11 @@ TEST(BoxHostile, AMissingPieceIsNamedAndRequireBoxStops)
         EXPECT_EQ(typo.read("ran"), "yes") << box->m_name;
         environment.push_back("HOURVANE_REQUIRE_BOX=1");
         TempDirectory typo_stopped;
-        RunResult stopped_here = run_runner_as_itself(typo_stopped.path(), {"1", CHILD, "write", "ran", "yes"}, environment);
+        RunResult stopped_here
+            = run_runner_as_itself(typo_stopped.path(), {"1", CHILD, "write", "ran", "yes"}, environment);
         EXPECT_EQ(stopped_here.exit_status, 50) << box->m_name;
-        EXPECT_EQ(stopped_here.error, "Hourvane: HOURVANE_REQUIRE_BOX is set and the box lacks: HOURVANE_HIDE folders\n");
+        EXPECT_EQ(
+            stopped_here.error, "Hourvane: HOURVANE_REQUIRE_BOX is set and the box lacks: HOURVANE_HIDE folders\n");
         EXPECT_TRUE(typo_stopped.list().empty()) << box->m_name;
     }
 

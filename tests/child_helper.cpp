@@ -67,29 +67,29 @@
 //                     signals (the SigIgn and SigBlk lines of /proc/self/status)
 #include <arpa/inet.h>
 #include <dirent.h>
+#include <errno.h>
+#include <fcntl.h>
 #include <mqueue.h>
 #include <netinet/in.h>
 #include <pthread.h>
-#include <stddef.h>
-#include <sys/ipc.h>
-#include <sys/mount.h>
-#include <sys/msg.h>
-#include <sys/sem.h>
-#include <sys/shm.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <errno.h>
-#include <fcntl.h>
 #include <sched.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/syscall.h>
-#include <sys/mman.h>
-#include <sys/ptrace.h>
-#include <sys/resource.h>
+#include <stddef.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
+#include <sys/ipc.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/msg.h>
+#include <sys/ptrace.h>
+#include <sys/resource.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -116,8 +116,7 @@ void write_file(const char* name, const std::string& text)
 void sleep_ms(long milliseconds)
 {
     timespec left = {milliseconds / 1000, (milliseconds % 1000) * 1000000};
-    while (nanosleep(&left, &left) != 0) {
-    }
+    while (nanosleep(&left, &left) != 0) {}
 }
 
 void burn_cpu_ms(long milliseconds)
@@ -321,7 +320,7 @@ std::string set_up_io_uring_32()
     if (low == MAP_FAILED)
         return "-";
     static_cast<unsigned*>(low)[2] = 2;  // IORING_SETUP_SQPOLL
-    long result = 425;  // io_uring_setup in the 32-bit table
+    long result = 425;                   // io_uring_setup in the 32-bit table
     asm volatile("int $0x80" : "+a"(result) : "b"(8), "c"(low) : "memory");
     if (result >= 0) {
         close(static_cast<int>(result));
@@ -360,7 +359,8 @@ std::string ipc_name(const char* key) { return std::string("/hourvane-") + key; 
 void ipc_make(const char* key_text)
 {
     key_t key = static_cast<key_t>(atol(key_text));
-    if (shmget(key, 4096, IPC_CREAT | 0600) < 0 || msgget(key, IPC_CREAT | 0600) < 0 || semget(key, 1, IPC_CREAT | 0600) < 0)
+    if (shmget(key, 4096, IPC_CREAT | 0600) < 0 || msgget(key, IPC_CREAT | 0600) < 0
+        || semget(key, 1, IPC_CREAT | 0600) < 0)
         exit(98);
     mq_attr attributes = {};
     attributes.mq_maxmsg = 1;
@@ -474,7 +474,9 @@ int main(int argc, char** argv)
                 return 96;
         } else if (command == "ids") {
             const char* name = next();
-            write_file(name, std::to_string(getuid()) + " " + std::to_string(getgid()) + " " + std::to_string(getgroups(0, nullptr)));
+            write_file(name,
+                std::to_string(getuid()) + " " + std::to_string(getgid()) + " "
+                    + std::to_string(getgroups(0, nullptr)));
         } else if (command == "link") {
             const char* target = next();
             const char* name = next();

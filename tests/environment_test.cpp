@@ -41,16 +41,16 @@ protected:
 TEST_F(EnvironmentTest, LookupRules)
 {
     std::string name31(31, 'A');
-    use({"task=lower", "TASKS=longer", "TASK", "TASK=Profit", "TASK=second", "NO=", "No=7",
-        "RES=C:\\Ans", "A_B1=mixed", name31 + "=cut", "\xe9X=high", "MARK=  5 "});
-    EXPECT_EQ(lookup("task"), "Profit");      // upper-cased; the first exact key wins
+    use({"task=lower", "TASKS=longer", "TASK", "TASK=Profit", "TASK=second", "NO=", "No=7", "RES=C:\\Ans", "A_B1=mixed",
+        name31 + "=cut", "\xe9X=high", "MARK=  5 "});
+    EXPECT_EQ(lookup("task"), "Profit");  // upper-cased; the first exact key wins
     EXPECT_EQ(lookup("TaSk"), "Profit");
-    EXPECT_EQ(lookup("No"), "");              // NO= is set and empty; "No=7" is never found
-    EXPECT_EQ(lookup("res"), "C:\\Ans");       // the value keeps its case
+    EXPECT_EQ(lookup("No"), "");          // NO= is set and empty; "No=7" is never found
+    EXPECT_EQ(lookup("res"), "C:\\Ans");  // the value keeps its case
     EXPECT_EQ(lookup("a_b1"), "mixed");
     EXPECT_EQ(lookup("mark"), "  5 ");
     EXPECT_EQ(lookup(std::string(40, 'a')), "cut");  // cut to 31 characters
-    EXPECT_EQ(lookup("\xe9x"), "high");        // only a to z change
+    EXPECT_EQ(lookup("\xe9x"), "high");              // only a to z change
     EXPECT_EQ(lookup("\xc9x"), "");
     EXPECT_EQ(lookup("missing"), "");
     EXPECT_EQ(lookup("tas"), "");

@@ -34,7 +34,7 @@ protected:
     std::string read(const std::string& name) const
     {
         std::ifstream file(path(name), std::ios::binary);
-        return { std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>() };
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
     fs::path m_folder;
@@ -151,8 +151,7 @@ TEST_F(JobFiles, TheProgramKeepsAndLaysOutInOneRun)
     EXPECT_EQ(std::system(command.c_str()), 0);
     EXPECT_EQ(read("outputs/easy.1.stderr"), "oops\n");
     EXPECT_EQ(read("easy.in"), "3\n");
-    command = std::string("cd '") + m_folder.string() + "' && " + JOB_FILES
-        + " - - none easy.in 2>words";
+    command = std::string("cd '") + m_folder.string() + "' && " + JOB_FILES + " - - none easy.in 2>words";
     EXPECT_NE(std::system(command.c_str()), 0);
     EXPECT_EQ(read("words"), "hourvane-judge-files: cannot read none: No such file or directory\n");
 }

@@ -103,8 +103,16 @@ TEST_F(LinuxFilesTest, EveryCaseVariantIsSearchedUntilTheNameIsFound)
     // A tree with case variants at several levels; each name is found where some reading of
     // it ignoring case leads, the exact spelling tried first, a dead end undone.
     const char* files[] = {
-        "ans/tao/other", "ans/TAO/x.r7", "ans/Tao/y.r1", "ans/tao/y.r1", "Deep/a/B/leaf", "deep/A/b/none",
-        "deep/A/c/leaf2", "DEEP/a/C/Leaf3", "file.r1", "FILE.R1",
+        "ans/tao/other",
+        "ans/TAO/x.r7",
+        "ans/Tao/y.r1",
+        "ans/tao/y.r1",
+        "Deep/a/B/leaf",
+        "deep/A/b/none",
+        "deep/A/c/leaf2",
+        "DEEP/a/C/Leaf3",
+        "file.r1",
+        "FILE.R1",
     };
     for (const char* file : files)
         m_directory.write(file, file);
@@ -206,13 +214,30 @@ int open_failing(const char*, int, mode_t)
 TEST_F(LinuxFilesTest, ErrorsMapToCodes)
 {
     const std::pair<int, uint16_t> cases[] = {
-        {EMFILE, 4}, {ENFILE, 4}, {EACCES, 5}, {EPERM, 5}, {EISDIR, 5}, {ETXTBSY, 5}, {EBADF, 6},
-        {EXDEV, 17}, {ENOSPC, 101}, {EDQUOT, 101}, {EFBIG, 101}, {EROFS, 150}, {EIO, 154},
-        {ENAMETOOLONG, 3}, {ENOTDIR, 3},
+        {EMFILE, 4},
+        {ENFILE, 4},
+        {EACCES, 5},
+        {EPERM, 5},
+        {EISDIR, 5},
+        {ETXTBSY, 5},
+        {EBADF, 6},
+        {EXDEV, 17},
+        {ENOSPC, 101},
+        {EDQUOT, 101},
+        {EFBIG, 101},
+        {EROFS, 150},
+        {EIO, 154},
+        {ENAMETOOLONG, 3},
+        {ENOTDIR, 3},
         // The open follows no link: one found there appeared after the links were looked at.
         {ELOOP, 5},
         // No DOS code stands for these: never read as the DOS codes of their numbers.
-        {ENETDOWN, 120}, {EISCONN, 120}, {EAGAIN, 120}, {EINVAL, 120}, {ENOLINK, 120}, {ENOTRECOVERABLE, 120},
+        {ENETDOWN, 120},
+        {EISCONN, 120},
+        {EAGAIN, 120},
+        {EINVAL, 120},
+        {ENOLINK, 120},
+        {ENOTRECOVERABLE, 120},
     };
     std::string name = m_directory.at("file");
     m_directory.write("file", "x");

@@ -30,8 +30,7 @@ pid_t start(const std::string& program, const std::vector<std::string>& argument
 int wait_for(pid_t child)
 {
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-    }
+    while (waitpid(child, &status, 0) < 0) {}
     return status;
 }
 
@@ -100,8 +99,8 @@ TEST(OverlappingRuns, KilledScorerLeavesTheWholeOldOrTheWholeNewBoard)
     long range_ns = std::clamp(runs_ns[2] + runs_ns[2] / 4, 2000000L, 10000000L);
     for (int round = 1; round <= 2000; ++round) {
         // Test 1 makes the mark the whole result line: each saved round leaves its own board.
-        pid_t scorer = start(SCORER_PATH, {}, {"TASK=cost", "NO=1", "MARK=r" + std::to_string(round), "RES=ans"},
-            directory.path());
+        pid_t scorer = start(
+            SCORER_PATH, {}, {"TASK=cost", "NO=1", "MARK=r" + std::to_string(round), "RES=ans"}, directory.path());
         timespec pause = {0, static_cast<long>(random() % static_cast<unsigned long>(range_ns))};
         nanosleep(&pause, nullptr);
         kill(scorer, SIGKILL);

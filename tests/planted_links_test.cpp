@@ -4,8 +4,8 @@
 // own user nor to the folder's owner: the file is access denied (5), one line on standard error
 // says so, and nothing is written where the link leads. Links of the judge's own are followed
 // as before.
-#include <fcntl.h>
 #include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -20,8 +20,8 @@ namespace {
 
 using runner_testing::CHILD;
 using runner_testing::run_runner_as_itself;
-using testing_support::RunResult;
 using testing_support::run_program;
+using testing_support::RunResult;
 using testing_support::TempDirectory;
 
 enum class Program { runner, scorer };
@@ -140,9 +140,9 @@ TEST_F(PlantedLinks, ALinkThatTheProgramPlantsIsNotFollowed)
 {
     TempDirectory directory;
     lay_out(directory, "work");
-    RunResult result = run_runner_as_itself(directory.at("work"),
-        {"5", CHILD, "link", directory.at("vault/secret"), "run.rep"},
-        {"HOURVANE_USER=" + std::to_string(m_other), "HOURVANE_REPORT=run.rep"});
+    RunResult result
+        = run_runner_as_itself(directory.at("work"), {"5", CHILD, "link", directory.at("vault/secret"), "run.rep"},
+            {"HOURVANE_USER=" + std::to_string(m_other), "HOURVANE_REPORT=run.rep"});
     EXPECT_EQ(result.exit_status, 5) << result.error;
     EXPECT_NE(result.error.find("access denied (5)"), std::string::npos) << result.error;
     EXPECT_EQ(directory.read("vault/secret"), SECRET);

@@ -53,20 +53,17 @@ enum class Table { file, lower_case_name, missing, directory, unreadable };
 
 struct ProfitCase {
     const char* name;
-    std::string table;         // the bytes of the profit table file, when there is one
-    std::string output;        // profit.res
-    std::string answer;        // ans/profit.r<test>
+    std::string table;   // the bytes of the profit table file, when there is one
+    std::string output;  // profit.res
+    std::string answer;  // ans/profit.r<test>
     int status = 0;
-    std::string board_after;   // TEMP after a run that ends with 0; unchanged after a stop
+    std::string board_after;  // TEMP after a run that ends with 0; unchanged after a stop
     std::string test = "2";
     std::string board_before = BOARD_BEFORE;
     Table table_kind = Table::file;
 };
 
-std::ostream& operator<<(std::ostream& stream, const ProfitCase& profit_case)
-{
-    return stream << profit_case.name;
-}
+std::ostream& operator<<(std::ostream& stream, const ProfitCase& profit_case) { return stream << profit_case.name; }
 
 class ProfitCheck : public testing::TestWithParam<ProfitCase> {};
 
@@ -87,8 +84,8 @@ TEST_P(ProfitCheck, JudgesTheTestOrStopsWithTempUnchanged)
     }
     auto files_before = directory.list();
 
-    RunResult result = testing_support::run_program(SCORER_PATH, {},
-        { { "TASK", "profit" }, { "NO", c.test }, { "RES", "ans" }, { "MARK", "5" } }, directory.path());
+    RunResult result = testing_support::run_program(
+        SCORER_PATH, {}, {{"TASK", "profit"}, {"NO", c.test}, {"RES", "ans"}, {"MARK", "5"}}, directory.path());
 
     ASSERT_EQ(result.signal, 0);
     EXPECT_EQ(result.exit_status, c.status);
@@ -98,8 +95,8 @@ TEST_P(ProfitCheck, JudgesTheTestOrStopsWithTempUnchanged)
     } else {
         char code[4];
         snprintf(code, sizeof code, "%03d", c.status);
-        EXPECT_TRUE(std::regex_match(result.output,
-            std::regex(std::string("Runtime error ") + code + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        EXPECT_TRUE(std::regex_match(
+            result.output, std::regex(std::string("Runtime error ") + code + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
             << result.output;
         EXPECT_EQ(directory.read("TEMP"), c.board_before);
     }
@@ -259,8 +256,8 @@ TEST(ProfitStops, NameTheirCause)
         } else if (c.kind == Table::unreadable) {
             ASSERT_EQ(symlink("/proc/self/mem", directory.at("PROFIT.DAT").c_str()), 0);
         }
-        RunResult result = testing_support::run_program(SCORER_PATH, {},
-            { { "TASK", "profit" }, { "NO", c.test }, { "RES", "ans" } }, directory.path());
+        RunResult result = testing_support::run_program(
+            SCORER_PATH, {}, {{"TASK", "profit"}, {"NO", c.test}, {"RES", "ans"}}, directory.path());
         EXPECT_NE(result.exit_status, 0) << c.words;
         EXPECT_EQ(result.error, "scorer: " + c.words + "\n");
         EXPECT_EQ(directory.read("TEMP"), BOARD_BEFORE) << c.words;

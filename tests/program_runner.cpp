@@ -43,33 +43,32 @@ std::string read_all(int file)
 
 namespace {
 
-void remove_tree(const std::string& path)
-{
-    struct stat status;
-    if (lstat(path.c_str(), &status) != 0)
-        return;
-    if (S_ISDIR(status.st_mode)) {
-        chmod(path.c_str(), 0700);
-        if (DIR* listing = opendir(path.c_str())) {
-            while (dirent* entry = readdir(listing)) {
-                std::string name = entry->d_name;
-                if (name != "." && name != "..")
-                    remove_tree(path + "/" + name);
+    void remove_tree(const std::string& path)
+    {
+        struct stat status;
+        if (lstat(path.c_str(), &status) != 0)
+            return;
+        if (S_ISDIR(status.st_mode)) {
+            chmod(path.c_str(), 0700);
+            if (DIR* listing = opendir(path.c_str())) {
+                while (dirent* entry = readdir(listing)) {
+                    std::string name = entry->d_name;
+                    if (name != "." && name != "..")
+                        remove_tree(path + "/" + name);
+                }
+                closedir(listing);
             }
-            closedir(listing);
+            rmdir(path.c_str());
+        } else {
+            unlink(path.c_str());
         }
-        rmdir(path.c_str());
-    } else {
-        unlink(path.c_str());
     }
-}
 
-void make_parents(const std::string& path)
-{
-    for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        mkdir(path.substr(0, slash).c_str(), 0755);
-}
-
+    void make_parents(const std::string& path)
+    {
+        for (size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
+            mkdir(path.substr(0, slash).c_str(), 0755);
+    }
 
 }  // namespace
 
@@ -139,7 +138,8 @@ std::vector<std::string> TempDirectory::list() const
     return names;
 }
 
-SmallFilesystem::SmallFilesystem(const std::string& path) : m_path(path)
+SmallFilesystem::SmallFilesystem(const std::string& path)
+    : m_path(path)
 {
     m_mounted = mount("tmpfs", path.c_str(), "tmpfs", 0, "size=16k") == 0;
 }
@@ -156,8 +156,7 @@ void SmallFilesystem::fill() const
     if (filler == nullptr)
         throw std::runtime_error("cannot fill " + m_path);
     std::setvbuf(filler, nullptr, _IONBF, 0);
-    while (std::fputc('f', filler) != EOF) {
-    }
+    while (std::fputc('f', filler) != EOF) {}
     std::fclose(filler);
 }
 
@@ -219,8 +218,7 @@ RunResult run_program_raw_environment(const std::string& program, const std::vec
     int error = anonymous_file();
     pid_t child = start_program(program, arguments, environment, directory, output, error, time_bound_seconds);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0) {
-    }
+    while (waitpid(child, &status, 0) < 0) {}
     RunResult result;
     if (WIFEXITED(status))
         result.exit_status = WEXITSTATUS(status);

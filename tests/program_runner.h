@@ -63,10 +63,10 @@ private:
 };
 
 struct RunResult {
-    int exit_status = -1;     // the exit status, or -1 when the program died of a signal
-    int signal = 0;           // the signal that ended it, if any
-    std::string output;       // everything written to standard output
-    std::string error;        // everything written to standard error
+    int exit_status = -1;  // the exit status, or -1 when the program died of a signal
+    int signal = 0;        // the signal that ended it, if any
+    std::string output;    // everything written to standard output
+    std::string error;     // everything written to standard error
 };
 
 /// A report file of "key:value" lines read into keys and values. A line that is not "key:value"

@@ -25,8 +25,8 @@ protected:
 
 TEST_F(ReportFileTest, SecondsHaveThreeDecimals)
 {
-    const std::pair<uint32_t, const char*> cases[] = {
-        {0, "0.000"}, {5, "0.005"}, {70, "0.070"}, {1234, "1.234"}, {60000, "60.000"}, {4294967295u, "4294967.295"}};
+    const std::pair<uint32_t, const char*> cases[]
+        = {{0, "0.000"}, {5, "0.005"}, {70, "0.070"}, {1234, "1.234"}, {60000, "60.000"}, {4294967295u, "4294967.295"}};
     report_start("r");
     report_open();
     for (const auto& [milliseconds, text] : cases)

@@ -16,9 +16,9 @@
 namespace {
 
 using runner_testing::CHILD;
-using runner_testing::RUNNER;
 using runner_testing::run_log_lines;
 using runner_testing::run_runner;
+using runner_testing::RUNNER;
 using testing_support::RunResult;
 using testing_support::TempDirectory;
 using Report = std::map<std::string, std::string>;
@@ -42,8 +42,8 @@ double seconds_of(const std::string& text)
 struct ReportCase {
     const char* what;
     std::vector<std::string> arguments;
-    Report expected;        // every key but the measured ones, with its value
-    bool measured = true;   // time, time-wall and max-rss are there
+    Report expected;       // every key but the measured ones, with its value
+    bool measured = true;  // time, time-wall and max-rss are there
 };
 
 TEST(RunReport, OneLinePerFactForEveryWayARunEnds)
@@ -61,10 +61,10 @@ TEST(RunReport, OneLinePerFactForEveryWayARunEnds)
         // Limit 0 is used up at the first tick; a child that ended before it is logged with the
         // limit, and is out of time although nobody killed it.
         {"ended in the last tick", {"0", CHILD, "exit", "3"}, {{"status", "TO"}, {"message", "Time limit exceeded"}}},
-        {"not found", {"5", "./missing"},
-            {{"status", "XX"}, {"message", "cannot start ./missing: file not found (2)"}}, false},
-        {"no run bit", {"5", "./plain"},
-            {{"status", "XX"}, {"message", "cannot start ./plain: access denied (5)"}}, false},
+        {"not found", {"5", "./missing"}, {{"status", "XX"}, {"message", "cannot start ./missing: file not found (2)"}},
+            false},
+        {"no run bit", {"5", "./plain"}, {{"status", "XX"}, {"message", "cannot start ./plain: access denied (5)"}},
+            false},
     };
     for (const ReportCase& test : cases) {
         TempDirectory directory;
@@ -171,8 +171,8 @@ TEST(RunnerLimitValues, NotAPositiveDecimalNumberStartsNothing)
     for (const char* name : {"HOURVANE_MEMORY", "HOURVANE_OUTPUT", "HOURVANE_PROCESSES"}) {
         for (std::string value : {"abc", "0", "00", "-5", "+5", " 5", "5 ", "1.5", "64k", "$40"}) {
             TempDirectory directory;
-            RunResult result = run_runner(directory, {"5", CHILD, "write", "ran", "yes"},
-                {{name, value}, {"HOURVANE_REPORT", REPORT}});
+            RunResult result = run_runner(
+                directory, {"5", CHILD, "write", "ran", "yes"}, {{name, value}, {"HOURVANE_REPORT", REPORT}});
             EXPECT_EQ(result.exit_status, 1) << name << "=" << value;
             EXPECT_EQ(result.output, "Error: wrong " + std::string(name) + " value: " + value + "\r\n");
             EXPECT_TRUE(directory.list().empty()) << name << "=" << value << ": no child, no run log, no report";
@@ -185,7 +185,8 @@ TEST(RunnerLimitValues, PositiveDecimalNumbersRunTheChild)
     for (std::string value : {"1048576", "007000000", "99999999999999999999"}) {
         TempDirectory directory;
         RunResult result = run_runner(directory, {"5", CHILD, "write", "ran", "yes"},
-            {{"HOURVANE_MEMORY", value}, {"HOURVANE_OUTPUT", value}, {"HOURVANE_PROCESSES", value}, {"HOURVANE_REPORT", REPORT}});
+            {{"HOURVANE_MEMORY", value}, {"HOURVANE_OUTPUT", value}, {"HOURVANE_PROCESSES", value},
+                {"HOURVANE_REPORT", REPORT}});
         EXPECT_EQ(result.exit_status, 0) << value;
         EXPECT_EQ(directory.read("ran"), "yes") << value;
         EXPECT_EQ(read_report(directory)["status"], "OK") << value;
@@ -229,7 +230,8 @@ TEST(RunnerOptInLimits, WithoutAGroupMemoryLimitRefusesA200MiBAllocationToEachPr
 TEST(RunnerOptInLimits, OutputLimitEndsYesAtOneMiBWithSignal25)
 {
     TempDirectory directory;
-    RunResult result = run_runner(directory, {"10", "/usr/bin/yes"}, {{"HOURVANE_OUTPUT", "1024"}, {"HOURVANE_REPORT", REPORT}});
+    RunResult result
+        = run_runner(directory, {"10", "/usr/bin/yes"}, {{"HOURVANE_OUTPUT", "1024"}, {"HOURVANE_REPORT", REPORT}});
     ASSERT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output.size(), 1024u * 1024u) << "standard output is a file, held to the limit";
     Report report = read_report(directory);

@@ -2,8 +2,8 @@
 #include "common/run_time_stop.h"
 
 #include <fcntl.h>
-#include <signal.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -135,9 +135,21 @@ TEST(RunTimeStop, ErrorLocationIsUpperCaseSegmentAndOffset)
 TEST(Rounding, NearestWithTiesToEven)
 {
     const std::pair<long double, int32_t> cases[] = {
-        {0.5L, 0}, {1.5L, 2}, {2.5L, 2}, {-0.5L, 0}, {-1.5L, -2}, {-2.5L, -2}, {0.49999L, 0},
-        {2.50001L, 3}, {-7.6L, -8}, {2147483646.5L, 2147483646}, {2147483647.49L, 2147483647},
-        {-2147483648.5L, INT32_MIN}, {117993607 * 18.2L, 2147483647}, {18.2L, 18}, {0.0L, 0},
+        {0.5L, 0},
+        {1.5L, 2},
+        {2.5L, 2},
+        {-0.5L, 0},
+        {-1.5L, -2},
+        {-2.5L, -2},
+        {0.49999L, 0},
+        {2.50001L, 3},
+        {-7.6L, -8},
+        {2147483646.5L, 2147483646},
+        {2147483647.49L, 2147483647},
+        {-2147483648.5L, INT32_MIN},
+        {117993607 * 18.2L, 2147483647},
+        {18.2L, 18},
+        {0.0L, 0},
     };
     for (const auto& [value, expected] : cases)
         EXPECT_EQ(round_to_int32(value), expected) << static_cast<double>(value);

@@ -28,9 +28,9 @@ namespace {
 using runner_testing::CHILD;
 using runner_testing::kill_marked;
 using runner_testing::marked_processes;
-using runner_testing::RUNNER_PID;
 using runner_testing::run_log_lines;
 using runner_testing::run_runner_as_itself;
+using runner_testing::RUNNER_PID;
 using runner_testing::unique_marker;
 using runner_testing::wall_seconds;
 using testing_support::RunResult;
@@ -100,7 +100,8 @@ const Case ATTACKS[] = {
     {"SIGKILL to the runner", {"kill", "9", RUNNER_PID, "loop"}, 18, 18},
     {"SIGSTOP to the runner", {"kill", "19", RUNNER_PID, "loop"}, 18, 18},
     {"ptrace of the runner", {"ptrace", RUNNER_PID, "loop"}, 18, 18},
-    {"open-file limit of 3 for the runner, and a daemon", {"prlimit", RUNNER_PID, "daemon", "daemon.pid", "exit", "0"}, 0, 17},
+    {"open-file limit of 3 for the runner, and a daemon", {"prlimit", RUNNER_PID, "daemon", "daemon.pid", "exit", "0"},
+        0, 17},
 };
 
 TEST(RunnerBox, LeftoversNeverOutliveTheRun)
@@ -128,8 +129,8 @@ TEST(RunnerBox, OutsideSignalsEndTheBoxWithTheRunner)
         std::string marker = unique_marker();
         size_t seen = 0;
         auto sent = std::chrono::steady_clock::now();
-        RunResult result = run_runner_as_itself(directory.path(), {"60", CHILD, "mark", marker, "chain", "50", "loop"}, {},
-            [&](pid_t runner) {
+        RunResult result = run_runner_as_itself(
+            directory.path(), {"60", CHILD, "mark", marker, "chain", "50", "loop"}, {}, [&](pid_t runner) {
                 // The runner and its keeper carry the marker too.
                 auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
                 while ((seen = marked_processes(marker).size()) < 53 && std::chrono::steady_clock::now() < give_up)
@@ -158,7 +159,7 @@ TEST(RunnerBox, TwoThousandLeftoversAreEndedOffTheClock)
             TempDirectory directory;
             std::string marker = unique_marker();
             RunResult result;
-                    auto started = std::chrono::steady_clock::now();
+            auto started = std::chrono::steady_clock::now();
             double wall = wall_seconds([&] {
                 result = run_runner_as_itself(directory.path(),
                     {seconds, CHILD, "mark", marker, "leave", "2000", "sleep", "150", "clock", "ended", "exit", "0"},
@@ -166,7 +167,8 @@ TEST(RunnerBox, TwoThousandLeftoversAreEndedOffTheClock)
             });
             EXPECT_EQ(result.exit_status, 0);
             // The program's own time, from before the runner's start to the program's end.
-            std::chrono::steady_clock::time_point ended{std::chrono::nanoseconds(std::atoll(directory.read("ended").c_str()))};
+            std::chrono::steady_clock::time_point ended{
+                std::chrono::nanoseconds(std::atoll(directory.read("ended").c_str()))};
             double own = std::chrono::duration<double>(ended - started).count();
             std::vector<long> lines = run_log_lines(directory);
             ASSERT_EQ(lines.size(), 1u);
@@ -212,7 +214,8 @@ TEST(RunnerUser, ChildRunsAsTheUserNamed)
             std::vector<std::string> environment = box->m_environment;
             environment.push_back("HOURVANE_USER=" + user);
             RunResult result = run_runner_as_itself(directory.path(),
-                {"5", child, "ids", directory.at("ids.txt"), "write", directory.at("Hourvane.Txt"), "overwritten"}, environment);
+                {"5", child, "ids", directory.at("ids.txt"), "write", directory.at("Hourvane.Txt"), "overwritten"},
+                environment);
             EXPECT_EQ(result.exit_status, 0);
             EXPECT_EQ(directory.read("ids.txt"), ids);
             std::vector<long> lines = run_log_lines(directory);
@@ -221,11 +224,12 @@ TEST(RunnerUser, ChildRunsAsTheUserNamed)
         }
     }
     TempDirectory directory;
-    RunResult unknown = run_runner_as_itself(directory.path(), {"5", CHILD, "write", "ran", "yes"},
-        {"HOURVANE_USER=no-such-user-of-hourvane"});
+    RunResult unknown = run_runner_as_itself(
+        directory.path(), {"5", CHILD, "write", "ran", "yes"}, {"HOURVANE_USER=no-such-user-of-hourvane"});
     EXPECT_EQ(unknown.exit_status, 2);
-    EXPECT_TRUE(testing::internal::RE::FullMatch(unknown.output, testing::internal::RE(
-        "Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << unknown.output;
+    EXPECT_TRUE(testing::internal::RE::FullMatch(
+        unknown.output, testing::internal::RE("Runtime error 002 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << unknown.output;
     EXPECT_EQ(unknown.error, "Hourvane: HOURVANE_USER names no user: no-such-user-of-hourvane\n");
     EXPECT_TRUE(directory.list().empty()) << "nothing started, nothing logged";
 }

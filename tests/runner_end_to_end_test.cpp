@@ -10,11 +10,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <map>
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -23,9 +23,9 @@
 namespace {
 
 using runner_testing::CHILD;
-using runner_testing::RUNNER;
 using runner_testing::run_log_lines;
 using runner_testing::run_runner;
+using runner_testing::RUNNER;
 using testing_support::RunResult;
 using testing_support::TempDirectory;
 
@@ -65,8 +65,9 @@ TEST(RunnerTimeArgument, LimitOutside32BitsIsStop207BeforeTheChild)
         TempDirectory directory;
         RunResult result = run_runner(directory, {seconds, CHILD, "write", "ran", "yes"});
         EXPECT_EQ(result.exit_status, 207) << seconds;
-        EXPECT_TRUE(testing::internal::RE::FullMatch(result.output, testing::internal::RE(
-            "Runtime error 207 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << result.output;
+        EXPECT_TRUE(testing::internal::RE::FullMatch(
+            result.output, testing::internal::RE("Runtime error 207 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+            << result.output;
         EXPECT_EQ(result.error, "Hourvane: a limit of " + seconds + " seconds is more ticks than 32 bits hold\n");
         EXPECT_TRUE(directory.list().empty()) << seconds << ": no child, no run log";
     }
@@ -80,9 +81,11 @@ TEST(RunnerTickClock, NoTimerToBeHadIsStop8BeforeTheChild)
     RunResult result = testing_support::run_program("/usr/bin/prlimit",
         {"--sigpending=0", RUNNER, "1", CHILD, "write", "ran", "yes"}, ENVIRONMENT, directory.path(), 10);
     EXPECT_EQ(result.exit_status, 8);
-    EXPECT_TRUE(testing::internal::RE::FullMatch(result.output, testing::internal::RE(
-        "Runtime error 008 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << result.output;
-    EXPECT_EQ(result.error, "Hourvane: cannot start the tick clock, so no time limit could be kept: not enough memory (8)\n");
+    EXPECT_TRUE(testing::internal::RE::FullMatch(
+        result.output, testing::internal::RE("Runtime error 008 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << result.output;
+    EXPECT_EQ(
+        result.error, "Hourvane: cannot start the tick clock, so no time limit could be kept: not enough memory (8)\n");
     EXPECT_TRUE(directory.list().empty()) << "no child, no run log";
 }
 
@@ -91,8 +94,9 @@ TEST(RunnerChild, ArgumentsAreTheTailSplitAtBlanksAndControlCharacters)
     TempDirectory directory;
     RunResult result = run_runner(directory, {"5", CHILD, "args", "out.txt", "a  b", "c\td", "e", "$x*"}, ENVIRONMENT);
     ASSERT_EQ(result.exit_status, 0);
-    std::string expected = "arg:" + CHILD + "\narg:args\narg:out.txt\narg:a\narg:b\narg:c\narg:d\narg:e\narg:$x*\n"
-        "env:PROBE=probe value\nenv:SECOND=2\n";
+    std::string expected = "arg:" + CHILD
+        + "\narg:args\narg:out.txt\narg:a\narg:b\narg:c\narg:d\narg:e\narg:$x*\n"
+          "env:PROBE=probe value\nenv:SECOND=2\n";
     EXPECT_EQ(directory.read("out.txt"), expected);
 }
 
@@ -100,7 +104,8 @@ TEST(RunnerChild, TailIsCutAt255Characters)
 {
     TempDirectory directory;
     // "args out.txt " takes 13 characters, so 242 of the long argument remain.
-    RunResult result = run_runner(directory, {"5", CHILD, "args", "out.txt", std::string(300, 'x'), "lost"}, ENVIRONMENT);
+    RunResult result
+        = run_runner(directory, {"5", CHILD, "args", "out.txt", std::string(300, 'x'), "lost"}, ENVIRONMENT);
     ASSERT_EQ(result.exit_status, 0);
     std::string text = directory.read("out.txt");
     EXPECT_NE(text.find("\narg:" + std::string(242, 'x') + "\nenv:"), std::string::npos) << text;
@@ -175,7 +180,7 @@ TEST(RunnerChild, FailedStartSaysWhyOnStandardError)
         {"./nointerpreter", "Hourvane: cannot start ./nointerpreter: file not found (2)\n"},
     };
     for (const Case& c : cases) {
-            RunResult result = runner_testing::run_runner_as_itself(directory.path(), {"5", c.path}, {});
+        RunResult result = runner_testing::run_runner_as_itself(directory.path(), {"5", c.path}, {});
         EXPECT_EQ(result.exit_status, 0) << c.path;
         EXPECT_EQ(result.output, "") << c.path;
         EXPECT_EQ(result.error, c.line);
@@ -202,7 +207,8 @@ TEST(RunnerChild, PathLongerThan255IsNotCutToAnotherName)
 // A console write to a closed pipe fails and is ignored; the runner is not ended by SIGPIPE.
 TEST(RunnerConsole, ClosedStandardOutputIsIgnored)
 {
-    for (std::vector<std::string> arguments : {std::vector<std::string>{}, {"x"}, {"abc", CHILD}, {"5", CHILD, "ready"}}) {
+    for (std::vector<std::string> arguments :
+        {std::vector<std::string>{}, {"x"}, {"abc", CHILD}, {"5", CHILD, "ready"}}) {
         TempDirectory directory;
         int pipe_ends[2];
         ASSERT_EQ(pipe(pipe_ends), 0);
@@ -310,7 +316,9 @@ TEST(RunnerRunLog, CreatedThenAppendedWithCrLf)
 TEST(RunnerRunLog, EndMarkAndWhatFollowsItAreCutFirst)
 {
     TempDirectory directory;
-    directory.write("Hourvane.Txt", "12\r\n34\r\n\x1A" "after the end mark");
+    directory.write("Hourvane.Txt",
+        "12\r\n34\r\n\x1A"
+        "after the end mark");
     ASSERT_EQ(run_runner(directory, {"-1", CHILD}).exit_status, 0);
     EXPECT_EQ(directory.read("Hourvane.Txt"), "12\r\n34\r\n0\r\n");
 }
@@ -331,8 +339,9 @@ TEST(RunnerRunLog, ReadOnlyRunLogIsStop5AfterTheChildRan)
     chmod(directory.at("Hourvane.Txt").c_str(), 0444);
     RunResult result = run_runner(directory, {"5", CHILD, "write", "ran", "yes"});
     EXPECT_EQ(result.exit_status, 5);
-    EXPECT_TRUE(testing::internal::RE::FullMatch(result.output, testing::internal::RE(
-        "Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n"))) << result.output;
+    EXPECT_TRUE(testing::internal::RE::FullMatch(
+        result.output, testing::internal::RE("Runtime error 005 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
+        << result.output;
     EXPECT_EQ(result.error, "Hourvane: cannot append to Hourvane.Txt: access denied (5)\n");
     EXPECT_EQ(directory.read("ran"), "yes");
     EXPECT_EQ(directory.read("Hourvane.Txt"), "5\r\n");
@@ -377,8 +386,8 @@ TEST(RunnerRunLog, PipesAndSocketsFailAtOnceDevicesTakeTheLine)
         } else {
             ASSERT_EQ(symlink(test.what, log.c_str()), 0);
         }
-        RunResult result = testing_support::run_program(RUNNER, {"5", CHILD, "write", "ran", "yes"}, ENVIRONMENT,
-            directory.path(), 5);
+        RunResult result = testing_support::run_program(
+            RUNNER, {"5", CHILD, "write", "ran", "yes"}, ENVIRONMENT, directory.path(), 5);
         EXPECT_EQ(result.signal, 0) << test.what << ": the runner waited";
         EXPECT_EQ(result.exit_status, test.status) << test.what;
         EXPECT_EQ(result.error, test.words) << test.what;

@@ -56,19 +56,22 @@ TEST_F(RunnerOnDos, WithoutACoprocessorItOnlySaysSoAndEndsWith255)
         EXPECT_EQ(run(" 10 CHILD.EXE"), 255);
         EXPECT_EQ(fake::standard_output(), "Numeric co-processor required\r\n");
         EXPECT_TRUE(fake::children().empty());
-        EXPECT_EQ(fake::file_names(), std::vector<std::string> {"CHILD.EXE"}) << "no run log";
+        EXPECT_EQ(fake::file_names(), std::vector<std::string>{"CHILD.EXE"}) << "no run log";
         EXPECT_EQ(read_table(), m_power_on_table);
     }
 }
 
 TEST_F(RunnerOnDos, ArgumentsAreSplitAtBlanksAndControlCharacters)
 {
-    EXPECT_EQ(run("\t5\x01" "CHILD.EXE\x1Fx  y\x7Fz\xFF\r", {.m_ticks = 5}), 0);
+    EXPECT_EQ(run("\t5\x01"
+                  "CHILD.EXE\x1Fx  y\x7Fz\xFF\r",
+                  {.m_ticks = 5}),
+        0);
     ASSERT_EQ(fake::children().size(), 1u);
     fake::ChildSeen child = fake::children()[0];
     EXPECT_EQ(child.m_path, "CHILD.EXE");
     EXPECT_EQ(child.m_tail, "x y\x7Fz\xFF ");
-    EXPECT_EQ(child.m_arguments, (std::vector<std::string> {"x", "y\x7Fz\xFF"}));
+    EXPECT_EQ(child.m_arguments, (std::vector<std::string>{"x", "y\x7Fz\xFF"}));
     EXPECT_EQ(fake::file_bytes("Hourvane.Txt"), "5\r\n");
 }
 
@@ -78,7 +81,7 @@ TEST_F(RunnerOnDos, TheCommandTailKeeps126Characters)
     std::string a(50, 'a'), b(50, 'b'), c(50, 'c');
     EXPECT_EQ(run("1 CHILD.EXE " + a + " " + b + " " + c), 0);
     ASSERT_EQ(fake::children().size(), 1u);
-    EXPECT_EQ(fake::children()[0].m_arguments, (std::vector<std::string> {a, b, c.substr(0, 12)}));
+    EXPECT_EQ(fake::children()[0].m_arguments, (std::vector<std::string>{a, b, c.substr(0, 12)}));
     EXPECT_EQ(fake::children()[0].m_tail, a + " " + b + " " + c.substr(0, 12) + " ");
 }
 
@@ -92,7 +95,10 @@ TEST_F(RunnerOnDos, EachRunAppendsItsTicksToTheRunLog)
     const Case cases[] = {
         {"created", nullptr, "36\r\n"},
         {"appended", "7\r\n", "7\r\n36\r\n"},
-        {"end mark cut", "7\r\n\x1A" "junk", "7\r\n36\r\n"},
+        {"end mark cut",
+            "7\r\n\x1A"
+            "junk",
+            "7\r\n36\r\n"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);
@@ -141,7 +147,7 @@ TEST_F(RunnerOnDos, WithoutATickClockItStopsBeforeAnythingStarts)
     EXPECT_EQ(fake::standard_error(),
         "Hourvane: cannot start the tick clock, so no time limit could be kept: not enough memory (8)\r\n");
     EXPECT_TRUE(fake::children().empty());
-    EXPECT_EQ(fake::file_names(), std::vector<std::string> {"CHILD.EXE"}) << "no run log";
+    EXPECT_EQ(fake::file_names(), std::vector<std::string>{"CHILD.EXE"}) << "no run log";
     EXPECT_EQ(read_table(), m_power_on_table);
     EXPECT_EQ(fake::terminal_saves(), 0u);
 }
@@ -191,7 +197,8 @@ TEST_F(RunnerOnDos, CtrlBreakEndsTheChildOrTheRunner)
         runtime_start();
         text_write_string(g_standard_output, "waiting");
         fake::press_break();
-    }), 255);
+    }),
+        255);
     EXPECT_EQ(fake::standard_output(), "waiting");
 }
 

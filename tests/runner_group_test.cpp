@@ -78,7 +78,8 @@ std::string own_group_folder(const std::string& controller)
             continue;
         std::string list = "," + line.substr(first + 1, second - first - 1) + ",";
         std::string path = line.substr(second + 1);
-        bool wanted = controller.empty() ? line.rfind("0::", 0) == 0 : list.find("," + controller + ",") != std::string::npos;
+        bool wanted
+            = controller.empty() ? line.rfind("0::", 0) == 0 : list.find("," + controller + ",") != std::string::npos;
         if (wanted)
             return mount_point + (path == "/" ? "" : path);
     }
@@ -238,9 +239,10 @@ TEST_P(RunnerGroupLayout, GroupLeftByAKilledRunnerOfTheSameIdIsTakenOver)
     TempDirectory directory;
     // The shell makes the folder its next program would make, then becomes that program.
     std::string left = parent + "/hourvane-$$-1";
-    RunResult result = testing_support::run_program("/bin/sh",
-        {"-c", "mkdir " + left + " && exec \"$0\" 5 \"$1\"", RUNNER, CHILD},
-        {{"HOURVANE_REPORT", REPORT}, {"HOURVANE_MEMORY", "65536"}, {"HOURVANE_TEST_GROUP", layout()}}, directory.path());
+    RunResult result
+        = testing_support::run_program("/bin/sh", {"-c", "mkdir " + left + " && exec \"$0\" 5 \"$1\"", RUNNER, CHILD},
+            {{"HOURVANE_REPORT", REPORT}, {"HOURVANE_MEMORY", "65536"}, {"HOURVANE_TEST_GROUP", layout()}},
+            directory.path());
     EXPECT_EQ(result.exit_status, 0) << result.error;
     EXPECT_EQ(read_report(directory)["memory-limit"], "box");
 }
@@ -321,9 +323,8 @@ TEST_P(RunnerGroupLayout, GroupIsRemovedAfterTheRun)
     TempDirectory directory;
     pid_t runner = 0;
     bool seen_during = false;
-    runner_testing::run_runner_as_itself(directory.path(),
-        {"5", CHILD, "sleep", "300", "leave", "3"}, {"HOURVANE_MEMORY=65536", "HOURVANE_TEST_GROUP=" + layout},
-        [&](pid_t pid) {
+    runner_testing::run_runner_as_itself(directory.path(), {"5", CHILD, "sleep", "300", "leave", "3"},
+        {"HOURVANE_MEMORY=65536", "HOURVANE_TEST_GROUP=" + layout}, [&](pid_t pid) {
             runner = pid;
             for (int waited = 0; waited < 3000 && !seen_during; waited += 10) {
                 seen_during = access((parent + "/hourvane-" + std::to_string(pid) + "-1").c_str(), F_OK) == 0;

@@ -14,9 +14,9 @@
 namespace {
 
 using runner_testing::CHILD;
-using runner_testing::RUNNER;
 using runner_testing::run_log_lines;
 using runner_testing::run_runner;
+using runner_testing::RUNNER;
 using runner_testing::wall_seconds;
 using testing_support::RunResult;
 using testing_support::TempDirectory;

@@ -23,8 +23,8 @@
 namespace {
 
 using runner_testing::CHILD;
-using runner_testing::RUNNER;
 using runner_testing::run_log_lines;
+using runner_testing::RUNNER;
 using testing_support::TempDirectory;
 
 constexpr unsigned short ROWS = 30;
@@ -32,7 +32,7 @@ constexpr unsigned short COLUMNS = 100;
 
 struct TerminalRun {
     int exit_status = -1;
-    int signal = 0;  // the signal that ended it, if any
+    int signal = 0;      // the signal that ended it, if any
     std::string output;  // what reached the terminal
     termios before = {};
     termios after = {};
@@ -111,9 +111,9 @@ TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<st
             if (got > 0)
                 run.output.append(buffer, static_cast<size_t>(got));
         }
-        bool due = interrupt == Interrupt::when_ready
-            ? run.output.find("ready") != std::string::npos
-            : interrupt == Interrupt::after_a_while && std::chrono::steady_clock::now() > started + std::chrono::milliseconds(500);
+        bool due = interrupt == Interrupt::when_ready ? run.output.find("ready") != std::string::npos
+                                                      : interrupt == Interrupt::after_a_while
+                && std::chrono::steady_clock::now() > started + std::chrono::milliseconds(500);
         if (due && !interrupted) {
             if (write(master, "\x03", 1) == 1)
                 interrupted = true;
@@ -184,8 +184,8 @@ TEST(RunnerTerminal, NothingIsDrawnBeforeTheNineteenthTick)
 TEST(RunnerTerminal, NoControllingTerminalDrawsNothingAndRunsAsUsual)
 {
     TempDirectory directory;
-    testing_support::RunResult result =
-        testing_support::run_program("/usr/bin/setsid", {"-w", RUNNER, "2", CHILD, "loop"}, {}, directory.path());
+    testing_support::RunResult result
+        = testing_support::run_program("/usr/bin/setsid", {"-w", RUNNER, "2", CHILD, "loop"}, {}, directory.path());
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(run_log_lines(directory), std::vector<long>{36});
@@ -211,7 +211,8 @@ TEST(RunnerTerminal, ForegroundGroupTakenByTheChildIsPutBack)
         arguments.insert(arguments.end(), ending.begin(), ending.end());
         TerminalRun run = run_on_terminal(directory, arguments, Interrupt::never, "/bin/sh");
         EXPECT_EQ(run.exit_status, 0) << ending[0];
-        EXPECT_EQ(directory.read("foreground.txt"), "yes") << ending[0] << ": the script's next command has the terminal";
+        EXPECT_EQ(directory.read("foreground.txt"), "yes")
+            << ending[0] << ": the script's next command has the terminal";
         EXPECT_NE(run.output.find("after"), std::string::npos);
         EXPECT_TRUE(same_settings(run.before, run.after)) << ending[0];
     }
@@ -291,7 +292,8 @@ TEST(RunnerTerminal, CtrlCIsTheChildsWhenItHandlesOrIgnoresIt)
 {
     for (std::string how : {"ignore", "handle"}) {
         TempDirectory directory;
-        TerminalRun run = run_on_terminal(directory, {"1", CHILD, "sigint", how, "ready", "loop"}, Interrupt::when_ready);
+        TerminalRun run
+            = run_on_terminal(directory, {"1", CHILD, "sigint", how, "ready", "loop"}, Interrupt::when_ready);
         EXPECT_EQ(run.exit_status, 0) << how;
         EXPECT_EQ(run_log_lines(directory), std::vector<long>{18}) << how << ": the child ran to its limit";
         EXPECT_EQ(run.output.find("caught") != std::string::npos, how == "handle");

@@ -83,12 +83,12 @@ testing_support::RunResult run_runner_as_itself(const std::string& directory, co
         script += argument == RUNNER_PID ? " $$" : " '" + argument + "'";
     int output = testing_support::anonymous_file();
     int error = testing_support::anonymous_file();
-    pid_t runner = testing_support::start_program("/bin/sh", {"-c", script, RUNNER}, environment, directory, output, error);
+    pid_t runner
+        = testing_support::start_program("/bin/sh", {"-c", script, RUNNER}, environment, directory, output, error);
     if (meanwhile)
         meanwhile(runner);
     int status = 0;
-    while (waitpid(runner, &status, 0) < 0) {
-    }
+    while (waitpid(runner, &status, 0) < 0) {}
     testing_support::RunResult result;
     if (WIFEXITED(status))
         result.exit_status = WEXITSTATUS(status);

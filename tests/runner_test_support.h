@@ -23,7 +23,8 @@ inline testing_support::RunResult run_runner(const testing_support::TempDirector
 }
 
 /// The numbers of the run log's lines; a line that is not digits and CR LF fails the test.
-std::vector<long> run_log_lines(const testing_support::TempDirectory& directory, const std::string& name = "Hourvane.Txt");
+std::vector<long> run_log_lines(
+    const testing_support::TempDirectory& directory, const std::string& name = "Hourvane.Txt");
 
 /// True while a process with that id exists (a zombie counts).
 inline bool process_exists(pid_t pid) { return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM); }

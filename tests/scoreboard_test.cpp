@@ -32,15 +32,12 @@ protected:
         m_run.m_result_lines[1].store("1+2");
         m_run.m_result_lines[2].store(StringView(std::string(255, 'r').c_str(), 255));
     }
-    void TearDown() override
-    {
-        g_linux_syscalls = LINUX_REAL_SYSCALLS;
-    }
+    void TearDown() override { g_linux_syscalls = LINUX_REAL_SYSCALLS; }
 
     void expect_old_board_only()
     {
         EXPECT_EQ(m_directory.read("TEMP"), OLD_BOARD);
-        EXPECT_EQ(m_directory.list(), std::vector<std::string> {"TEMP"});
+        EXPECT_EQ(m_directory.list(), std::vector<std::string>{"TEMP"});
     }
 
     TempDirectory m_directory;
@@ -54,7 +51,7 @@ TEST_F(ScoreboardSaveTest, WritesTheFourLines)
 {
     scoreboard_save(m_run);
     EXPECT_EQ(m_directory.read("TEMP"), NEW_BOARD);
-    EXPECT_EQ(m_directory.list(), std::vector<std::string> {"TEMP"});
+    EXPECT_EQ(m_directory.list(), std::vector<std::string>{"TEMP"});
 }
 
 TEST_F(ScoreboardSaveTest, StartsWithNoErrorPending)
@@ -62,16 +59,41 @@ TEST_F(ScoreboardSaveTest, StartsWithNoErrorPending)
     io_error_set(106);
     scoreboard_save(m_run);
     EXPECT_EQ(m_directory.read("TEMP"), NEW_BOARD);
-    EXPECT_EQ(m_directory.list(), std::vector<std::string> {"TEMP"});
+    EXPECT_EQ(m_directory.list(), std::vector<std::string>{"TEMP"});
 }
 
-ssize_t write_no_space(int, const void*, size_t) { errno = ENOSPC; return -1; }
+ssize_t write_no_space(int, const void*, size_t)
+{
+    errno = ENOSPC;
+    return -1;
+}
 ssize_t write_short(int fd, const void* buffer, size_t count) { return ::write(fd, buffer, count > 4 ? 4 : count); }
-int close_io_error(int fd) { ::close(fd); errno = EIO; return -1; }
-int rename_cross_device(const char*, const char*) { errno = EXDEV; return -1; }
-int rename_io_error(const char*, const char*) { errno = EIO; return -1; }
-int open_no_handles(const char*, int, mode_t) { errno = EMFILE; return -1; }
-int fsync_io_error(int) { errno = EIO; return -1; }
+int close_io_error(int fd)
+{
+    ::close(fd);
+    errno = EIO;
+    return -1;
+}
+int rename_cross_device(const char*, const char*)
+{
+    errno = EXDEV;
+    return -1;
+}
+int rename_io_error(const char*, const char*)
+{
+    errno = EIO;
+    return -1;
+}
+int open_no_handles(const char*, int, mode_t)
+{
+    errno = EMFILE;
+    return -1;
+}
+int fsync_io_error(int)
+{
+    errno = EIO;
+    return -1;
+}
 
 // Counts the writes: the first one goes through, the others find the disk full.
 ssize_t write_then_no_space(int fd, const void* buffer, size_t count)

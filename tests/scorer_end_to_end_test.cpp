@@ -1,8 +1,8 @@
 // End-to-end tests of the scorer: the built program judging one test in a fresh directory,
 // checked by exit status, standard output and the exact bytes of TEMP.
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -113,13 +113,26 @@ struct SeparatorCase {
 TEST_F(ScorerTest, TestSeparatorsAndAnswerNames)
 {
     const SeparatorCase cases[] = {
-        {"1", "1", "3"}, {"2", "2", "x+3"}, {"10", "10", "x+3"}, {"11", "11", "x +3"}, {"12", "12", "x+3"},
-        {"20", "20", "x+3"}, {"21", "21", "x +3"}, {"31", "31", "x +3"}, {"0", "0", "x+3"},
-        {"-1", "-1", "x+3"}, {"-11", "-11", "x+3"}, {"32767", "32767", "x+3"}, {"-32768", "-32768", "x+3"},
+        {"1", "1", "3"},
+        {"2", "2", "x+3"},
+        {"10", "10", "x+3"},
+        {"11", "11", "x +3"},
+        {"12", "12", "x+3"},
+        {"20", "20", "x+3"},
+        {"21", "21", "x +3"},
+        {"31", "31", "x +3"},
+        {"0", "0", "x+3"},
+        {"-1", "-1", "x+3"},
+        {"-11", "-11", "x+3"},
+        {"32767", "32767", "x+3"},
+        {"-32768", "-32768", "x+3"},
         // Not a number: test 0; the text itself stands in the answer's name.
-        {std::nullopt, "", "x+3"}, {"abc", "abc", "x+3"}, {"2 ", "2 ", "x+3"},
+        {std::nullopt, "", "x+3"},
+        {"abc", "abc", "x+3"},
+        {"2 ", "2 ", "x+3"},
         // Leading blanks are skipped by the conversion but kept in the name.
-        {"  11", "  11", "x +3"}, {"$B", "$B", "x +3"},
+        {"  11", "  11", "x +3"},
+        {"$B", "$B", "x +3"},
     };
     for (const SeparatorCase& test : cases) {
         reset();
@@ -170,8 +183,8 @@ TEST_F(ScorerTest, EnvironmentNamesAreUpperCase)
     m_directory.write("TEMP", "0 0 0\r\n\r\nx\r\n\r\n");
     m_directory.write("cost.res", "a");
     m_directory.write("ans/cost.r", "a");
-    RunResult result = testing_support::run_program_raw_environment(SCORER_PATH, {},
-        {"TASK=cost", "No=1", "mark=9", "MARK=2", "RES=ans", "res=elsewhere"}, m_directory.path());
+    RunResult result = testing_support::run_program_raw_environment(
+        SCORER_PATH, {}, {"TASK=cost", "No=1", "mark=9", "MARK=2", "RES=ans", "res=elsewhere"}, m_directory.path());
     expect_saved(result, "0 2 0\r\n\r\nx+2\r\n\r\n");
 }
 
@@ -189,13 +202,12 @@ TEST_F(ScorerTest, StopsLeaveTempUnchanged)
 {
     const std::string board_before = "1 2 3\r\na\r\nb\r\nc\r\n";
     const StopCase cases[] = {
-        {"total 256", "256 0 0\r\n\r\n\r\n\r\n", {}, 201,
-            "TEMP is not a scoreboard: a total outside 0..255 on line 1"},
-        {"total -1", "0 -1 0\r\n\r\n\r\n\r\n", {}, 201,
-            "TEMP is not a scoreboard: a total outside 0..255 on line 1"},
+        {"total 256", "256 0 0\r\n\r\n\r\n\r\n", {}, 201, "TEMP is not a scoreboard: a total outside 0..255 on line 1"},
+        {"total -1", "0 -1 0\r\n\r\n\r\n\r\n", {}, 201, "TEMP is not a scoreboard: a total outside 0..255 on line 1"},
         {"a total that is no number", "1 x 3\r\n", {}, 106, "TEMP is not a scoreboard: bad number on line 1 (106)"},
         {"a total partly a number", "1 2 3x\r\n", {}, 106, "TEMP is not a scoreboard: bad number on line 1 (106)"},
-        {"bad total after CR, lone LF, CR LF", "1\r\n2\n\r\n x\r\n", {}, 106, "TEMP is not a scoreboard: bad number on line 4 (106)"},
+        {"bad total after CR, lone LF, CR LF", "1\r\n2\n\r\n x\r\n", {}, 106,
+            "TEMP is not a scoreboard: bad number on line 4 (106)"},
         {"NO above 32767", board_before, {{"NO", "40000"}}, 201, "NO is outside -32768..32767: 40000"},
         {"NO below -32768", board_before, {{"NO", "-32769"}}, 201, "NO is outside -32768..32767: -32769"},
         {"TASK in capitals", board_before, {{"TASK", "COST"}}, 201,
@@ -212,14 +224,16 @@ TEST_F(ScorerTest, StopsLeaveTempUnchanged)
         {"mark 32767 on 2", board_before, {{"NO", "2"}, {"MARK", "32767"}}, 215, "MARK 32767 overflows the total 2"},
         {"mark 32767 on 0", "0 0 0\r\n", {{"NO", "2"}, {"MARK", "32767"}}, 201,
             "MARK 32767 takes the total 0 outside 0..255"},
-        {"mark 6 on 250", "0 250 0\r\n", {{"NO", "2"}, {"MARK", "6"}}, 201, "MARK 6 takes the total 250 outside 0..255"},
+        {"mark 6 on 250", "0 250 0\r\n", {{"NO", "2"}, {"MARK", "6"}}, 201,
+            "MARK 6 takes the total 250 outside 0..255"},
         {"mark -2 on 1", "0 1 0\r\n", {{"NO", "2"}, {"MARK", "-2"}}, 201, "MARK -2 takes the total 1 outside 0..255"},
         // A mark that would tear the scoreboard, on a pass as on a fail.
         {"mark with CR LF", board_before, {{"NO", "2"}, {"MARK", "2\r\n"}}, 201,
             "MARK holds a line end or byte 26, which TEMP cannot hold"},
         {"mark with CR", board_before, {{"NO", "2"}, {"MARK", "\r2"}}, 201,
             "MARK holds a line end or byte 26, which TEMP cannot hold"},
-        {"mark with LF", board_before, {{"MARK", "2\n"}}, 201, "MARK holds a line end or byte 26, which TEMP cannot hold"},
+        {"mark with LF", board_before, {{"MARK", "2\n"}}, 201,
+            "MARK holds a line end or byte 26, which TEMP cannot hold"},
         {"mark with 26", board_before, {{"NO", "3"}, {"MARK", "2\x1a"}}, 201,
             "MARK holds a line end or byte 26, which TEMP cannot hold"},
     };
@@ -310,8 +324,8 @@ TEST_F(ScorerTest, ExactMatch)
         m_directory.write("ans/cost.r2", test.answer);
         Environment environment = base_environment();
         environment["NO"] = "2";
-        expect_saved(score(environment), test.passes ? "0 3 0\r\n\r\nx+3\r\n\r\n" : "0 0 0\r\n\r\nx+0\r\n\r\n",
-            test.what);
+        expect_saved(
+            score(environment), test.passes ? "0 3 0\r\n\r\nx+3\r\n\r\n" : "0 0 0\r\n\r\nx+0\r\n\r\n", test.what);
     }
 }
 
@@ -324,8 +338,14 @@ TEST_F(ScorerTest, MarksOfAPass)
         std::string line;  // result line 2 after "x"
     };
     const MarkCase cases[] = {
-        {"3", true, 8, "x+3"}, {"", true, 5, "x+"}, {"abc", true, 5, "x+abc"}, {"5 ", true, 5, "x+5 "},
-        {" 5", true, 10, "x+ 5"}, {"-2", true, 3, "x+-2"}, {"$A", true, 15, "x+$A"}, {"-5", true, 0, "x+-5"},
+        {"3", true, 8, "x+3"},
+        {"", true, 5, "x+"},
+        {"abc", true, 5, "x+abc"},
+        {"5 ", true, 5, "x+5 "},
+        {" 5", true, 10, "x+ 5"},
+        {"-2", true, 3, "x+-2"},
+        {"$A", true, 15, "x+$A"},
+        {"-5", true, 0, "x+-5"},
         // A fail appends 0 whatever the mark, even one that would stop a pass.
         {"32768", false, 5, "x+0"},
     };
@@ -409,7 +429,8 @@ TEST_F(ScorerTest, SaveNeverWritesThroughAPlantedLinkAndFollowsTempsOwn)
         m_directory.write("cost.res", "a");
         m_directory.write("ans/cost.r2", "a");
         if (test.temp_link != nullptr) {
-            std::string target = test.temp_link == std::string("ABSOLUTE") ? m_directory.at(test.board_at) : test.temp_link;
+            std::string target
+                = test.temp_link == std::string("ABSOLUTE") ? m_directory.at(test.board_at) : test.temp_link;
             if (test.temp_link == std::string("second")) {
                 ASSERT_EQ(symlink(test.board_at, m_directory.at("second").c_str()), 0);
             }
@@ -465,7 +486,8 @@ TEST_F(ScorerTest, AnswerFileThatFailsToOpenStops)
         {"missing answer", {}, nullptr, 2, "cannot open the answer file ans/cost.r2: file not found (2)"},
         {"missing answer directory", {{"RES", "nowhere"}}, nullptr, 3,
             "cannot open the answer file nowhere/cost.r2: path not found (3)"},
-        {"answer is a directory", {}, "ans/cost.r2/inside", 5, "cannot open the answer file ans/cost.r2: access denied (5)"},
+        {"answer is a directory", {}, "ans/cost.r2/inside", 5,
+            "cannot open the answer file ans/cost.r2: access denied (5)"},
         {"answer directory is a file", {{"RES", "cost.res"}}, nullptr, 3,
             "cannot open the answer file cost.res/cost.r2: path not found (3)"},
     };
@@ -535,16 +557,21 @@ TEST_F(ScorerTest, OnlyRegularFilesAreReadAndNothingWaits)
         const char* file;  // what is planted in place of the file
         Planted kind;
         const char* task;
-        int code;          // 0: judged, the test scoring 0
+        int code;  // 0: judged, the test scoring 0
     };
     const Case cases[] = {
-        {"TEMP", Planted::fifo, "cost", 5}, {"TEMP", Planted::socket, "cost", 5},
+        {"TEMP", Planted::fifo, "cost", 5},
+        {"TEMP", Planted::socket, "cost", 5},
         {"TEMP", Planted::link_to_device, "cost", 5},
-        {"cost.res", Planted::fifo, "cost", 0}, {"cost.res", Planted::socket, "cost", 0},
-        {"cost.res", Planted::link_to_device, "cost", 0}, {"cost.res", Planted::link_to_the_answer, "cost", 0},
-        {"ans/cost.r2", Planted::fifo, "cost", 5}, {"ans/cost.r2", Planted::socket, "cost", 5},
+        {"cost.res", Planted::fifo, "cost", 0},
+        {"cost.res", Planted::socket, "cost", 0},
+        {"cost.res", Planted::link_to_device, "cost", 0},
+        {"cost.res", Planted::link_to_the_answer, "cost", 0},
+        {"ans/cost.r2", Planted::fifo, "cost", 5},
+        {"ans/cost.r2", Planted::socket, "cost", 5},
         {"ans/cost.r2", Planted::link_to_device, "cost", 5},
-        {"PROFIT.DAT", Planted::fifo, "profit", 5}, {"PROFIT.DAT", Planted::socket, "profit", 5},
+        {"PROFIT.DAT", Planted::fifo, "profit", 5},
+        {"PROFIT.DAT", Planted::socket, "profit", 5},
         {"PROFIT.DAT", Planted::link_to_device, "profit", 5},
     };
     for (const Case& test : cases) {
@@ -587,7 +614,7 @@ TEST_F(ScorerTest, DosNamesWork)
     RunResult result = score(environment);
     EXPECT_EQ(result.exit_status, 0) << result.output;
     EXPECT_EQ(m_directory.read("temp"), "0 3 0\r\n\r\nx+3\r\n\r\n");
-    EXPECT_EQ(m_directory.list(), (std::vector<std::string> {"Answers", "Cost.Res", "temp"}));
+    EXPECT_EQ(m_directory.list(), (std::vector<std::string>{"Answers", "Cost.Res", "temp"}));
 }
 
 TEST_F(ScorerTest, LongAbsoluteAnswerDirectory)
@@ -626,8 +653,8 @@ TEST_F(ScorerTest, NameTooLongToKeepOpensNothing)
         if (length < 256) {
             expect_saved(result, "0 3 0\r\n\r\nx+3\r\n\r\n", std::to_string(length));
         } else {
-            expect_stop(result, 3, "0 0 0\r\n\r\nx\r\n\r\n", "256", "cannot open the answer file "
-                + (directory + "/cost.r10").substr(0, 255) + ": path not found (3)");
+            expect_stop(result, 3, "0 0 0\r\n\r\nx\r\n\r\n", "256",
+                "cannot open the answer file " + (directory + "/cost.r10").substr(0, 255) + ": path not found (3)");
         }
     }
     // An output name of 256 bytes is a missing output, though its first 255 name a file.

@@ -40,7 +40,7 @@ TEST_F(ScorerOnDos, JudgesATestAndClosesEveryFile)
     fake::file_put("ANSWERS\\COST.R3", "17\r\n");
     EXPECT_EQ(judge(), 0);
     EXPECT_EQ(fake::file_bytes("TEMP"), "4 5 7\r\n\r\n3+1+5\r\n7\r\n");
-    EXPECT_EQ(fake::file_names(), (std::vector<std::string> {"ANSWERS\\COST.R3", "TEMP", "cost.res"}));
+    EXPECT_EQ(fake::file_names(), (std::vector<std::string>{"ANSWERS\\COST.R3", "TEMP", "cost.res"}));
     EXPECT_EQ(fake::open_handle_count(), 0);
     EXPECT_EQ(fake::standard_output(), "");
 }
@@ -104,7 +104,7 @@ TEST_F(ScorerOnDos, AnUnreadableScoreboardStopsBeforeAnythingIsWritten)
     fake::file_put("ANSWERS\\COST.R3", "17\r\n");
     EXPECT_EQ(judge(), 154);
     EXPECT_EQ(fake::file_bytes("TEMP"), OLD_BOARD);
-    EXPECT_EQ(fake::file_names(), (std::vector<std::string> {"ANSWERS\\COST.R3", "TEMP", "cost.res"}));
+    EXPECT_EQ(fake::file_names(), (std::vector<std::string>{"ANSWERS\\COST.R3", "TEMP", "cost.res"}));
 }
 
 }  // namespace

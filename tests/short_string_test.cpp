@@ -8,7 +8,10 @@
 namespace {
 
 template <uint8_t N>
-std::string text_of(const ShortString<N>& value) { return std::string(value.data(), value.length()); }
+std::string text_of(const ShortString<N>& value)
+{
+    return std::string(value.data(), value.length());
+}
 
 StringView view_of(const std::string& text) { return StringView(text.data(), static_cast<uint16_t>(text.size())); }
 
@@ -60,7 +63,9 @@ TEST(ShortString, EqualityNeedsTheSameLengthAndBytes)
     cut.store("abc");
     EXPECT_TRUE(cut == String("abc"));
     const char high[] = {'\xE9', 'a'};
-    EXPECT_FALSE(String(StringView(high, 2)) == StringView("\x69" "a"));
+    EXPECT_FALSE(String(StringView(high, 2))
+        == StringView("\x69"
+                      "a"));
     EXPECT_TRUE(String(StringView(high, 2)) == StringView(high, 2));
 }
 

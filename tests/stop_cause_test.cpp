@@ -23,8 +23,11 @@ TEST(StopCause, NamedCauseStandsAndCodeGivesWordsOtherwise)
     EXPECT_EQ(text(stop_cause_words()), "TASK is not set");
 
     const std::pair<uint16_t, const char*> unnamed[] = {
-        {201, "a value out of range (201)"}, {215, "arithmetic overflow (215)"},
-        {207, "invalid operation (207)"}, {101, "disk full (101)"}, {154, "data error (154)"},
+        {201, "a value out of range (201)"},
+        {215, "arithmetic overflow (215)"},
+        {207, "invalid operation (207)"},
+        {101, "disk full (101)"},
+        {154, "data error (154)"},
     };
     for (const auto& [code, words] : unnamed) {
         stop_cause().add("a step that passed");

@@ -68,8 +68,8 @@ const std::string NEW_BOARD = "0 7 0\r\n\r\n1+3\r\n\r\n";
 const std::string OLD_LOG = "17\r\n";
 const std::string NEW_LOG = "17\r\n0\r\n";
 
-void expect_end(const RunResult& result, int status, const std::string& program, const std::string& words,
-    const std::string& call)
+void expect_end(
+    const RunResult& result, int status, const std::string& program, const std::string& words, const std::string& call)
 {
     EXPECT_EQ(result.exit_status, status) << program << ", " << call << " failing: " << result.error;
     if (status == 0) {
@@ -77,8 +77,8 @@ void expect_end(const RunResult& result, int status, const std::string& program,
         return;
     }
     EXPECT_EQ(result.error, program + ": " + words + "\n") << call;
-    EXPECT_TRUE(std::regex_search(result.output,
-        std::regex("Runtime error " + std::to_string(status) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$")))
+    EXPECT_TRUE(std::regex_search(
+        result.output, std::regex("Runtime error " + std::to_string(status) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$")))
         << program << ", " << call << ": " << result.output;
 }
 
@@ -100,8 +100,8 @@ TEST(SyscallFaults, EachEndsWithItsCodeAndWordsAndLeavesTempAndTheRunLogAsTheyWe
         TempDirectory running;
         running.write("log", OLD_LOG);
         ASSERT_EQ(symlink("log", running.at("HOURVANE.TXT").c_str()), 0);
-        RunResult ran = testing_support::run_program(RUNNER, {"5", CHILD, "write", "ran", "yes"},
-            {{"HOURVANE_TEST_FAIL_CALL", test.call}}, running.path(), 30);
+        RunResult ran = testing_support::run_program(
+            RUNNER, {"5", CHILD, "write", "ran", "yes"}, {{"HOURVANE_TEST_FAIL_CALL", test.call}}, running.path(), 30);
         expect_end(ran, test.runner_status, "Hourvane", test.runner_words, test.call);
         EXPECT_EQ(running.read("log"), test.runner_status == 0 ? NEW_LOG : OLD_LOG) << test.call;
         EXPECT_EQ(running.read("ran"), "yes") << test.call;
@@ -111,8 +111,8 @@ TEST(SyscallFaults, EachEndsWithItsCodeAndWordsAndLeavesTempAndTheRunLogAsTheyWe
 TEST(SyscallFaults, ACallTheTableDoesNotHoldTestsNothingAndSaysSo)
 {
     TempDirectory directory;
-    RunResult result = testing_support::run_program(SCORER_TEST_PATH, {}, {{"HOURVANE_TEST_FAIL_CALL", "chmod"}},
-        directory.path(), 30);
+    RunResult result = testing_support::run_program(
+        SCORER_TEST_PATH, {}, {{"HOURVANE_TEST_FAIL_CALL", "chmod"}}, directory.path(), 30);
     EXPECT_EQ(result.exit_status, 125);
     EXPECT_EQ(result.error, "HOURVANE_TEST_FAIL_CALL: no call chmod in the table\n");
 }

@@ -39,7 +39,7 @@ TEST_F(TextFileOnDos, NamesAreCutAt79Characters)
         text_write_string(m_file, "x");
         text_close(m_file);
         EXPECT_EQ(io_error_take(), 0);
-        EXPECT_EQ(fake::file_names(), std::vector<std::string> {kept});
+        EXPECT_EQ(fake::file_names(), std::vector<std::string>{kept});
 
         // Read back under the stored name, or a still longer one that begins with it.
         text_assign(m_file, view_of(length < 79 ? name : name + "-more"));
@@ -72,17 +72,44 @@ TEST_F(TextFileOnDos, FailedOpensLeaveTheFileClosedWithTheirCode)
         uint16_t code;
     };
     const Case cases[] = {
-        {"missing file", [](TextFile& file) { text_assign(file, "GONE.TXT"); text_open_read(file); }, 2},
-        {"missing directory", [](TextFile& file) { text_assign(file, "NODIR\\A.TXT"); text_open_read(file); }, 3},
-        {"directory", [](TextFile& file) { text_assign(file, "ANSWERS"); text_open_read(file); }, 5},
-        {"append to read-only", [](TextFile& file) { text_assign(file, "LOCKED"); text_open_append(file); }, 5},
-        {"create over read-only", [](TextFile& file) { text_assign(file, "LOCKED"); text_create(file); }, 5},
+        {"missing file",
+            [](TextFile& file) {
+                text_assign(file, "GONE.TXT");
+                text_open_read(file);
+            },
+            2},
+        {"missing directory",
+            [](TextFile& file) {
+                text_assign(file, "NODIR\\A.TXT");
+                text_open_read(file);
+            },
+            3},
+        {"directory",
+            [](TextFile& file) {
+                text_assign(file, "ANSWERS");
+                text_open_read(file);
+            },
+            5},
+        {"append to read-only",
+            [](TextFile& file) {
+                text_assign(file, "LOCKED");
+                text_open_append(file);
+            },
+            5},
+        {"create over read-only",
+            [](TextFile& file) {
+                text_assign(file, "LOCKED");
+                text_create(file);
+            },
+            5},
         {"unassigned", [](TextFile& file) { text_open_read(file); }, 102},
-        {"drive not ready", [](TextFile& file) {
-             fake::failure_add(Operation::open, "A:DATA", 152);
-             text_assign(file, "A:DATA");
-             text_open_read(file);
-         }, 152},
+        {"drive not ready",
+            [](TextFile& file) {
+                fake::failure_add(Operation::open, "A:DATA", 152);
+                text_assign(file, "A:DATA");
+                text_open_read(file);
+            },
+            152},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.what);

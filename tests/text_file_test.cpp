@@ -90,7 +90,8 @@ TEST_F(TextFileTest, LineEndsAndTokensAcrossTheBufferEdge)
 {
     // The CR, its LF or a token's bytes on both sides of the 128-byte boundary.
     for (size_t length : {126u, 127u, 128u, 129u}) {
-        TextFile& file = open_input(std::string(length, 'a') + "\r\nnext\r\n" + std::string(length - 2, ' ') + "12345 6");
+        TextFile& file
+            = open_input(std::string(length, 'a') + "\r\nnext\r\n" + std::string(length - 2, ' ') + "12345 6");
         EXPECT_EQ(text_read_string(file).length(), length);
         text_skip_line(file);
         EXPECT_EQ(text_of(text_read_string(file)), "next") << length;
@@ -142,7 +143,9 @@ TEST_F(TextFileTest, LinesEndAtCrAndOnLinuxAtALoneLf)
 
 TEST_F(TextFileTest, EndMarkStopsEveryReadButTheCharacterRead)
 {
-    TextFile& file = open_input(std::string("ab\x1a" "7 cd\r\nx", 10));
+    TextFile& file = open_input(std::string("ab\x1a"
+                                            "7 cd\r\nx",
+        10));
     EXPECT_EQ(text_of(text_read_string(file)), "ab");
     EXPECT_TRUE(text_at_end(file));
     text_skip_line(file);
@@ -156,7 +159,9 @@ TEST_F(TextFileTest, EndMarkStopsEveryReadButTheCharacterRead)
     EXPECT_EQ(text_of(text_read_string(file)), " cd");
 
     // A number token ends in front of a 26, and a line skip stops there.
-    TextFile& number = open_input(std::string("12\x1a" "3\r\n", 6));
+    TextFile& number = open_input(std::string("12\x1a"
+                                              "3\r\n",
+        6));
     EXPECT_EQ(text_read_number(number), 12);
     EXPECT_EQ(io_error_take(), 0);
     text_skip_line(number);
@@ -378,11 +383,28 @@ ssize_t write_once_then_full(int fd, const void* buffer, size_t count)
     errno = ENOSPC;
     return -1;
 }
-ssize_t write_no_space(int, const void*, size_t) { errno = ENOSPC; return -1; }
-ssize_t write_io_error(int, const void*, size_t) { errno = EIO; return -1; }
+ssize_t write_no_space(int, const void*, size_t)
+{
+    errno = ENOSPC;
+    return -1;
+}
+ssize_t write_io_error(int, const void*, size_t)
+{
+    errno = EIO;
+    return -1;
+}
 ssize_t write_nothing(int, const void*, size_t) { return 0; }
-ssize_t read_io_error(int, void*, size_t) { errno = EIO; return -1; }
-int close_io_error(int fd) { ::close(fd); errno = EIO; return -1; }
+ssize_t read_io_error(int, void*, size_t)
+{
+    errno = EIO;
+    return -1;
+}
+int close_io_error(int fd)
+{
+    ::close(fd);
+    errno = EIO;
+    return -1;
+}
 
 TEST_F(TextFileTest, WriteFailuresBecomeCodes)
 {

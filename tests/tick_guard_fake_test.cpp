@@ -19,7 +19,7 @@ constexpr uint16_t CORNER = 0x0F9C;
 std::string corner_text()
 {
     const uint8_t* video = fake::video_memory();
-    return std::string {static_cast<char>(video[CORNER]), static_cast<char>(video[CORNER + 2])};
+    return std::string{static_cast<char>(video[CORNER]), static_cast<char>(video[CORNER + 2])};
 }
 
 Table read_table()
@@ -88,7 +88,8 @@ TEST_F(TickGuardOnDos, TheChildIsTerminatedAtTheTickAfterTheLimit)
         EXPECT_EQ(corner_text(), test.corner);
         EXPECT_EQ(fake::terminate_requests(), test.terminated ? 1u : 0u);
         platform::ProgramEnd end = platform::program_last_end();
-        EXPECT_EQ(end.m_kind, test.terminated ? platform::ProgramEndKind::terminated : platform::ProgramEndKind::exited);
+        EXPECT_EQ(
+            end.m_kind, test.terminated ? platform::ProgramEndKind::terminated : platform::ProgramEndKind::exited);
     }
 }
 
@@ -142,7 +143,7 @@ TEST_F(TickGuardOnDos, ALimitRunningOutBeforeTheChildStartsEndsNobody)
 TEST_F(TickGuardOnDos, EveryVectorTheChildHookedIsPutBack)
 {
     // An earlier resident program left vector 1Ch hooked: that stays.
-    platform::interrupt_vector_set(0x1C, platform::FarAddress {0x1234, 0x5678});
+    platform::interrupt_vector_set(0x1C, platform::FarAddress{0x1234, 0x5678});
     const Table before = read_table();
     struct Case {
         const char* what;

@@ -96,8 +96,16 @@ TEST(TickLimit, IsSecondsTimes18Point2RoundedToNearest)
         int32_t ticks;
     };
     const Case cases[] = {
-        {1, 18}, {2, 36}, {3, 55}, {5, 91}, {10, 182}, {60, 1092}, {0, 0}, {-3, -55},
-        {117993607, 2147483647}, {-117993607, -2147483647},
+        {1, 18},
+        {2, 36},
+        {3, 55},
+        {5, 91},
+        {10, 182},
+        {60, 1092},
+        {0, 0},
+        {-3, -55},
+        {117993607, 2147483647},
+        {-117993607, -2147483647},
     };
     for (const Case& c : cases)
         EXPECT_EQ(tick_limit_for(c.seconds), c.ticks) << c.seconds << " seconds";
@@ -216,8 +224,9 @@ TEST_F(TickGuard, WholeTableWriteAndReadAgree)
         table[at] = static_cast<uint8_t>(at * 7 + 3);
     platform::interrupt_table_write(table.data());
     EXPECT_EQ(read_table(), table);
-    EXPECT_EQ(platform::interrupt_vector_get(0x21), (platform::FarAddress{
-        static_cast<uint16_t>(table[0x84] | table[0x85] << 8), static_cast<uint16_t>(table[0x86] | table[0x87] << 8)}));
+    EXPECT_EQ(platform::interrupt_vector_get(0x21),
+        (platform::FarAddress{static_cast<uint16_t>(table[0x84] | table[0x85] << 8),
+            static_cast<uint16_t>(table[0x86] | table[0x87] << 8)}));
 }
 
 }  // namespace

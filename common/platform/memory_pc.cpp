@@ -90,8 +90,8 @@ void memory_pc_table_write(const uint8_t table[platform::INTERRUPT_TABLE_SIZE])
 {
     for (uint16_t number = 0; number < 256; ++number) {
         const uint8_t* entry = table + 4 * number;
-        g_table.m_vectors[number] = FarAddress{static_cast<uint16_t>(entry[0] | entry[1] << 8),
-            static_cast<uint16_t>(entry[2] | entry[3] << 8)};
+        g_table.m_vectors[number] = FarAddress{
+            static_cast<uint16_t>(entry[0] | entry[1] << 8), static_cast<uint16_t>(entry[2] | entry[3] << 8)};
     }
 }
 

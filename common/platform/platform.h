@@ -349,9 +349,9 @@ struct ProgramEnd {
     uint8_t m_exit_code;
     uint8_t m_signal;
     uint16_t m_start_error;
-    uint32_t m_cpu_ms;    ///< user plus system time of the child and everything it started
-    uint32_t m_wall_ms;   ///< from just before the start to the child's end
-    uint32_t m_peak_kib;  ///< the largest resident set of the child or any one process it started
+    uint32_t m_cpu_ms;        ///< user plus system time of the child and everything it started
+    uint32_t m_wall_ms;       ///< from just before the start to the child's end
+    uint32_t m_peak_kib;      ///< the largest resident set of the child or any one process it started
     uint32_t m_box_peak_kib;  ///< the most memory the child and all it started held at once
     MemoryLimitKind m_memory_limit;
     /// The memory limit of the box ended the run; the child is then reported as signalled.

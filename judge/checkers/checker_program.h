@@ -10,8 +10,8 @@
 namespace checkers {
 
 /// Compares the output with the answer; EXTRA holds the arguments after the three files.
-using Comparison = Verdict (*)(std::string_view output, std::string_view answer,
-    const char* const* extra, int extra_count);
+using Comparison
+    = Verdict (*)(std::string_view output, std::string_view answer, const char* const* extra, int extra_count);
 
 /// Runs the checker NAME with its command line; the exit status. Files that cannot be read
 /// and a wrong command line are a checker failure (3): an output that cannot be read is wrong.

@@ -8,8 +8,8 @@ int main(int argc, char** argv)
         [](std::string_view output, std::string_view answer, const char* const* extra, int) {
             double epsilon = 0;
             if (!checkers::parse_epsilon(extra[0], epsilon))
-                return checkers::Verdict { checkers::Outcome::Failure,
-                    "fail EPS is not a decimal number of 0 or more: " + checkers::quoted(extra[0]) };
+                return checkers::Verdict{checkers::Outcome::Failure,
+                    "fail EPS is not a decimal number of 0 or more: " + checkers::quoted(extra[0])};
             return checkers::compare_floats(output, answer, epsilon);
         });
 }

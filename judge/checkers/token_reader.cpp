@@ -4,10 +4,10 @@
 namespace checkers {
 namespace {
 
-bool is_blank(char byte)
-{
-    return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' || byte == '\v' || byte == '\f';
-}
+    bool is_blank(char byte)
+    {
+        return byte == ' ' || byte == '\t' || byte == '\r' || byte == '\n' || byte == '\v' || byte == '\f';
+    }
 
 }  // namespace
 

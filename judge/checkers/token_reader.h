@@ -17,7 +17,7 @@ public:
 
 private:
     std::string_view m_text;
-    std::size_t m_position { 0 };
+    std::size_t m_position{0};
 };
 
 }  // namespace checkers

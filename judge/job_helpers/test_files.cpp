@@ -11,11 +11,11 @@
 namespace job_helpers {
 namespace {
 
-bool failed(std::string& why, const std::string& what, const std::string& path)
-{
-    why = "cannot " + what + " " + path + ": " + std::strerror(errno);
-    return false;
-}
+    bool failed(std::string& why, const std::string& what, const std::string& path)
+    {
+        why = "cannot " + what + " " + path + ": " + std::strerror(errno);
+        return false;
+    }
 
 }  // namespace
 
@@ -55,20 +55,20 @@ bool keep_unless_empty(const std::string& from, const std::string& to, std::stri
 
 namespace {
 
-// TO opened for writing over when it is a file of this process's own with no other name;
-// -1 otherwise, with nothing changed.
-int open_own_file(const std::string& to)
-{
-    int copy = open(to.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (copy < 0)
+    // TO opened for writing over when it is a file of this process's own with no other name;
+    // -1 otherwise, with nothing changed.
+    int open_own_file(const std::string& to)
+    {
+        int copy = open(to.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (copy < 0)
+            return -1;
+        struct stat status {};
+        if (fstat(copy, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() && status.st_nlink == 1
+            && ftruncate(copy, 0) == 0)
+            return copy;
+        close(copy);
         return -1;
-    struct stat status {};
-    if (fstat(copy, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid()
-        && status.st_nlink == 1 && ftruncate(copy, 0) == 0)
-        return copy;
-    close(copy);
-    return -1;
-}
+    }
 
 }  // namespace
 

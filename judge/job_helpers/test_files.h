@@ -8,8 +8,8 @@
 namespace job_helpers {
 
 /// Moves FROM to TO when FROM is a file of its own (not a link; across file systems, a copy
-/// made as lay_out_input makes it, then FROM removed); removes FROM when it is anything else (a link, a folder with all it holds). Nothing at FROM is nothing to do.
-/// False with the reason in WHY when FROM could not be moved or removed.
+/// made as lay_out_input makes it, then FROM removed); removes FROM when it is anything else (a link, a folder with all
+/// it holds). Nothing at FROM is nothing to do. False with the reason in WHY when FROM could not be moved or removed.
 bool keep_output(const std::string& from, const std::string& to, std::string& why);
 
 /// Writes a copy of FROM's bytes to TO, mode 0644. A file of this process's own at TO (one

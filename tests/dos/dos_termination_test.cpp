@@ -23,8 +23,7 @@ RunningProgram running()
     return g_running;
 }
 
-TerminationMoment moment(uint8_t in_dos, bool from_idle = false, uint16_t interrupted = CHILD_CODE,
-    uint16_t waited = 0)
+TerminationMoment moment(uint8_t in_dos, bool from_idle = false, uint16_t interrupted = CHILD_CODE, uint16_t waited = 0)
 {
     TerminationMoment result;
     result.m_pending = true;
@@ -71,8 +70,7 @@ TEST(DosTermination, EndsTheChildOnlyWhenDosIsFreeAndTheChildRuns)
         {"outside the block, waited 35 ticks", moment(0, false, BIOS_CODE, FORCE_AFTER_TICKS - 1), child, false},
         {"outside the block, waited 36 ticks", moment(0, false, BIOS_CODE, FORCE_AFTER_TICKS), child, true},
         {"waited 36 ticks, inside a DOS call", moment(1, false, BIOS_CODE, FORCE_AFTER_TICKS), child, false},
-        {"waited 36 ticks, before the child runs", moment(0, false, OWN_PSP + 0x10, FORCE_AFTER_TICKS), itself,
-            false},
+        {"waited 36 ticks, before the child runs", moment(0, false, OWN_PSP + 0x10, FORCE_AFTER_TICKS), itself, false},
     };
     for (const DecisionCase& test : cases) {
         g_running = test.running;

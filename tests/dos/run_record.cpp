@@ -64,7 +64,8 @@ uint32_t clock_seconds()
     uint16_t seconds = 0;
     asm volatile("int $0x1a" : "+a"(function), "=c"(hours_minutes), "=d"(seconds) : : "memory", "cc");
     return (from_bcd(static_cast<uint8_t>(hours_minutes >> 8)) * 60 + from_bcd(static_cast<uint8_t>(hours_minutes)))
-        * 60 + from_bcd(static_cast<uint8_t>(seconds >> 8));
+        * 60
+        + from_bcd(static_cast<uint8_t>(seconds >> 8));
 }
 
 }  // namespace

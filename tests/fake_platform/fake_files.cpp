@@ -50,7 +50,7 @@ std::set<std::string> g_directories;
 std::array<Handle, HANDLE_COUNT> g_handles;
 std::vector<Failure> g_failures;
 // Far more than any test writes, and room to give bytes back without wrapping.
-constexpr uint64_t UNLIMITED_SPACE = uint64_t {1} << 62;
+constexpr uint64_t UNLIMITED_SPACE = uint64_t{1} << 62;
 uint64_t g_disk_space = UNLIMITED_SPACE;
 
 std::string g_standard_input;
@@ -131,7 +131,7 @@ uint16_t handle_take(const std::string& key, bool writable, FileHandle* handle)
 // The bytes that fit at position of a write of count: what overwrites, and what the disk holds.
 uint16_t room_for(const File& file, uint32_t position, uint16_t count)
 {
-    uint64_t end = uint64_t {position} + count;
+    uint64_t end = uint64_t{position} + count;
     if (end <= file.m_bytes.size())
         return count;
     uint64_t growth = end - std::max<uint64_t>(file.m_bytes.size(), position);
@@ -165,7 +165,7 @@ void fake_files_reset()
 {
     g_files.clear();
     g_directories.clear();
-    g_handles.fill(Handle {});
+    g_handles.fill(Handle{});
     g_failures.clear();
     g_disk_space = UNLIMITED_SPACE;
     g_standard_input.clear();
@@ -207,9 +207,8 @@ std::vector<std::string> file_names()
 
 uint16_t open_handle_count()
 {
-    return static_cast<uint16_t>(std::count_if(g_handles.begin(), g_handles.end(), [](const Handle& handle) {
-        return handle.m_open;
-    }));
+    return static_cast<uint16_t>(
+        std::count_if(g_handles.begin(), g_handles.end(), [](const Handle& handle) { return handle.m_open; }));
 }
 
 void disk_space_set(uint32_t bytes) { g_disk_space = bytes; }
@@ -334,7 +333,7 @@ uint16_t file_write(FileHandle handle, const void* buffer, uint16_t count, uint1
         return INVALID_HANDLE;
     File& file = *file_of(handle);
     uint16_t part = room_for(file, open.m_position, count);
-    size_t end = size_t {open.m_position} + part;
+    size_t end = size_t{open.m_position} + part;
     if (end > file.m_bytes.size()) {
         g_disk_space -= end - file.m_bytes.size();
         file.m_bytes.resize(end, '\0');
@@ -353,7 +352,7 @@ uint16_t file_close(FileHandle handle)
         return 0;
     uint16_t code = scripted_failure(fake::Operation::close, key_of(handle));
     // The handle is free again even when the close fails, as DOS frees it.
-    g_handles[handle] = Handle {};
+    g_handles[handle] = Handle{};
     return code;
 }
 

@@ -97,10 +97,10 @@ const uint8_t* video_memory();
 /// finds none runs a child that ends at once with return code 0. The program file itself must
 /// exist among the files (else 2, or 3 for a missing directory; a directory is 5).
 struct ChildScript {
-    uint16_t m_start_error = 0;     ///< the start fails with this code (8, 11, ...) and nothing runs
-    uint32_t m_ticks = 0;           ///< ticks that pass while it runs, each raised through vector 08h
-    bool m_ends_by_itself = true;   ///< false: after m_ticks it runs on until it is terminated
-    uint8_t m_return_code = 0;      ///< when it ends by itself
+    uint16_t m_start_error = 0;    ///< the start fails with this code (8, 11, ...) and nothing runs
+    uint32_t m_ticks = 0;          ///< ticks that pass while it runs, each raised through vector 08h
+    bool m_ends_by_itself = true;  ///< false: after m_ticks it runs on until it is terminated
+    uint8_t m_return_code = 0;     ///< when it ends by itself
     /// What it does before each of its ticks (1, 2, ...): hook vectors, write files.
     std::function<void(uint32_t tick)> m_before_tick = {};
     /// Whether it is inside a DOS call at each tick: the InDOS flag then reads 1, and a
@@ -118,8 +118,8 @@ struct ChildSeen {
     uint32_t m_ticks = 0;                  ///< ticks raised while it ran
     bool m_terminated = false;
     uint8_t m_return_code = 0;
-    bool m_terminated_in_dos = false;      ///< the termination came while it was inside a DOS call
-    bool m_broken = false;                 ///< ended by Ctrl-Break (DOS ends it; the caller goes on)
+    bool m_terminated_in_dos = false;  ///< the termination came while it was inside a DOS call
+    bool m_broken = false;             ///< ended by Ctrl-Break (DOS ends it; the caller goes on)
 };
 /// One entry per child started since reset, in order.
 std::vector<ChildSeen> children();

@@ -107,7 +107,8 @@ const char* argument(uint16_t index)
 
 uint32_t image_offset(const void* address)
 {
-    return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(&__executable_start));
+    return static_cast<uint32_t>(
+        reinterpret_cast<uintptr_t>(address) - reinterpret_cast<uintptr_t>(&__executable_start));
 }
 
 void break_install(void (*handler)()) { g_break_handler = handler; }

@@ -22,8 +22,8 @@ struct DosCall {
 inline void dos_call(DosCall& call)
 {
     asm volatile("int $0x21"
-                 : "+a"(call.m_ax), "+b"(call.m_bx), "+c"(call.m_cx), "+d"(call.m_dx), "+S"(call.m_si),
-                   "+D"(call.m_di), "=@ccc"(call.m_carry)
+                 : "+a"(call.m_ax), "+b"(call.m_bx), "+c"(call.m_cx), "+d"(call.m_dx), "+S"(call.m_si), "+D"(call.m_di),
+                 "=@ccc"(call.m_carry)
                  :
                  : "memory");
 }

@@ -1,7 +1,7 @@
 // The file services on DOS, by INT 21h; a critical error fails the call with 150 plus the
 // device error number instead of asking the user.
-#include "common/platform/dos/dos_calls.h"
 #include "common/platform/dos/dos_files.h"
+#include "common/platform/dos/dos_calls.h"
 #include "common/platform/platform.h"
 
 extern "C" {
@@ -55,8 +55,8 @@ uint16_t dos_open(const char* name, uint8_t mode, platform::FileHandle* handle)
 }
 
 // Read (3Fh) or write (40h): *done is the byte count, 0 on failure.
-uint16_t dos_transfer(uint16_t function, platform::FileHandle handle, const void* buffer, uint16_t count,
-    uint16_t* done)
+uint16_t dos_transfer(
+    uint16_t function, platform::FileHandle handle, const void* buffer, uint16_t count, uint16_t* done)
 {
     DosCall call;
     call.m_ax = function;
@@ -73,7 +73,8 @@ uint16_t dos_transfer(uint16_t function, platform::FileHandle handle, const void
 void dos_files_start()
 {
     platform::interrupt_vector_set(CRITICAL_ERROR_INTERRUPT,
-        platform::FarAddress{dos_offset_of(reinterpret_cast<const void*>(&dos_critical_error_entry)), dos_own_segment()});
+        platform::FarAddress{
+            dos_offset_of(reinterpret_cast<const void*>(&dos_critical_error_entry)), dos_own_segment()});
 }
 
 namespace platform {

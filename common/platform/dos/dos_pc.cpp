@@ -1,7 +1,7 @@
 // The PC on DOS: the vector table, the handler entries, the timer tick's chain, colour text
 // video memory and the coprocessor.
-#include "common/platform/dos/dos_calls.h"
 #include "common/platform/dos/dos_pc.h"
+#include "common/platform/dos/dos_calls.h"
 #include "common/platform/platform.h"
 
 extern "C" {

@@ -1,9 +1,9 @@
 // The DOS process: start, arguments from the command tail, the environment, Ctrl-Break, exit.
+#include "common/platform/dos/dos_process.h"
 #include "common/platform/dos/dos_calls.h"
 #include "common/platform/dos/dos_environment_block.h"
 #include "common/platform/dos/dos_files.h"
 #include "common/platform/dos/dos_pc.h"
-#include "common/platform/dos/dos_process.h"
 #include "common/platform/platform.h"
 
 extern "C" {
@@ -149,8 +149,8 @@ uint32_t image_offset(const void* address)
 void break_install(void (*handler)())
 {
     g_break_handler = handler;
-    interrupt_vector_set(BREAK_INTERRUPT, FarAddress{dos_offset_of(reinterpret_cast<const void*>(&dos_break_entry)),
-        dos_own_segment()});
+    interrupt_vector_set(
+        BREAK_INTERRUPT, FarAddress{dos_offset_of(reinterpret_cast<const void*>(&dos_break_entry)), dos_own_segment()});
 }
 
 void process_exit(uint8_t status)

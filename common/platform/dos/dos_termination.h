@@ -12,19 +12,19 @@
 
 /// What the moment of an attempt looks like.
 struct TerminationMoment {
-    bool m_pending = false;             ///< a termination was asked for and has not happened
-    uint16_t m_waited_ticks = 0;        ///< ticks it has waited since it was asked
-    bool m_child_executing = false;     ///< the program is inside its execute program call
-    uint8_t m_in_dos = 0;               ///< DOS's InDOS flag: the depth of DOS calls under way
-    bool m_from_idle = false;           ///< asked from DOS's idle call INT 28h
-    uint16_t m_own_psp = 0;             ///< the program's own program segment prefix
-    uint16_t m_interrupted_segment = 0; ///< the code segment the tick interrupted
+    bool m_pending = false;              ///< a termination was asked for and has not happened
+    uint16_t m_waited_ticks = 0;         ///< ticks it has waited since it was asked
+    bool m_child_executing = false;      ///< the program is inside its execute program call
+    uint8_t m_in_dos = 0;                ///< DOS's InDOS flag: the depth of DOS calls under way
+    bool m_from_idle = false;            ///< asked from DOS's idle call INT 28h
+    uint16_t m_own_psp = 0;              ///< the program's own program segment prefix
+    uint16_t m_interrupted_segment = 0;  ///< the code segment the tick interrupted
     /// The child's DOS and BIOS calls under way through the run's hooks (where DOS keeps no
     /// InDOS flag, as under an emulator's DOS, the only sign that DOS is busy).
     uint16_t m_calls_under_way = 0;
-    bool m_in_interrupt = false;        ///< a hardware interrupt's handler has not ended yet
-    bool m_at_call = false;             ///< at the entry or return of a call of the child's own
-    uint16_t m_own_segment = 0;         ///< the program's own code segment
+    bool m_in_interrupt = false;  ///< a hardware interrupt's handler has not ended yet
+    bool m_at_call = false;       ///< at the entry or return of a call of the child's own
+    uint16_t m_own_segment = 0;   ///< the program's own code segment
 };
 
 /// The running program: its program segment prefix and the size of its memory block.

@@ -70,8 +70,7 @@ bool posix_map_caller(uid_t user, gid_t group)
     posix_identity_map(line, user);
     bool mapped = posix_write_file("/proc/self/uid_map", line);
     posix_identity_map(line, group);
-    mapped = mapped && posix_write_file("/proc/self/setgroups", "deny")
-        && posix_write_file("/proc/self/gid_map", line);
+    mapped = mapped && posix_write_file("/proc/self/setgroups", "deny") && posix_write_file("/proc/self/gid_map", line);
     prctl(PR_SET_DUMPABLE, 0);
     return mapped;
 }
@@ -132,8 +131,7 @@ void posix_report_usage(int report, int what, int value)
 void posix_empty_box(int report)
 {
     posix_kill_box(0);
-    while (wait(nullptr) >= 0 || errno == EINTR) {
-    }
+    while (wait(nullptr) >= 0 || errno == EINTR) {}
     posix_report_usage(report, LinuxChildReport::usage, 0);
 }
 
@@ -158,8 +156,8 @@ void posix_furnish(const LinuxChildStart& start, unsigned long made)
         _exit(KEEPER_FAILED);
 }
 
-[[noreturn]] void posix_keep(LinuxBoxKind kind, const LinuxChildStart& start, const LinuxBoxPipes& pipes, uid_t user, gid_t group,
-    unsigned long made)
+[[noreturn]] void posix_keep(LinuxBoxKind kind, const LinuxChildStart& start, const LinuxBoxPipes& pipes, uid_t user,
+    gid_t group, unsigned long made)
 {
     close(pipes.m_report_read);
     close(pipes.m_command_write);
@@ -196,8 +194,7 @@ void posix_furnish(const LinuxChildStart& start, unsigned long made)
     }
     posix_report(start.m_report, LinuxChildReport::ended, status);
     char nothing;
-    while (read(pipes.m_command_read, &nothing, 1) != 0 && errno == EINTR) {
-    }
+    while (read(pipes.m_command_read, &nothing, 1) != 0 && errno == EINTR) {}
     posix_empty_box(start.m_report);
     _exit(0);
 }

@@ -230,7 +230,8 @@ bool posix_make_folder(Folder& folder, const char* parent)
         return false;
     // A folder of this name is left from an earlier process of the same id, killed before it
     // could remove it: it is removed when empty, as it then is.
-    if (mkdir(folder.m_path, 0755) != 0 && (errno != EEXIST || rmdir(folder.m_path) != 0 || mkdir(folder.m_path, 0755) != 0))
+    if (mkdir(folder.m_path, 0755) != 0
+        && (errno != EEXIST || rmdir(folder.m_path) != 0 || mkdir(folder.m_path, 0755) != 0))
         return false;
     folder.m_made = true;
     return true;
@@ -303,7 +304,8 @@ bool posix_make_unified(uint32_t memory_kib, uint32_t processes)
     bool limited = true;
     if (memory_kib != 0) {
         posix_limit_text(value, static_cast<uint64_t>(memory_kib) * 1024);
-        limited = posix_write_in(g_unified, "memory.max", value) && posix_write_if_offered(g_unified, "memory.swap.max", "0");
+        limited = posix_write_in(g_unified, "memory.max", value)
+            && posix_write_if_offered(g_unified, "memory.swap.max", "0");
     }
     // One memory limit for the box: when it is reached, the kernel ends all of it at once.
     limited = limited && posix_write_if_offered(g_unified, "memory.oom.group", "1");
@@ -415,7 +417,8 @@ LinuxGroupFigures linux_box_group_figures()
         figures.m_cpu_known = g_cpu.m_made;
         if (g_cpu.m_made)
             figures.m_cpu_ms = static_cast<uint32_t>(posix_number_in(g_cpu, "cpuacct.usage", nullptr) / 1000000);
-        figures.m_peak_kib = static_cast<uint32_t>(posix_number_in(g_memory, "memory.max_usage_in_bytes", nullptr) / 1024);
+        figures.m_peak_kib
+            = static_cast<uint32_t>(posix_number_in(g_memory, "memory.max_usage_in_bytes", nullptr) / 1024);
         figures.m_out_of_memory = posix_number_in(g_memory, "memory.oom_control", "oom_kill") != 0;
     }
     return figures;

@@ -11,9 +11,9 @@ enum class LinuxGroupLayout : uint8_t { none, unified, split };
 /// What the group saw of its run.
 struct LinuxGroupFigures {
     bool m_cpu_known;
-    uint32_t m_cpu_ms;      ///< user plus system time of everything that ran in it
-    uint32_t m_peak_kib;    ///< the most memory it held at once; 0 where the kernel keeps no peak
-    bool m_out_of_memory;   ///< the kernel killed a process of it at its memory limit
+    uint32_t m_cpu_ms;     ///< user plus system time of everything that ran in it
+    uint32_t m_peak_kib;   ///< the most memory it held at once; 0 where the kernel keeps no peak
+    bool m_out_of_memory;  ///< the kernel killed a process of it at its memory limit
 };
 
 /// Makes the group of the next run: memory_kib (0: none) limits what its processes hold in

@@ -157,7 +157,6 @@ bool posix_mount_proc()
     return false;
 }
 
-
 bool posix_set(int directory, const char* path, unsigned flags, uint64_t set)
 {
     mount_attr attributes = {};

@@ -65,7 +65,8 @@ uint32_t linux_box_enter_namespaces(unsigned long made)
     const struct {
         unsigned long m_flag;
         uint32_t m_piece;
-    } namespaces[] = {{CLONE_NEWNET, LINUX_BOX_NETWORK}, {CLONE_NEWIPC, LINUX_BOX_IPC}, {CLONE_NEWNS, LINUX_BOX_MOUNTS}};
+    } namespaces[]
+        = {{CLONE_NEWNET, LINUX_BOX_NETWORK}, {CLONE_NEWIPC, LINUX_BOX_IPC}, {CLONE_NEWNS, LINUX_BOX_MOUNTS}};
     uint32_t missing = 0;
     unsigned long wanted = linux_box_namespace_flags();
     for (const auto& space : namespaces) {

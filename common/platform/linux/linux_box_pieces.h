@@ -23,8 +23,8 @@ enum LinuxBoxPiece : uint32_t {
 };
 
 /// Every piece of the view of the file system.
-inline constexpr uint32_t LINUX_BOX_VIEW = LINUX_BOX_READ_ONLY | LINUX_BOX_DEVICES | LINUX_BOX_TMP | LINUX_BOX_PROC
-    | LINUX_BOX_HIDDEN | LINUX_BOX_WORK;
+inline constexpr uint32_t LINUX_BOX_VIEW
+    = LINUX_BOX_READ_ONLY | LINUX_BOX_DEVICES | LINUX_BOX_TMP | LINUX_BOX_PROC | LINUX_BOX_HIDDEN | LINUX_BOX_WORK;
 
 /// What program_box_set() asked for.
 const platform::BoxRequest& linux_box_request();

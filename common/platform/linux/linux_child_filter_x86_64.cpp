@@ -40,10 +40,17 @@ constexpr uint32_t SET_AFFINITY_I386 = 241;
 // what it reports then is no end of the program. io_uring: its kernel threads (a SQPOLL
 // poller) run on any core the program names, outside its own affinity.
 constexpr uint32_t REFUSED_64[] = {
-    SET_AFFINITY_64, X32 | SET_AFFINITY_64,
-    PTRACE_64, X32 | PTRACE_64, PTRACE_X32_OWN,
-    IO_URING_SETUP, IO_URING_ENTER, IO_URING_REGISTER,
-    X32 | IO_URING_SETUP, X32 | IO_URING_ENTER, X32 | IO_URING_REGISTER,
+    SET_AFFINITY_64,
+    X32 | SET_AFFINITY_64,
+    PTRACE_64,
+    X32 | PTRACE_64,
+    PTRACE_X32_OWN,
+    IO_URING_SETUP,
+    IO_URING_ENTER,
+    IO_URING_REGISTER,
+    X32 | IO_URING_SETUP,
+    X32 | IO_URING_ENTER,
+    X32 | IO_URING_REGISTER,
 };
 constexpr uint32_t IOCTLS_64[] = {IOCTL_64, X32 | IOCTL_64, IOCTL_X32_OWN};
 constexpr uint32_t REFUSED_I386[] = {SET_AFFINITY_I386, PTRACE_I386, IO_URING_SETUP, IO_URING_ENTER, IO_URING_REGISTER};
@@ -149,7 +156,8 @@ constexpr Filter FILTER = make_filter();
 
 int linux_child_filter_apply()
 {
-    sock_fprog program = {static_cast<unsigned short>(FILTER.m_count), const_cast<sock_filter*>(FILTER.m_program.data())};
+    sock_fprog program
+        = {static_cast<unsigned short>(FILTER.m_count), const_cast<sock_filter*>(FILTER.m_program.data())};
     // Without it, only a process with CAP_SYS_ADMIN may install a filter.
     if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
         return errno;

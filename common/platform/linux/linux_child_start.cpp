@@ -11,9 +11,9 @@
 
 #include "common/platform/linux/linux_box_group.h"
 #include "common/platform/linux/linux_child_capabilities.h"
+#include "common/platform/linux/linux_child_filter.h"
 #include "common/platform/linux/linux_child_limits.h"
 #include "common/platform/linux/linux_child_user.h"
-#include "common/platform/linux/linux_child_filter.h"
 
 namespace {
 
@@ -26,7 +26,6 @@ struct KernelSignalAction {
     unsigned long m_mask;
 };
 constexpr int LAST_SIGNAL = 64;
-
 
 // Every descriptor above 2 is closed at the exec, the report pipe among them.
 void posix_close_on_exec_above_standard(int report)

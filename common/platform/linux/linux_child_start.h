@@ -28,8 +28,15 @@ struct LinuxChildStart {
 /// entered, with its errno value (the program then runs under the per-process limits), and
 /// the pieces the box lacks (LinuxBoxPiece bits), when it lacks any. One record a write.
 struct LinuxChildReport {
-    enum What : int { start_failed = 1, ended = 2, box_refused = 3, usage = 4, ended_alone = 5, group_missed = 6,
-        box_missing = 7 };
+    enum What : int {
+        start_failed = 1,
+        ended = 2,
+        box_refused = 3,
+        usage = 4,
+        ended_alone = 5,
+        group_missed = 6,
+        box_missing = 7
+    };
     int m_what;
     int m_value;
     uint32_t m_cpu_ms;

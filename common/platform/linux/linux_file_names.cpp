@@ -213,7 +213,8 @@ bool link_trusted(const struct stat& link, const std::string& directory)
     if (link.st_uid == geteuid())
         return true;
     struct stat folder;
-    return g_linux_syscalls.stat(directory.empty() ? "." : directory.c_str(), &folder) == 0 && folder.st_uid == link.st_uid;
+    return g_linux_syscalls.stat(directory.empty() ? "." : directory.c_str(), &folder) == 0
+        && folder.st_uid == link.st_uid;
 }
 
 }  // namespace

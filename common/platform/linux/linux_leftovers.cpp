@@ -117,7 +117,8 @@ bool linux_leftovers_prepare()
     if (!g_said_unlisted) {
         g_said_unlisted = true;
         char line[160];
-        int length = snprintf(line, sizeof line, "%s: cannot list the processes a program leaves running (%s): they may outlive the run\n",
+        int length = snprintf(line, sizeof line,
+            "%s: cannot list the processes a program leaves running (%s): they may outlive the run\n",
             program_invocation_short_name, strerror(errno));
         ssize_t written = write(STDERR_FILENO, line, static_cast<size_t>(length));
         (void)written;

@@ -6,11 +6,11 @@
 #include <signal.h>
 #include <stdio.h>
 #include <string.h>
-#include <time.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/time.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "common/platform/linux/linux_box.h"
@@ -86,7 +86,7 @@ void posix_build_arguments(const char* path, const char* tail, uint8_t tail_leng
         if (at == tail_length)
             break;
         g_argv[count++] = g_words + used;
-        while (at < tail_length && static_cast<unsigned char>(tail[at]) > 32)
+        while (at<tail_length&& static_cast<unsigned char>(tail[at])> 32)
             g_words[used++] = tail[at++];
         g_words[used++] = '\0';
     }
@@ -161,8 +161,7 @@ void posix_note_status(int status)
 int posix_reap_child(pid_t child)
 {
     siginfo_t info;
-    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
-    }
+    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
     linux_tick_source_hold();
     int status = 0;
     rusage usage = {};
@@ -198,16 +197,19 @@ void posix_say(const char* line, int length)
 void posix_say_missing()
 {
     char line[512];
-    posix_say(line, snprintf(line, sizeof line, "%s: the box lacks: %s\n", program_invocation_short_name, g_box_missing));
+    posix_say(
+        line, snprintf(line, sizeof line, "%s: the box lacks: %s\n", program_invocation_short_name, g_box_missing));
 }
 
 // Without a PID namespace there is none of the others either.
 void posix_say_unboxed()
 {
     char line[512];
-    posix_say(line, snprintf(line, sizeof line,
-        "%s: no process namespace for the program: what it leaves running is ended by the slower path; the box lacks: %s\n",
-        program_invocation_short_name, g_box_missing));
+    posix_say(line,
+        snprintf(line, sizeof line,
+            "%s: no process namespace for the program: what it leaves running is ended by the slower path; the box "
+            "lacks: %s\n",
+            program_invocation_short_name, g_box_missing));
 }
 
 uint32_t posix_unboxed_missing()
@@ -237,7 +239,8 @@ LinuxBoxKind posix_weaker(LinuxBoxKind kind)
 
 bool posix_box_refused(int error)
 {
-    return error == EPERM || error == EINVAL || error == ENOSPC || error == EUSERS || error == ENOSYS || error == EACCES;
+    return error == EPERM || error == EINVAL || error == ENOSPC || error == EUSERS || error == ENOSYS
+        || error == EACCES;
 }
 
 // Starts the child, in the strongest box the system allows; -1 with errno when it cannot.
@@ -377,8 +380,7 @@ void posix_end_box(bool counting)
         kill(keeper, SIGKILL);
     int status;
     rusage usage = {};
-    while (wait4(keeper, &status, 0, &usage) < 0 && errno == EINTR) {
-    }
+    while (wait4(keeper, &status, 0, &usage) < 0 && errno == EINTR) {}
     // A keeper that could not report (killed, or too slow on a busy core): its own figures
     // hold what it reaped, also what the kernel ended with it.
     if (!emptied && g_usage.ru_maxrss == 0)
@@ -407,7 +409,8 @@ Outcome posix_wait_in_box(const char* path, uint16_t* start_error)
     LinuxChildReport record = {};
     Reading reading;
     for (;;) {
-        while ((reading = posix_read_report(g_box_report, &record, KEEPER_GRACE_MS, &g_child_terminated)) == Reading::timed_out)
+        while ((reading = posix_read_report(g_box_report, &record, KEEPER_GRACE_MS, &g_child_terminated))
+            == Reading::timed_out)
             kill(g_keeper, SIGKILL);
         if (reading != Reading::record || record.m_what != LinuxChildReport::box_missing)
             break;
@@ -437,7 +440,8 @@ Outcome posix_wait_in_box(const char* path, uint16_t* start_error)
         }
     } else {
         // The keeper's end without a report: killed by the tick handler, or from outside.
-        g_last_end.m_kind = g_child_terminated ? platform::ProgramEndKind::terminated : platform::ProgramEndKind::signalled;
+        g_last_end.m_kind
+            = g_child_terminated ? platform::ProgramEndKind::terminated : platform::ProgramEndKind::signalled;
         g_last_end.m_signal = g_child_terminated ? 0 : SIGKILL;
     }
     return Outcome::ran;
@@ -592,8 +596,7 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     linux_priority_raise();
     uint16_t start_error = 0;
     Outcome outcome;
-    while ((outcome = posix_run(path, started_ms, &start_error)) == Outcome::box_refused) {
-    }
+    while ((outcome = posix_run(path, started_ms, &start_error)) == Outcome::box_refused) {}
     sigaction(SIGINT, &interrupt_before, nullptr);
     if (outcome == Outcome::box_incomplete)
         return posix_not_started(BOX_INCOMPLETE);

@@ -100,7 +100,10 @@ void posix_add_colours(Output& output, uint8_t attribute)
     output.add('m');
 }
 
-char posix_printable(uint8_t character) { return character >= 32 && character < 127 ? static_cast<char>(character) : ' '; }
+char posix_printable(uint8_t character)
+{
+    return character >= 32 && character < 127 ? static_cast<char>(character) : ' ';
+}
 
 }  // namespace
 
@@ -173,11 +176,11 @@ void posix_restore_terminal()
         && (tcgetattr(g_terminal, &settings) != 0 || memcmp(&settings, &g_saved_settings, sizeof settings) != 0);
     bool foreground_changed = g_saved_foreground > 0 && tcgetpgrp(g_terminal) != g_saved_foreground;
     winsize size;
-    bool size_changed = g_size_saved
-        && (ioctl(g_terminal, TIOCGWINSZ, &size) != 0 || memcmp(&size, &g_saved_size, sizeof size) != 0);
+    bool size_changed
+        = g_size_saved && (ioctl(g_terminal, TIOCGWINSZ, &size) != 0 || memcmp(&size, &g_saved_size, sizeof size) != 0);
     int exclusive = 0;
-    bool exclusive_changed = g_exclusive_saved
-        && (ioctl(g_terminal, TIOCGEXCL, &exclusive) != 0 || exclusive != g_saved_exclusive);
+    bool exclusive_changed
+        = g_exclusive_saved && (ioctl(g_terminal, TIOCGEXCL, &exclusive) != 0 || exclusive != g_saved_exclusive);
     if (foreground_changed)
         tcsetpgrp(g_terminal, g_saved_foreground);
     if (settings_changed)

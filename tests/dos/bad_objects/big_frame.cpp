@@ -11,6 +11,5 @@ extern "C" void dos_main()
 {
     volatile char bytes[20000];
     use(bytes);
-    for (;;) {
-    }
+    for (;;) {}
 }

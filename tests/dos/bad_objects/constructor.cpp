@@ -9,7 +9,10 @@ volatile int g_source = 5;
 
 struct Counted {
     int m_value;
-    Counted() : m_value(g_source) {}
+    Counted()
+        : m_value(g_source)
+    {
+    }
 };
 Counted g_counted;
 

@@ -25,6 +25,5 @@ extern "C" void dos_main()
     volatile char bytes[6000];
     use(bytes);
     second();
-    for (;;) {
-    }
+    for (;;) {}
 }

@@ -16,6 +16,5 @@ extern "C" void dos_main()
 {
     volatile int result = walk(10);
     (void)result;
-    for (;;) {
-    }
+    for (;;) {}
 }

@@ -19,7 +19,8 @@ void program_entry()
     uint16_t used = 0;
     for (uint16_t row = 0; row < ROWS; ++row) {
         for (uint16_t column = 0; column < COLUMNS; ++column)
-            g_text[used++] = static_cast<char>(dos_far_read_byte(VIDEO_SEGMENT, static_cast<uint16_t>(2 * (row * COLUMNS + column))));
+            g_text[used++] = static_cast<char>(
+                dos_far_read_byte(VIDEO_SEGMENT, static_cast<uint16_t>(2 * (row * COLUMNS + column))));
         g_text[used++] = '\r';
         g_text[used++] = '\n';
     }
