@@ -46,6 +46,7 @@ for number in $(seq -w "$contestants"); do
     folder=$contest/contestants/c$number
     mkdir -p "$folder"
     for task in $tasks; do
+        # shellcheck disable=SC2016 # the contestant's own "$n", not this script's
         printf '#!/bin/sh\nread n\nprintf '"'"'%%s\\r\\n'"'"' "$n" > %s.res\n' "$task" > "$folder/$task.sh"
         chmod 755 "$folder/$task.sh"
     done
@@ -87,8 +88,8 @@ fi
 
 json=$work/cost.json
 hyperfine --style basic --runs "$rounds" --export-json "$json" \
-    -L jobs "$(echo $jobs | tr ' ' ',')" \
-    "printf '%s\n' $(echo $names) | xargs -P {jobs} -n 1 taskset -c 0-\$(({jobs} - 1)) sh $work/alone.sh" \
+    -L jobs "${jobs// /,}" \
+    "printf '%s\n' ${names//$'\n'/ } | xargs -P {jobs} -n 1 taskset -c 0-\$(({jobs} - 1)) sh $work/alone.sh" \
     "$judge $contest --jobs {jobs} --results $work/results-{jobs} ${JUDGE_OPTIONS:-} > /dev/null" >&2
 [ -z "${KEEP_JSON:-}" ] || cp "$json" "$KEEP_JSON/"
 

@@ -59,6 +59,7 @@ PROGRAM
 done
 
 # One run checked before timing: every test judged, every contestant with full marks.
+# shellcheck disable=SC2086 # the options split at their blanks
 "$judge" "$contest" --jobs "$cores" --results "$work/check" $options 2> /dev/null
 runs=$((contestants * 3 * tests))
 rows=$(($(wc -l < "$work/check/results.csv") - 1))
@@ -70,7 +71,7 @@ fi
 
 json=$work/scale.json
 hyperfine --style basic --runs "$rounds" --export-json "$json" \
-    -L jobs "$(echo $jobs | tr ' ' ',')" \
+    -L jobs "${jobs// /,}" \
     "$judge $contest --jobs {jobs} --results $work/results-{jobs} $options" >&2
 [ -z "${KEEP_JSON:-}" ] || cp "$json" "$KEEP_JSON/"
 

@@ -95,8 +95,8 @@ time_report_case() {
 max_rss() {
     local dir=$1
     shift
-    local peak=0 run rss
-    for run in 1 2 3 4 5; do
+    local peak=0 rss
+    for _ in 1 2 3 4 5; do
         rss=$(cd "$dir" && rm -f TEMP && "${pin[@]}" /usr/bin/time -f %M "$@" 2>&1 > /dev/null) \
             || { echo "$* failed" >&2; exit 1; }
         [ "$rss" -gt "$peak" ] && peak=$rss

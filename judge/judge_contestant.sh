@@ -33,6 +33,7 @@ LC_ALL=C
 export LC_ALL
 # Everything this job makes is its own until it opens it on purpose.
 umask 077
+# shellcheck source=judge_outputs.sh
 case $0 in
     */*) . "${0%/*}/judge_outputs.sh" ;;
     *) . ./judge_outputs.sh ;;
@@ -94,7 +95,7 @@ program_of() {
     fi
     chosen=
     for candidate in "$programs/$1".*; do
-        [ -f "$candidate" ] && [ -x "$candidate" ] || continue
+        { [ -f "$candidate" ] && [ -x "$candidate" ]; } || continue
         first_line=
         IFS= read -r first_line < "$candidate" || true
         case $first_line in
@@ -275,13 +276,13 @@ make_run_folder() {
         trap 'cd / && rm -rf "$run_root"' EXIT
     fi
     run=$run_root/run
-    mkdir "$run" && mkdir "$run/program" && chmod 711 "$run_root" &&
-        { [ ! -d "$programs" ] || cp -R "$programs/." "$run/program/"; } ||
+    { mkdir "$run" && mkdir "$run/program" && chmod 711 "$run_root" &&
+        { [ ! -d "$programs" ] || cp -R "$programs/." "$run/program/"; }; } ||
         fail "cannot make the run folder $run"
     if [ -n "$run_user" ]; then
-        : > "$run/Hourvane.Txt" && chmod 644 "$run/Hourvane.Txt" &&
+        { : > "$run/Hourvane.Txt" && chmod 644 "$run/Hourvane.Txt" &&
             chown -R "root:$run_group" "$run/program" && chmod -R u=rwX,g=rX,o= "$run/program" &&
-            chown "root:$run_group" "$run" && chmod 1770 "$run" ||
+            chown "root:$run_group" "$run" && chmod 1770 "$run"; } ||
             fail "cannot lay out the run folder $run for the user $run_user"
     fi
 }
@@ -292,6 +293,7 @@ make_run_folder() {
 new_session=
 if (: < /dev/tty) 2>/dev/null; then new_session=setsid; fi
 runner=
+# shellcheck disable=SC2317 # reached through the trap below
 end_run() {
     if [ -n "$runner" ]; then
         kill -TERM "$runner" 2>/dev/null
@@ -303,7 +305,7 @@ trap end_run INT TERM HUP
 
 run_program() { # SECONDS PROGRAM INPUT REPORT MEMORY STDERR
     if [ "$mode" = judge ]; then
-        box_hide= require_box=
+        box_hide='' require_box=''
     else
         box_hide=$run_hide require_box=1
     fi
@@ -324,7 +326,7 @@ take_user
 # The work folder is always one of hourvane-judge's own: one left by an earlier try of this job
 # goes.
 [ ! -e "$work" ] || rm -rf "$work"
-mkdir -p "$(dirname "$work")" && mkdir "$work" && mkdir "$work/reports" "$work/outputs" || { echo "hourvane-judge: $name: cannot make the work folder $work" >&2; exit 1; }
+{ mkdir -p "$(dirname "$work")" && mkdir "$work" && mkdir "$work/reports" "$work/outputs"; } || { echo "hourvane-judge: $name: cannot make the work folder $work" >&2; exit 1; }
 work=$(cd "$work" && pwd)
 hidden_folders
 run_hide=$hide
@@ -407,7 +409,7 @@ while [ $# -ge 6 ]; do
         remove_all "$temp_pattern"
         remove_all "$temp_save_pattern"
         if [ -f "$work/TEMP" ]; then
-            cp "$work/TEMP" TEMP && chmod 644 TEMP || fail "cannot copy the scoreboard into the run folder"
+            { cp "$work/TEMP" TEMP && chmod 644 TEMP; } || fail "cannot copy the scoreboard into the run folder"
         fi
         [ "$task" != profit ] || put_table
         status=0

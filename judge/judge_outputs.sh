@@ -1,3 +1,5 @@
+# shellcheck shell=sh
+# shellcheck disable=SC2154 # work, checker, contest and HOURVANE are the sourcing job's
 # Sourced by judge_contestant.sh: what a job keeps of each test in the work folder's outputs/
 # (the program's output TASK.TEST.res and its standard error TASK.TEST.stderr unless empty,
 # each at most what HOURVANE_OUTPUT lets the program write), and the checkers that judge an
@@ -38,7 +40,7 @@ keep_output() { # TASK TEST
 # checker's first line, on either of its outputs). A checker that ends otherwise than 0, 1 or
 # 2 stops the contestant's judging.
 check_output() { # TASK TEST INPUT ANSWER
-    checker_verdict= checker_words=
+    checker_verdict='' checker_words=''
     [ "$checker" != exact ] || return 0
     kept=$work/outputs/$1.$2.res
     [ -f "$kept" ] || return 0

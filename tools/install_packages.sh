@@ -3,6 +3,8 @@
 set -euo pipefail
 
 packages=(cmake make g++ g++-multilib libgtest-dev python3 binutils dosbox)
+# The lint of the project's own files: clang-format, shellcheck, pyflakes.
+packages+=(clang-format shellcheck pyflakes3)
 # hourvane-judge: GNU parallel, and rsync, ssh and sshd to judge over machines; chromium shows
 # its page in the tests, and pdftoppm (poppler-utils) its printed page; nodejs runs a
 # contestant of the tests.

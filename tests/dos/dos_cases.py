@@ -24,7 +24,6 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from cases import Case  # noqa: E402
 
 PROGRAM_FILES = {"scorer": "SCORER.EXE", "runner": "HOURVANE.EXE"}
 STOP_LINE = re.compile(rb"Runtime error (\d{3}) at ([0-9A-F]{4}):([0-9A-F]{4})\.\r\n")

@@ -26,6 +26,7 @@ printf '%s\r\n' "$largest" > edge.res
 if [ "$largest" -gt 99 ]; then
     while :; do :; done
 fi
+# shellcheck disable=SC2086 # one number a line
 if [ -n "$(printf '%s\n' $numbers | sort | uniq -d)" ]; then
     kill -SEGV $$
 fi
