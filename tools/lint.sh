@@ -2,7 +2,7 @@
 # Checks the project's own files: C++ against .clang-format, shell scripts with shellcheck,
 # Python with pyflakes. Prints what it finds and fails when anything is found.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 status=0
 cxx=() shell=() python=()
