@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <map>
 #include <regex>
 #include <string>
@@ -204,7 +205,10 @@ TEST(RunnerOptInLimits, WithoutAGroupMemoryLimitRefusesA200MiBAllocationToEachPr
 {
     for (bool through_a_script : {false, true}) {
         TempDirectory directory;
-        directory.write("script", "#!/bin/sh\n" + CHILD + " touch 200\n");
+        // The script's helper beside it in the working folder: the box shows the program's own
+        // folder, not the helper's, which may lie in a /tmp the box replaces.
+        std::filesystem::copy_file(CHILD, directory.at("child"));
+        directory.write("script", "#!/bin/sh\n./child touch 200\n");
         chmod(directory.at("script").c_str(), 0755);
         std::vector<std::string> arguments = {"10", CHILD, "touch", "200"};
         if (through_a_script)

@@ -187,6 +187,20 @@ int posix_take_program(const char* program, bool* folder)
     return tree;
 }
 
+// Whether a hidden folder lies inside the working folder or inside the program's folder that
+// the view puts back.
+bool posix_hidden_inside(const char* hidden, bool program_put_back)
+{
+    bool in_work = posix_below(hidden, g_work) && strcmp(hidden, g_work) != 0;
+    bool in_program = program_put_back && posix_below(hidden, g_program) && strcmp(hidden, g_program) != 0;
+    return in_work || in_program;
+}
+
+bool posix_hide(const char* hidden)
+{
+    return mount("tmpfs", hidden, "tmpfs", QUIET, "size=4k,nr_inodes=64,mode=0755") == 0;
+}
+
 }  // namespace
 
 uint32_t linux_box_make_view(const char* program)
@@ -226,8 +240,10 @@ uint32_t linux_box_make_view(const char* program)
         missing |= LINUX_BOX_IPC;
     if (!posix_mount_proc())
         missing |= LINUX_BOX_PROC;
+    // A hidden folder that holds the working folder or the program is covered before they are
+    // put back; one inside them only after, or their copies would show it again.
     for (int at = 0; at < g_hidden_count; ++at)
-        if (mount("tmpfs", g_hidden[at], "tmpfs", QUIET, "size=4k,nr_inodes=64,mode=0755") != 0)
+        if (!posix_hidden_inside(g_hidden[at], program_tree >= 0) && !posix_hide(g_hidden[at]))
             missing |= LINUX_BOX_HIDDEN;
     for (int at = 0; at < DEVICE_COUNT; ++at)
         if (devices_taken && devices[at] >= 0 && !posix_attach(devices[at], DEVICES[at], true))
@@ -241,6 +257,9 @@ uint32_t linux_box_make_view(const char* program)
     posix_set(work, "", AT_EMPTY_PATH | AT_RECURSIVE, MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV);
     if (!posix_attach(work, g_work, false) || chdir(g_work) != 0)
         missing |= LINUX_BOX_WORK;
+    for (int at = 0; at < g_hidden_count; ++at)
+        if (posix_hidden_inside(g_hidden[at], program_tree >= 0) && !posix_hide(g_hidden[at]))
+            missing |= LINUX_BOX_HIDDEN;
     // Read-only only now: the working folder or the program may lie below a hidden folder.
     for (int at = 0; at < g_hidden_count; ++at)
         if (!posix_set(AT_FDCWD, g_hidden[at], 0, MOUNT_ATTR_RDONLY))
