@@ -397,6 +397,26 @@ TEST(BoxHostile, ADeviceTheMachineLacksIsNoPieceMissing)
     EXPECT_EQ(directory.read("null.txt"), "0");
 }
 
+// A hidden folder inside the working folder stays hidden: the working folder's copy, put back
+// after the folder was covered, showed it again.
+TEST(BoxHostile, AHiddenFolderInsideTheWorkingFolderStaysHidden)
+{
+    for (const Box* box : {&PID_BOX, &USER_BOX}) {
+        SCOPED_TRACE(box->m_name);
+        TempDirectory directory;
+        mkdir(directory.at("answers").c_str(), 0755);
+        directory.write("answers/secret", "the answers");
+        std::vector<std::string> environment = box->m_environment;
+        environment.push_back("HOURVANE_HIDE=" + directory.at("answers"));
+        RunResult result
+            = run_runner_as_itself(directory.path(), {"1", CHILD, "copy", "answers/secret", "out.txt"}, environment);
+        EXPECT_EQ(result.exit_status, 0) << result.error;
+        EXPECT_EQ(result.error, "");
+        EXPECT_EQ(directory.read("out.txt"), "missing");
+        EXPECT_EQ(directory.read("answers/secret"), "the answers") << "the judge's own view keeps it";
+    }
+}
+
 // Where a piece cannot be made (here: no namespace at all), one line names what the box lacks
 // and the program runs without it; HOURVANE_REQUIRE_BOX=1 makes that a stop before the start.
 TEST(BoxHostile, AMissingPieceIsNamedAndRequireBoxStops)

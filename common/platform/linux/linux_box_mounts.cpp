@@ -41,19 +41,27 @@ bool posix_below(const char* path, const char* folder)
     return strncmp(path, folder, length) == 0 && (path[length] == '/' || path[length] == '\0');
 }
 
-bool posix_replaced(const char* path)
+bool posix_below_replaced_folder(const char* path)
 {
     for (const char* folder : REPLACED)
         if (posix_below(path, folder))
             return true;
+    return false;
+}
+
+bool posix_below_hidden(const char* path)
+{
     for (int at = 0; at < g_hidden_count; ++at)
         if (posix_below(path, g_hidden[at]))
             return true;
     return false;
 }
 
+bool posix_replaced(const char* path) { return posix_below_replaced_folder(path) || posix_below_hidden(path); }
+
 // The hidden list's folders as they are found; false when one of them is not a folder or the
-// list holds more than the view keeps. Folders below a replaced one are empty anyway.
+// list holds more than the view keeps. Folders below a hidden one are empty anyway; those below
+// a folder the view replaces are kept, as the program's folder may be put back around them.
 bool posix_find_hidden(const char* list)
 {
     g_hidden_count = 0;
@@ -72,7 +80,7 @@ bool posix_find_hidden(const char* list)
                 char* found = g_hidden[g_hidden_count];
                 if (realpath(name, found) == nullptr || stat(found, &status) != 0 || !S_ISDIR(status.st_mode))
                     whole = false;
-                else if (!posix_replaced(found))
+                else if (!posix_below_hidden(found))
                     ++g_hidden_count;
             }
         }
@@ -242,9 +250,15 @@ uint32_t linux_box_make_view(const char* program)
         missing |= LINUX_BOX_PROC;
     // A hidden folder that holds the working folder or the program is covered before they are
     // put back; one inside them only after, or their copies would show it again.
-    for (int at = 0; at < g_hidden_count; ++at)
-        if (!posix_hidden_inside(g_hidden[at], program_tree >= 0) && !posix_hide(g_hidden[at]))
+    // One below a folder the view replaces is out of sight unless a copy brings it back.
+    bool hidden_covered[HIDDEN_MOST] = {};
+    for (int at = 0; at < g_hidden_count; ++at) {
+        if (posix_hidden_inside(g_hidden[at], program_tree >= 0) || posix_below_replaced_folder(g_hidden[at]))
+            continue;
+        hidden_covered[at] = posix_hide(g_hidden[at]);
+        if (!hidden_covered[at])
             missing |= LINUX_BOX_HIDDEN;
+    }
     for (int at = 0; at < DEVICE_COUNT; ++at)
         if (devices_taken && devices[at] >= 0 && !posix_attach(devices[at], DEVICES[at], true))
             missing |= LINUX_BOX_DEVICES;
@@ -257,12 +271,16 @@ uint32_t linux_box_make_view(const char* program)
     posix_set(work, "", AT_EMPTY_PATH | AT_RECURSIVE, MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV);
     if (!posix_attach(work, g_work, false) || chdir(g_work) != 0)
         missing |= LINUX_BOX_WORK;
-    for (int at = 0; at < g_hidden_count; ++at)
-        if (posix_hidden_inside(g_hidden[at], program_tree >= 0) && !posix_hide(g_hidden[at]))
+    for (int at = 0; at < g_hidden_count; ++at) {
+        if (!posix_hidden_inside(g_hidden[at], program_tree >= 0))
+            continue;
+        hidden_covered[at] = posix_hide(g_hidden[at]);
+        if (!hidden_covered[at])
             missing |= LINUX_BOX_HIDDEN;
+    }
     // Read-only only now: the working folder or the program may lie below a hidden folder.
     for (int at = 0; at < g_hidden_count; ++at)
-        if (!posix_set(AT_FDCWD, g_hidden[at], 0, MOUNT_ATTR_RDONLY))
+        if (hidden_covered[at] && !posix_set(AT_FDCWD, g_hidden[at], 0, MOUNT_ATTR_RDONLY))
             missing |= LINUX_BOX_HIDDEN;
 
     close(work);
