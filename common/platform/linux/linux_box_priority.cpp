@@ -5,6 +5,7 @@
 // the normal policy, thousands of the program's threads on one core would each run a slice
 // before them: the kill would come seconds late.
 #include "common/platform/linux/linux_box_priority.h"
+#include "common/platform/linux/linux_scheduler_attributes.h"
 
 #include <errno.h>
 #include <sched.h>
@@ -13,22 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The scheduler's attributes as sched_setattr() takes them.
-struct SchedulerAttributes {
-    uint32_t m_size;
-    uint32_t m_policy;
-    uint64_t m_flags;
-    int32_t m_nice;
-    uint32_t m_priority;
-    uint64_t m_runtime;  // for the normal policy: the time slice asked for
-    uint64_t m_deadline;
-    uint64_t m_period;
-    uint32_t m_utilisation_minimum;
-    uint32_t m_utilisation_maximum;
-};
-constexpr uint64_t RESET_ON_FORK = 0x01;
-constexpr uint64_t SHORT_SLICE_NS = 100000;
 
 SchedulerAttributes g_before = {};
 bool g_raised = false;
@@ -50,14 +35,14 @@ void linux_priority_raise()
     SchedulerAttributes real_time = {};
     real_time.m_policy = SCHED_FIFO;
     real_time.m_priority = 1;
-    real_time.m_flags = RESET_ON_FORK;
+    real_time.m_flags = SCHEDULER_RESET_ON_FORK;
     if (!posix_set(real_time)) {
         // Kernels without the slice setting ignore it.
         SchedulerAttributes short_slices = {};
         short_slices.m_policy = SCHED_OTHER;
         short_slices.m_nice = g_raised ? g_before.m_nice : 0;
-        short_slices.m_runtime = SHORT_SLICE_NS;
-        short_slices.m_flags = RESET_ON_FORK;
+        short_slices.m_runtime = SCHEDULER_SHORT_SLICE_NS;
+        short_slices.m_flags = SCHEDULER_RESET_ON_FORK;
         posix_set(short_slices);
     }
     errno = saved;

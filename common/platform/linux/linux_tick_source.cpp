@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "common/platform/linux/linux_pc.h"
+#include "common/platform/linux/linux_scheduler_attributes.h"
 #include "common/platform/linux/linux_tick_source.h"
 
 namespace {
@@ -68,22 +69,6 @@ void posix_on_tick(int)
     errno = saved_errno;
 }
 
-// The scheduler's attributes as sched_setattr() takes them.
-struct SchedulerAttributes {
-    uint32_t m_size;
-    uint32_t m_policy;
-    uint64_t m_flags;
-    int32_t m_nice;
-    uint32_t m_priority;
-    uint64_t m_runtime;  // for the normal policy: the time slice asked for
-    uint64_t m_deadline;
-    uint64_t m_period;
-    uint32_t m_utilisation_minimum;
-    uint32_t m_utilisation_maximum;
-};
-constexpr uint64_t RESET_ON_FORK = 0x01;
-constexpr uint64_t TICK_SLICE_NS = 100000;
-
 // A tick is an interrupt: when the machine is busy, the woken program should run at once, not
 // after a busy neighbour's whole time slice. A short slice of the normal policy asks for that
 // (kernels without the setting ignore it); the child does not inherit it.
@@ -91,8 +76,8 @@ void posix_ask_for_short_slices()
 {
     SchedulerAttributes attributes = {};
     attributes.m_size = sizeof attributes;
-    attributes.m_flags = RESET_ON_FORK;
-    attributes.m_runtime = TICK_SLICE_NS;
+    attributes.m_flags = SCHEDULER_RESET_ON_FORK;
+    attributes.m_runtime = SCHEDULER_SHORT_SLICE_NS;
     syscall(SYS_sched_setattr, 0, &attributes, 0);
 }
 
