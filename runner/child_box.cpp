@@ -7,29 +7,13 @@
 #include "common/platform/platform.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
+#include "runner/child_limits.h"
 #include "runner/console_texts.h"
 
 namespace {
 
 // Each private temporary folder, /tmp and /dev/shm, holds at most this by default.
 constexpr uint32_t DEFAULT_TMP_KIB = 65536;
-
-bool positive_decimal(StringView text, uint32_t& value)
-{
-    if (text.m_length == 0)
-        return false;
-    uint64_t number = 0;
-    for (uint16_t at = 0; at < text.m_length; ++at) {
-        char digit = text.m_data[at];
-        if (digit < '0' || digit > '9')
-            return false;
-        number = number * 10 + static_cast<uint64_t>(digit - '0');
-        if (number > UINT32_MAX)
-            number = UINT32_MAX + uint64_t{1};
-    }
-    value = number > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(number);
-    return value != 0;
-}
 
 bool is_one(StringView name)
 {

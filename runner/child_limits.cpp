@@ -7,9 +7,6 @@
 #include "common/platform/platform.h"
 #include "runner/console_texts.h"
 
-namespace {
-
-// Digits only: no sign, no blanks, not 0. False for anything else.
 bool positive_decimal(StringView text, uint32_t& value)
 {
     if (text.m_length == 0)
@@ -28,6 +25,8 @@ bool positive_decimal(StringView text, uint32_t& value)
     value = number > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(number);
     return true;
 }
+
+namespace {
 
 bool read_limit(StringView name, uint32_t& kib)
 {

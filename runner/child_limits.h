@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "common/short_string.h"
+
 /// The limits asked for; 0 where none was.
 struct ChildLimits {
     uint32_t m_memory_kib = 0;
@@ -17,3 +19,7 @@ struct ChildLimits {
 /// "Error: wrong NAME value: " and the value on standard output and returns false; nothing
 /// is handed over then. A value beyond 32 bits counts as 4294967295.
 bool child_limits_read(ChildLimits& limits);
+
+/// A size or count setting's value: digits only, no sign, no blanks, not 0; beyond 32 bits it
+/// counts as 4294967295. False for anything else, and value is then left as it was.
+bool positive_decimal(StringView text, uint32_t& value);
