@@ -11,6 +11,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -268,6 +269,14 @@ TEST(BoxHostile, NothingIsInReachOfAJudgeWhoIsNotRootEither)
         GTEST_SKIP() << "no user nobody, or no setpriv";
     std::vector<std::string> as_nobody = {"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
         "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--"};
+    // A checkout in a folder only its owner may enter (as mktemp -d makes) keeps the runner and
+    // the helper out of nobody's reach.
+    std::string reach = "";
+    for (const std::string& word : as_nobody)
+        reach += word + " ";
+    reach += "/bin/sh -c 'test -x \"$0\" && test -x \"$1\"' '" + runner_testing::RUNNER + "' '" + CHILD + "'";
+    if (std::system(reach.c_str()) != 0)
+        GTEST_SKIP() << "the runner or the helper lies where nobody cannot reach it: " << CHILD;
     for (const Reach& c : REACHES)
         expect_out_of_reach(PID_BOX, c, as_nobody);
 }
