@@ -156,6 +156,21 @@ void posix_furnish(const LinuxChildStart& start, unsigned long made)
         _exit(KEEPER_FAILED);
 }
 
+// The box's group holds everything the program starts; without it, the per-process limits. The
+// runner makes the group and moves the keeper into it while the keeper furnishes the box, and
+// says when it is done: one byte on the command pipe, GROUP_ENTERED or GROUP_MISSED (also where
+// no group could be made). End of file is the runner's request to end the box before the
+// program started.
+void posix_await_group(int command)
+{
+    char answer = LINUX_BOX_GROUP_MISSED;
+    ssize_t got;
+    while ((got = read(command, &answer, 1)) < 0 && errno == EINTR) {}
+    if (got != 1)
+        _exit(KEEPER_FAILED);
+    linux_box_group_note_entered(answer == LINUX_BOX_GROUP_ENTERED);
+}
+
 [[noreturn]] void posix_keep(LinuxBoxKind kind, const LinuxChildStart& start, const LinuxBoxPipes& pipes, uid_t user,
     gid_t group, unsigned long made)
 {
@@ -172,11 +187,9 @@ void posix_furnish(const LinuxChildStart& start, unsigned long made)
     if (poll(&reader_gone, 1, 0) == 1 && (reader_gone.revents & POLLERR) != 0)
         _exit(KEEPER_FAILED);
     posix_take_signals();
-    // The box's group holds everything the program starts; without it, the per-process limits.
-    if (linux_box_group_layout() != LinuxGroupLayout::none && !linux_box_group_enter())
-        posix_report(start.m_report, LinuxChildReport::group_missed, errno);
     linux_priority_raise();
     posix_furnish(start, made);
+    posix_await_group(pipes.m_command_read);
 
     LinuxChildStart clean = start;
     clean.m_reset_signals = false;
@@ -210,8 +223,10 @@ pid_t linux_box_start(LinuxBoxKind kind, const LinuxChildStart& start, const Lin
     gid_t group = getegid();
     // A fork into the new namespaces: the child returns 0 on this same stack. All of them at
     // once, the usual case; where the system refuses that, the PID namespace alone, and the
-    // keeper makes the others it can one by one.
-    unsigned long made = flags | linux_box_namespace_flags();
+    // keeper makes the others it can one by one. The network namespace, the costliest for the
+    // kernel to make, is always the keeper's own: it makes it while the runner moves it into
+    // the box's group.
+    unsigned long made = flags | (linux_box_namespace_flags() & ~static_cast<unsigned long>(CLONE_NEWNET));
     long keeper = syscall(SYS_clone, made, nullptr, nullptr, nullptr, nullptr);
     if (keeper < 0) {
         made = flags;

@@ -29,9 +29,15 @@ struct LinuxBoxPipes {
 /// kill. (Sent from inside the box, the program can end only itself with it.)
 inline constexpr int LINUX_BOX_KILL = SIGTERM;
 
+/// The runner's answer to a keeper on the command pipe: whether it moved the keeper into the
+/// run's group. The keeper starts the program only once it has the answer.
+inline constexpr char LINUX_BOX_GROUP_ENTERED = 'g';
+inline constexpr char LINUX_BOX_GROUP_MISSED = 'n';
+
 /// Starts a keeper in a box of that kind. The keeper starts the program (start.m_report is the
 /// report pipe's write end) as the box's second process and reports its end, reaping whatever
-/// else ends in the box on the way; a failed start is reported on the same pipe. At end of file
+/// else ends in the box on the way; a failed start is reported on the same pipe. It starts the
+/// program only after the answer above (end of file before it: the keeper exits). At end of file
 /// on the command pipe it kills everything left in the box, reaps it and reports the resource
 /// use of everything that ran in the box, then exits. The keeper closes this program's ends of
 /// the pipes, and dies with this program (SIGKILL). Returns the keeper's process id, or -1 with

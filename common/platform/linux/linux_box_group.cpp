@@ -40,15 +40,20 @@ unsigned g_serial = 0;
 
 // The whole of one small kernel file, NUL-terminated.
 char g_text[65536];
+// The mount table and this process's groups, read once for every hierarchy a group is made in.
+char g_mounts[65536];
+char g_own_groups[8192];
+bool g_tables_read = false;
 
-ssize_t posix_read_text(const char* path)
+template <size_t Room>
+ssize_t posix_read_text(const char* path, char (&text)[Room])
 {
-    g_text[0] = '\0';
+    text[0] = '\0';
     int file = open(path, O_RDONLY | O_CLOEXEC);
     if (file < 0)
         return -1;
     size_t used = 0;
-    for (ssize_t got; used + 1 < sizeof g_text && (got = read(file, g_text + used, sizeof g_text - 1 - used)) != 0;) {
+    for (ssize_t got; used + 1 < Room && (got = read(file, text + used, Room - 1 - used)) != 0;) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
@@ -58,8 +63,18 @@ ssize_t posix_read_text(const char* path)
         used += static_cast<size_t>(got);
     }
     close(file);
-    g_text[used] = '\0';
+    text[used] = '\0';
     return static_cast<ssize_t>(used);
+}
+
+ssize_t posix_read_text(const char* path) { return posix_read_text(path, g_text); }
+
+bool posix_read_tables()
+{
+    if (!g_tables_read)
+        g_tables_read = posix_read_text("/proc/self/mountinfo", g_mounts) >= 0
+            && posix_read_text("/proc/self/cgroup", g_own_groups) >= 0;
+    return g_tables_read;
 }
 
 bool posix_write_text(const char* path, const char* text)
@@ -153,9 +168,9 @@ bool posix_own_folder(const char* controller, char out[PATH_ROOM], char mount_po
 {
     memset(mount_point, 0, PATH_ROOM);
     char mount_root[PATH_ROOM] = {};
-    if (posix_read_text("/proc/self/mountinfo") < 0)
+    if (!posix_read_tables())
         return false;
-    for (const char* line = g_text; *line != '\0' && mount_point[0] == '\0';) {
+    for (const char* line = g_mounts; *line != '\0' && mount_point[0] == '\0';) {
         const char* end = strchr(line, '\n');
         const char* separator = strstr(line, " - ");
         if (separator != nullptr && (end == nullptr || separator < end)) {
@@ -186,10 +201,10 @@ bool posix_own_folder(const char* controller, char out[PATH_ROOM], char mount_po
             break;
         line = end + 1;
     }
-    if (mount_point[0] == '\0' || posix_read_text("/proc/self/cgroup") < 0)
+    if (mount_point[0] == '\0')
         return false;
     // "0::/path" for the unified hierarchy, "N:memory:/path" (or "N:cpu,cpuacct:/path") for v1.
-    for (const char* line = g_text; *line != '\0';) {
+    for (const char* line = g_own_groups; *line != '\0';) {
         const char* end = strchr(line, '\n');
         const char* first = strchr(line, ':');
         const char* second = first != nullptr ? strchr(first + 1, ':') : nullptr;
@@ -366,7 +381,22 @@ bool posix_make_split(uint32_t memory_kib, uint32_t processes)
 }
 
 // "0" moves the writer itself, whatever its id in its own PID namespace.
-bool posix_enter(const Folder& folder) { return posix_write_text(folder.m_procs, "0"); }
+bool posix_enter(const Folder& folder, const char* process = "0") { return posix_write_text(folder.m_procs, process); }
+
+// Into every folder of the group; cpuacct only counts, so a refusal there is none of the group's.
+bool posix_enter_all(const char* process)
+{
+    if (g_layout == LinuxGroupLayout::unified)
+        return posix_enter(g_unified, process);
+    if (g_layout == LinuxGroupLayout::split) {
+        bool entered = posix_enter(g_memory, process) && posix_enter(g_pids, process);
+        if (entered && g_cpu.m_made)
+            posix_enter(g_cpu, process);
+        return entered;
+    }
+    errno = ENOENT;
+    return false;
+}
 
 }  // namespace
 
@@ -374,6 +404,7 @@ LinuxGroupLayout linux_box_group_make(uint32_t memory_kib, uint32_t processes)
 {
     linux_box_group_remove();
     ++g_serial;
+    g_tables_read = false;
     if (linux_box_group_layout_allowed(LinuxGroupLayout::unified) && posix_make_unified(memory_kib, processes))
         g_layout = LinuxGroupLayout::unified;
     else if (linux_box_group_layout_allowed(LinuxGroupLayout::split) && posix_make_split(memory_kib, processes))
@@ -385,20 +416,18 @@ LinuxGroupLayout linux_box_group_layout() { return g_layout; }
 
 bool linux_box_group_enter()
 {
-    g_entered = false;
-    bool entered = false;
-    if (g_layout == LinuxGroupLayout::unified) {
-        entered = posix_enter(g_unified);
-    } else if (g_layout == LinuxGroupLayout::split) {
-        entered = posix_enter(g_memory) && posix_enter(g_pids);
-        if (entered && g_cpu.m_made)
-            posix_enter(g_cpu);
-    } else {
-        errno = ENOENT;
-    }
-    g_entered = entered;
-    return entered;
+    g_entered = posix_enter_all("0");
+    return g_entered;
 }
+
+bool linux_box_group_move(pid_t process)
+{
+    char number[24];
+    snprintf(number, sizeof number, "%ld", static_cast<long>(process));
+    return posix_enter_all(number);
+}
+
+void linux_box_group_note_entered(bool entered) { g_entered = entered; }
 
 bool linux_box_group_entered() { return g_entered; }
 

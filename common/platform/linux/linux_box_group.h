@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <sys/types.h>
 
 /// How the group is laid out: one folder of the unified hierarchy (cgroup v2), one folder in
 /// each of the memory, pids and (where mounted) cpuacct hierarchies (cgroup v1), or no group.
@@ -36,6 +37,15 @@ LinuxGroupLayout linux_box_group_layout();
 /// errno, when there is no group or it could not be entered. Only async-signal-safe calls: it
 /// runs in the keeper, or between fork and exec.
 bool linux_box_group_enter();
+
+/// From outside: moves process into the group. The first move into a group can wait for the
+/// kernel (a grace period of its read-copy-update, a millisecond or more), so the runner moves
+/// the keeper while the keeper builds the box, and tells it when that is done. False, with
+/// errno, when there is no group or the process could not be moved.
+bool linux_box_group_move(pid_t process);
+
+/// In the keeper, which the runner moved: whether it is in the group.
+void linux_box_group_note_entered(bool entered);
 
 /// True in a process that entered the group (and in what it starts before an exec).
 bool linux_box_group_entered();

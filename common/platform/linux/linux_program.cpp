@@ -243,7 +243,18 @@ bool posix_box_refused(int error)
         || error == EACCES;
 }
 
-// Starts the child, in the strongest box the system allows; -1 with errno when it cannot.
+// The group of the run, with its memory alarm watched.
+LinuxGroupLayout posix_make_group()
+{
+    LinuxGroupLayout layout = linux_box_group_make(linux_child_memory_limit(), linux_child_process_limit());
+    g_alarm_watched = linux_box_group_memory_alarm();
+    if (layout == LinuxGroupLayout::none && linux_child_process_limit() != 0 && !linux_child_user_switches())
+        posix_say_processes_unheld();
+    return layout;
+}
+
+// Starts the child, in the strongest box the system allows; -1 with errno when it cannot. A
+// child without a box enters the run's group itself.
 pid_t posix_start(const LinuxChildStart& start, const LinuxBoxPipes& pipes)
 {
     if (!g_box_kind_known) {
@@ -271,7 +282,7 @@ pid_t posix_start(const LinuxChildStart& start, const LinuxBoxPipes& pipes)
     LinuxChildStart unboxed = start;
     unboxed.m_reset_signals = true;
     unboxed.m_die_with_parent = true;
-    unboxed.m_enter_group = linux_box_group_layout() != LinuxGroupLayout::none;
+    unboxed.m_enter_group = posix_make_group() != LinuxGroupLayout::none;
     g_child_boxed = false;
     return linux_child_spawn(unboxed);
 }
@@ -401,6 +412,17 @@ uint16_t posix_not_started(uint16_t code)
     return code;
 }
 
+// The keeper builds its box while the group is made and it is moved into it, and waits for the
+// answer. A keeper the tick has ended by then reads nothing, and the write fails harmlessly.
+void posix_admit_keeper(pid_t keeper, int command)
+{
+    LinuxGroupLayout layout = posix_make_group();
+    g_group_missed = layout != LinuxGroupLayout::none && !linux_box_group_move(keeper);
+    bool entered = layout != LinuxGroupLayout::none && !g_group_missed;
+    char answer = entered ? LINUX_BOX_GROUP_ENTERED : LINUX_BOX_GROUP_MISSED;
+    while (write(command, &answer, 1) < 0 && errno == EINTR) {}
+}
+
 enum class Outcome { ran, start_failed, box_refused, box_incomplete };
 
 // The end of a child in a box, from the keeper's first report.
@@ -479,10 +501,7 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
     LinuxBoxPipes pipes = {report[0], report[1], command[0], command[1]};
     g_group_missed = false;
     g_memory_alarmed = false;
-    LinuxGroupLayout layout = linux_box_group_make(linux_child_memory_limit(), linux_child_process_limit());
-    g_alarm_watched = linux_box_group_memory_alarm();
-    if (layout == LinuxGroupLayout::none && linux_child_process_limit() != 0 && !linux_child_user_switches())
-        posix_say_processes_unheld();
+    linux_box_group_remove();
     linux_tick_source_hold();
     linux_end_requests_hold();
     LinuxChildStart start = {path, g_argv, environ, report[1], false, false, false};
@@ -511,6 +530,8 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
     }
     linux_end_requests_deliver();
     linux_tick_source_resume();
+    if (child > 0 && g_child_boxed)
+        posix_admit_keeper(child, command[1]);
     if (child < 0) {
         close(report[0]);
         close(command[1]);
