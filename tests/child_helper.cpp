@@ -31,6 +31,11 @@
 //   chain N           a chain of N processes, each the child of the one before
 //   forkloop ROUNDS   every process forks once a round: 2^ROUNDS - 1 processes besides itself
 //   foreground        its own process group as the terminal's foreground group
+//   priority FILE     asks for the real-time policy (SCHED_FIFO 1), then for nice -1; writes
+//                     the errno value of each ("0" where it got it, and then gives it back)
+//   session FILE      writes "leader" when it leads a session of its own, else "member", then
+//                     the autogroups of itself and of its parent (/proc/PID/autogroup, "-"
+//                     where unreadable), one a line
 //   affinity FILE     sets the cores it may run on to those it has, through the 64-bit system
 //                     call and, on x86-64, the 32-bit one; writes the errno values as "type" does
 //   isforeground FILE writes "yes" to FILE when its group is the terminal's foreground, else "no"
@@ -279,6 +284,31 @@ std::string set_own_affinity_32()
 #else
     return "-";
 #endif
+}
+
+// The errno values of asking for a priority above the normal one: the real-time policy's
+// lowest, then a nice value of -1. What was granted is given back at once.
+std::string raise_own_priority()
+{
+    sched_param lowest = {};
+    lowest.sched_priority = 1;
+    int real_time = sched_setscheduler(0, SCHED_FIFO, &lowest) == 0 ? 0 : errno;
+    if (real_time == 0) {
+        sched_param normal = {};
+        sched_setscheduler(0, SCHED_OTHER, &normal);
+    }
+    int nice = setpriority(PRIO_PROCESS, 0, -1) == 0 ? 0 : errno;
+    if (nice == 0)
+        setpriority(PRIO_PROCESS, 0, 0);
+    return std::to_string(real_time) + " " + std::to_string(nice);
+}
+
+// The first word of /proc/PID/autogroup (the kernel's scheduling group of a session), or "-".
+std::string autogroup_of(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/autogroup");
+    std::string name;
+    return file >> name ? name : "-";
 }
 
 bool change_terminal(const std::string& change)
@@ -572,6 +602,11 @@ int main(int argc, char** argv)
             const char* name = next();
             int typed = type_into_terminal(text);
             write_file(name, std::to_string(typed) + " " + type_into_terminal_32(text));
+        } else if (command == "priority") {
+            write_file(next(), raise_own_priority());
+        } else if (command == "session") {
+            write_file(next(), std::string(getsid(0) == getpid() ? "leader" : "member") + "\n" + autogroup_of(getpid())
+                    + "\n" + autogroup_of(getppid()));
         } else if (command == "affinity") {
             const char* name = next();
             int set = set_own_affinity();

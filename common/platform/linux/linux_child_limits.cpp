@@ -39,6 +39,17 @@ void posix_first_to_go()
     prctl(PR_SET_DUMPABLE, 0);
 }
 
+// A judge who is not root may be let use the real-time policy (an rtprio limit of 1), so that
+// the runner and the keeper win their core: the program must not get it too, or it could take
+// the same priority and hold the core against them; nor (an RLIMIT_NICE above 20) a nice value
+// below the one it starts with, theirs.
+void posix_no_higher_priority()
+{
+    struct rlimit none = {0, 0};
+    setrlimit(RLIMIT_RTPRIO, &none);
+    setrlimit(RLIMIT_NICE, &none);
+}
+
 }  // namespace
 
 uint32_t linux_child_memory_limit() { return g_memory_kib; }
@@ -47,6 +58,7 @@ uint32_t linux_child_process_limit() { return g_processes; }
 void linux_child_limits_apply()
 {
     posix_first_to_go();
+    posix_no_higher_priority();
     if (!linux_box_group_entered()) {
         posix_limit(RLIMIT_AS, static_cast<rlim_t>(g_memory_kib) * 1024);
         // Counted for the user across the machine: a limit for a user of the child's own only.

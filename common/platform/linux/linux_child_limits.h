@@ -12,6 +12,7 @@ uint32_t linux_child_process_limit();
 /// Sets the kept limits on the calling process: the size of its files (RLIMIT_FSIZE); where it
 /// is not in the box's group, its address space (RLIMIT_AS) and, for a child that runs as a user
 /// of its own, that user's processes (RLIMIT_NPROC). Also makes it the first process the kernel
-/// ends when the machine runs out of memory. Only async-signal-safe calls: it runs between fork
-/// and exec, before the switch of user.
+/// ends when the machine runs out of memory, and leaves it no limit that would let it ask for
+/// a real-time priority or a nice value below its own (RLIMIT_RTPRIO, RLIMIT_NICE). Only
+/// async-signal-safe calls: it runs between fork and exec, before the switch of user.
 void linux_child_limits_apply();
