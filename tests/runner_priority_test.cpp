@@ -1,5 +1,6 @@
 // End-to-end tests of the runner's hold on its core: the program gets no priority above its
-// own, whatever the runner's limits let the runner ask for.
+// own, whatever the runner's limits let the runner ask for, and a program without a terminal
+// to share is a session, one scheduling entity, of its own beside the runner and the keeper.
 #include <gtest/gtest.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -105,6 +106,36 @@ TEST(RunnerPriority, TheProgramGetsNoPriorityAboveItsOwnByDefault)
             continue;
         EXPECT_EQ(run_through(way, {"/usr/bin/env"}, {"priority", "priority.txt", "exit", "0"}, "priority.txt"),
             REFUSED);
+    }
+}
+
+// Without a controlling terminal (as hourvane-judge runs it), the program leads a session of its
+// own: the kernel weighs that session's processes together as one entity (its autogroup), not
+// each of thousands of threads as much as the runner or the keeper. (On a terminal it stays in
+// the runner's session: runner_terminal_test.cpp.)
+TEST(RunnerPriority, WithoutATerminalTheProgramIsASessionOfItsOwn)
+{
+    if (access("/usr/bin/setsid", X_OK) != 0)
+        GTEST_SKIP() << "no setsid";
+    for (const Way& way : WAYS) {
+        SCOPED_TRACE(way.m_name);
+        if (way.m_as_nobody && as_nobody().empty())
+            continue;
+        std::string found = run_through(way, {"/usr/bin/setsid", "--wait"}, {"session", "session.txt"}, "session.txt");
+        std::vector<std::string> lines;
+        for (size_t at = 0; at <= found.size();) {
+            size_t end = found.find('\n', at);
+            if (end == std::string::npos)
+                end = found.size();
+            lines.push_back(found.substr(at, end - at));
+            at = end + 1;
+        }
+        ASSERT_EQ(lines.size(), 3u) << found;
+        EXPECT_EQ(lines[0], "leader");
+        // Its parent is the keeper, or without a box the runner: either shares the runner's.
+        if (lines[1] != "-" && lines[2] != "-") {
+            EXPECT_NE(lines[1], lines[2]) << "the program's autogroup is not the runner's";
+        }
     }
 }
 

@@ -63,7 +63,7 @@ enum class Interrupt { never, when_ready, after_a_while };
 // shell, under /bin/sh -c or bash -c 'the runner; the helper saying whether its group is the
 // foreground group; echo after' instead.
 TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<std::string>& arguments,
-    Interrupt interrupt = Interrupt::never, const std::string& shell = "")
+    Interrupt interrupt = Interrupt::never, const std::string& shell = "", std::vector<std::string> variables = {})
 {
     TerminalRun run;
     int master = -1;
@@ -83,7 +83,10 @@ TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<st
     for (std::string& argument : storage)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
-    char* environment[] = {nullptr};
+    std::vector<char*> environment;
+    for (std::string& variable : variables)
+        environment.push_back(variable.data());
+    environment.push_back(nullptr);
 
     pid_t pid = fork();
     if (pid == 0) {
@@ -96,7 +99,7 @@ TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<st
         close(slave);
         if (chdir(directory.path().c_str()) != 0)
             _exit(126);
-        execve(storage[0].c_str(), argv.data(), environment);
+        execve(storage[0].c_str(), argv.data(), environment.data());
         _exit(127);
     }
     bool interrupted = false;
@@ -189,6 +192,24 @@ TEST(RunnerTerminal, NoControllingTerminalDrawsNothingAndRunsAsUsual)
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.output, "");
     EXPECT_EQ(run_log_lines(directory), std::vector<long>{36});
+}
+
+// On the runner's controlling terminal the program stays in the runner's session (without one it
+// leads a session of its own: runner_priority_test.cpp), so that Ctrl-C reaches it and it can
+// open /dev/tty.
+TEST(RunnerTerminal, OnATerminalTheChildStaysInTheRunnersSession)
+{
+    for (std::string box : {"", "user", "none"}) {
+        SCOPED_TRACE(box.empty() ? "box" : box);
+        TempDirectory directory;
+        TerminalRun run = run_on_terminal(directory,
+            {"1", CHILD, "session", "session.txt", "terminal", "size", "write", "opened", "yes", "exit", "0"},
+            Interrupt::never, "", {"HOURVANE_TEST_BOX=" + box});
+        EXPECT_EQ(run.exit_status, 0);
+        EXPECT_EQ(directory.read("session.txt").substr(0, 7), "member\n") << directory.read("session.txt");
+        EXPECT_EQ(directory.read("opened"), "yes") << "the child opens /dev/tty";
+        EXPECT_EQ(run.state_after, run.state_before);
+    }
 }
 
 TEST(RunnerTerminal, SettingsOfAKilledRawModeChildArePutBack)

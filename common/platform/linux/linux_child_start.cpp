@@ -40,6 +40,21 @@ void posix_close_on_exec_above_standard(int report)
             close(descriptor);
 }
 
+// A program that has no terminal to share with the runner leads a session of its own. The
+// kernel then weighs all of the session's processes together as one against the runner and
+// the keeper (its autogroup), so that thousands of busy threads cannot hold back the tick that
+// ends them, nor the kill, where the runner gets no real-time policy. A program on the
+// runner's controlling terminal stays in the runner's session and process group: Ctrl-C
+// reaches it, and it can open /dev/tty. The kernel answers ENXIO for no terminal at all.
+void posix_own_session_without_terminal()
+{
+    int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (terminal >= 0)
+        close(terminal);
+    else if (errno == ENXIO)
+        setsid();
+}
+
 }  // namespace
 
 void linux_signals_default()
@@ -73,6 +88,7 @@ void linux_child_run(const LinuxChildStart& start)
         ssize_t written = write(start.m_report, &missed, sizeof missed);
         (void)written;
     }
+    posix_own_session_without_terminal();
     linux_child_limits_apply();
     linux_child_capabilities_bound();
     int error = linux_child_user_apply();
