@@ -16,7 +16,7 @@ build=$(realpath "${1:-$here/../build}")
 contestants=${CONTESTANTS:-100}
 tests=${TESTS:-10}
 cores=$(nproc)
-jobs=${JOBS:-$(printf '%s\n' 1 $((cores / 2)) | awk '$1 >= 1 && !seen[$1]++' | tr '\n' ' ')}
+jobs=${JOBS:-$(printf '%s\n' 1 $((cores / 2)) | awk '$1 >= 1 && !seen[$1]++' | paste -sd ' ')}
 rounds=${ROUNDS:-3}
 
 for tool in hyperfine parallel python3 cmake; do

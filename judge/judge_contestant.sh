@@ -3,7 +3,9 @@
 # test in order. The program runs in a run folder of its own, which holds nothing of the
 # judge's that it could change to its profit; the scoreboard, the run log and the reports of
 # every test, and its output and standard error in outputs/, are kept in the work folder,
-# which the program cannot reach. One line on standard output when the contestant is judged.
+# which the program cannot reach. Every test is judged by the job's helper hourvane-judge-tests,
+# which starts only the runner, the scorer and a task's checker per test. One line on standard
+# output when the contestant is judged.
 #
 # Usage: judge_contestant.sh CONTEST PROGRAMS WORK NAME SLOT TASK SECONDS MARK TESTS MEMORY CHECKER...
 #   CONTEST   the folder of answers/ and inputs/
@@ -33,11 +35,28 @@ LC_ALL=C
 export LC_ALL
 # Everything this job makes is its own until it opens it on purpose.
 umask 077
-# shellcheck source=judge_outputs.sh
-case $0 in
-    */*) . "${0%/*}/judge_outputs.sh" ;;
-    *) . ./judge_outputs.sh ;;
-esac
+cr=$(printf '\r')
+
+# Where the judge's own programs are (hourvane-judge-tests, the checkers):
+# HOURVANE_JUDGE_LIBEXEC, else beside this job (installed in libexec/hourvane-judge), else in
+# the libexec/hourvane-judge beside the runner's bin/. Named from /: the tests run elsewhere.
+find_judge_programs() {
+    libexec=${HOURVANE_JUDGE_LIBEXEC:-}
+    if [ -z "$libexec" ]; then
+        case $0 in
+            */*) libexec=${0%/*} ;;
+            *) libexec=. ;;
+        esac
+    fi
+    if [ ! -x "$libexec/hourvane-judge-tests" ]; then
+        runner_path=$(command -v "$HOURVANE" 2>/dev/null) || runner_path=
+        libexec=${runner_path%/bin/*}/libexec/hourvane-judge
+    fi
+    case $libexec in
+        /*) ;;
+        *) libexec=$PWD/$libexec ;;
+    esac
+}
 
 contest=$(cd "$1" && pwd) || exit 1
 programs=$2 work=$3 name=$4 slot=$5
@@ -57,32 +76,6 @@ fail() {
     fi
     echo "hourvane-judge: $name, $reason" >&2
     exit 1
-}
-
-# Sets value to the value of KEY in the key:value report FILE, empty when the key is missing;
-# with the shell's own read, as it runs for every test.
-report_value() { # KEY FILE
-    value=
-    while IFS= read -r line || [ -n "$line" ]; do
-        case $line in
-            "$1":*) value=${line#*:}; return ;;
-        esac
-    done < "$2"
-}
-
-# Sets pattern to a glob that matches NAME in every letter case (the programs' files are
-# found ignoring case, as on DOS). Names hold no blank, / or \ (hourvane-judge refuses them).
-any_case() { # NAME
-    pattern=$(printf '%s' "$1" | sed 's/[][*?]/[&]/g; s/[a-zA-Z]/[\l&\u&]/g')
-}
-
-# Removes every entry of the current folder that PATTERN matches: files, links, folders.
-remove_all() { # PATTERN
-    for entry in $1; do
-        if [ -e "$entry" ] || [ -L "$entry" ]; then
-            rm -rf -- "$entry"
-        fi
-    done
 }
 
 # The program for a task: the file named after it, else the first NAME.* that starts with #!.
@@ -242,17 +235,6 @@ add_hidden() { # FOLDER
     hide=${hide:+$hide:}$1
 }
 
-hide_other_runs() {
-    run_hide=$hide
-    # Only the run folders hourvane-judge made for this run: they stay until it ends, where
-    # another run's may go while the box is being made (which would then stop).
-    for other in ${roots:+"$roots"/*}; do
-        if [ "$other" != "$run_root" ] && [ -d "$other" ] && [ -O "$other" ]; then
-            run_hide=$run_hide:$other
-        fi
-    done
-}
-
 # The run folder: the program's working folder and its programs, in a folder of this job's own
 # that any user may pass through (an interpreter opens its script by the path) but not list.
 # With a user of its own, the folder is root's with that user's group (mode 1770: the user
@@ -287,38 +269,21 @@ make_run_folder() {
     fi
 }
 
-# Hourvane in a session of its own where this job has a controlling terminal: it finds none
-# and draws no countdown over the progress bar. A signal that ends this job ends the run
-# with it.
+# The runs in a session of their own where this job has a controlling terminal: the runner
+# finds none and draws no countdown over the progress bar. A signal that ends this job ends
+# the helper, and the run with it.
 new_session=
-if (: < /dev/tty) 2>/dev/null; then new_session=setsid; fi
-runner=
+if (: < /dev/tty) 2>/dev/null; then new_session=1; fi
+helper=
 # shellcheck disable=SC2317 # reached through the trap below
-end_run() {
-    if [ -n "$runner" ]; then
-        kill -TERM "$runner" 2>/dev/null
-        wait "$runner" 2>/dev/null
+end_judging() {
+    if [ -n "$helper" ]; then
+        kill -TERM "$helper" 2>/dev/null
+        wait "$helper" 2>/dev/null
     fi
     exit 143
 }
-trap end_run INT TERM HUP
-
-run_program() { # SECONDS PROGRAM INPUT REPORT MEMORY STDERR
-    if [ "$mode" = judge ]; then
-        box_hide='' require_box=''
-    else
-        box_hide=$run_hide require_box=1
-    fi
-    HOURVANE_REPORT=$4 HOURVANE_USER=$run_user HOURVANE_HIDE=$box_hide \
-        HOURVANE_REQUIRE_BOX=$require_box HOURVANE_MEMORY=$5 \
-        HOURVANE_PROCESSES=${HOURVANE_PROCESSES:-64} HOURVANE_OUTPUT=${HOURVANE_OUTPUT:-65536} \
-        ${new_session:+setsid -w} "$HOURVANE" "$1" "$2" < "$3" > /dev/null 2> "$6" 8<&- 9<&- &
-    runner=$!
-    run_status=0
-    wait "$runner" || run_status=$?
-    runner=
-    return "$run_status"
-}
+trap end_judging INT TERM HUP
 
 uid=$(id -u)
 pin_to_core
@@ -333,110 +298,38 @@ run_hide=$hide
 make_run_folder
 cd "$run" || fail "cannot enter the run folder $run"
 
-# The judge's profit table, found in any letter case, is the program's to read and is put
-# back before each test of profit is scored: what the program wrote in its place counts for
-# nothing.
-any_case PROFIT.DAT
-table_pattern=$pattern
-table=
-for candidate in "$answers"/$table_pattern; do
-    [ -f "$candidate" ] && { table=$candidate; break; }
-done
-put_table() {
-    remove_all "$table_pattern"
-    [ -z "$table" ] || { cp "$table" PROFIT.DAT && chmod 444 PROFIT.DAT; } ||
-        fail "cannot copy the profit table into the run folder"
-}
-put_table
-any_case TEMP
-temp_pattern=$pattern
-any_case 'TEMP.$$$'
-temp_save_pattern=$pattern
-
+# The helper's words: how the programs run, then per task its six words and its program.
+groups=$(($# / 6)) odd=$(($# % 6))
+set -- "$@" --runner "$HOURVANE" --scorer "$SCORER" --checkers "$libexec"
+[ -z "$run_user" ] || set -- "$@" --user "$run_user"
+[ "$mode" = judge ] || set -- "$@" --box "$run_hide"
+# In a box of the judge's own user, the other jobs' run folders are hidden as they stand at
+# each run: only those hourvane-judge made for this run (another run's may go meanwhile).
+[ "$mode" != box ] || [ -z "$roots" ] || set -- "$@" --other-runs "$roots" "$run_root"
+[ -z "$new_session" ] || set -- "$@" --new-session
+set -- "$@" "$contest" "$work" "$name"
 judged=0
-# The output and the standard error of the test judged last, kept when the next test's files
-# are laid out. Every run writes its standard error to one file, kept under the test's name
-# unless it stayed empty.
-keep_from=- keep_as=- errors=$work/outputs/.stderr errors_as=-
-while [ $# -ge 6 ]; do
-    task=$1 seconds=$2 mark=$3 tests=$4 memory=$5 checker=$6
+while [ "$groups" -gt 0 ]; do
+    program_of "$1"
+    judged=$((judged + $4))
+    set -- "$@" "$1" "$2" "$3" "$4" "$5" "$6" "./program/${chosen:-$1}"
     shift 6
-    [ "$memory" != - ] || memory=
-    program_of "$task"
-    program=./program/${chosen:-$task}
-    any_case "$task.res"
-    output_pattern=$pattern
-    any_case "$task.in"
-    input_pattern=$pattern
-    test=1
-    while [ "$test" -le "$tests" ]; do
-        # The input made anew, readable by the program whatever the input's own mode, and the
-        # last test's output kept in outputs/ at the same time; what the program left under
-        # either name in any letter case goes.
-        input=/dev/null input_from=-
-        if [ -f "$contest/inputs/$task.i$test" ]; then
-            input=$contest/inputs/$task.i$test input_from=$input
-        fi
-        if [ "$input_from$keep_from$errors_as" != --- ] || [ -e "$task.in" ] || [ -L "$task.in" ]; then
-            "$files" "$keep_from" "$keep_as" "$input_from" "$task.in" "$errors" "$errors_as" ||
-                fail "cannot lay out the test's input $task.in"
-        fi
-        keep_from=- keep_as=- errors_as=-
-        remove_all "$output_pattern"
-        [ "$input_from" != - ] || remove_all "$input_pattern"
-        run_report=$work/reports/$task.$test.run
-        test_report=$work/reports/$task.$test.test
-        [ "$mode" != box ] || hide_other_runs
-        status=0
-        run_program "$seconds" "$program" "$input" "$run_report" "$memory" "$errors" ||
-            status=$?
-        [ "$status" -eq 0 ] || fail "Hourvane ended with status $status"
-        [ -f "$run_report" ] || fail "Hourvane wrote no run report (does it know HOURVANE_REPORT?)"
-        report_value ticks "$run_report"
-        printf '%s\r\n' "$value" >> "$work/Hourvane.Txt" || fail "cannot append to $work/Hourvane.Txt"
-        # Only a program that ended by itself, in time and with exit code 0, is judged: its
-        # output is kept, and one of any letter case counts for nothing.
-        report_value status "$run_report"
-        checker_verdict=
-        if [ "$value" != OK ]; then
-            keep_output "$task" "$test"
-            remove_all "$output_pattern"
-        elif [ "$checker" != exact ]; then
-            keep_output "$task" "$test"
-            check_output "$task" "$test" "$input" "$answers/$task.r$test"
-        fi
-        # The scoreboard is the judge's copy, never what the program left under its name.
-        remove_all "$temp_pattern"
-        remove_all "$temp_save_pattern"
-        if [ -f "$work/TEMP" ]; then
-            { cp "$work/TEMP" TEMP && chmod 644 TEMP; } || fail "cannot copy the scoreboard into the run folder"
-        fi
-        [ "$task" != profit ] || put_table
-        status=0
-        stop_line=$(SCORER_REPORT=$test_report TASK=$task NO=$test MARK=$mark RES=$answers \
-            "$SCORER" < /dev/null 2> /dev/null) || status=$?
-        if [ "$status" -ne 0 ]; then
-            value=
-            [ ! -f "$test_report" ] || report_value message "$test_report"
-            reason=$value
-            stop_line=$(printf '%s' "$stop_line" | tr -d '\r')
-            fail "scorer ended with status $status${reason:+: $reason}${stop_line:+ ($stop_line)}"
-        fi
-        [ -f "$test_report" ] || fail "scorer wrote no test report (does it know SCORER_REPORT?)"
-        { cp TEMP "$work/TEMP.new" && mv "$work/TEMP.new" "$work/TEMP"; } 2>/dev/null ||
-            fail "cannot keep the scoreboard in $work (disk full?)"
-        if [ "$checker" = exact ]; then
-            keep_from=$task.res keep_as=$work/outputs/$task.$test.res
-        else
-            record_check "$task" "$test_report"
-        fi
-        errors_as=$work/outputs/$task.$test.stderr
-        test=$((test + 1))
-        judged=$((judged + 1))
-    done
+    groups=$((groups - 1))
 done
-[ "$keep_from$errors_as" = -- ] || "$files" "$keep_from" "$keep_as" - "$task.in" "$errors" "$errors_as" ||
-    fail "cannot keep the last test's output and standard error"
+shift "$odd"
+
+"$libexec/hourvane-judge-tests" "$@" 8<&- 9<&- &
+helper=$!
+status=0
+wait "$helper" || status=$?
+helper=
+case $status in
+    0) ;;
+    # The reason is in the work folder, or said on standard error.
+    2) exit 0 ;;
+    1) exit 1 ;;
+    *) fail "hourvane-judge-tests ended with status $status" ;;
+esac
 totals=
 IFS= read -r totals < "$work/TEMP" || true
 totals=${totals%"$cr"}

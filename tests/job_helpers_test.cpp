@@ -129,29 +129,3 @@ TEST_F(JobFiles, AStandardErrorIsKeptUnlessItStayedEmpty)
     EXPECT_FALSE(fs::exists(path("errors")));
     EXPECT_EQ(read("outputs/easy.2.stderr"), "Traceback\n");
 }
-
-TEST_F(JobFiles, TheProgramKeepsAndLaysOutInOneRun)
-{
-    write("easy.res", "5\r\n");
-    write("easy.i2", "2\n");
-    std::string command = std::string("cd '") + m_folder.string() + "' && " + JOB_FILES
-        + " easy.res outputs/easy.1.res easy.i2 easy.in";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(read("outputs/easy.1.res"), "5\r\n");
-    EXPECT_EQ(read("easy.in"), "2\n");
-    // "-": no output to keep, and no input: the old one goes.
-    command = std::string("cd '") + m_folder.string() + "' && " + JOB_FILES + " - - - easy.in";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    EXPECT_FALSE(fs::exists(path("easy.in")));
-    // The run's standard error too, in the same start.
-    write("errors", "oops\n");
-    write("easy.i3", "3\n");
-    command = std::string("cd '") + m_folder.string() + "' && " + JOB_FILES
-        + " - - easy.i3 easy.in errors outputs/easy.1.stderr";
-    EXPECT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(read("outputs/easy.1.stderr"), "oops\n");
-    EXPECT_EQ(read("easy.in"), "3\n");
-    command = std::string("cd '") + m_folder.string() + "' && " + JOB_FILES + " - - none easy.in 2>words";
-    EXPECT_NE(std::system(command.c_str()), 0);
-    EXPECT_EQ(read("words"), "hourvane-judge-files: cannot read none: No such file or directory\n");
-}

@@ -19,8 +19,6 @@ import time
 from .checkers import job_word
 
 JOB_SCRIPT = "judge_contestant.sh"
-# The functions the job sources: keeping outputs, calling checkers.
-OUTPUTS_SCRIPT = "judge_outputs.sh"
 # Over ssh, a job whose ssh failed is tried again, on another login where there is one.
 RETRIES = 3
 
@@ -74,7 +72,6 @@ def command(options, contest, names, job_folder, stage, remote_folder, environme
         if job_word(task.checker).startswith("program:"):
             line += ["--basefile", f"{folder}/./{task.checker}"]
     line += ["--basefile", f"{job_folder}/./{JOB_SCRIPT}",
-             "--basefile", f"{job_folder}/./{OUTPUTS_SCRIPT}",
              "--transferfile", f"{stage}/./contestants/{{1}}",
              "--return", "work/{1}", "--cleanup", "--workdir", remote_folder]
     for variable in ("HOURVANE", "SCORER") + JOB_VARIABLES:

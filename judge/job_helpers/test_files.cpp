@@ -72,7 +72,33 @@ namespace {
 
 }  // namespace
 
-bool lay_out_input(const std::string& from, const std::string& to, std::string& why)
+namespace {
+
+    // Copies what is left to read of SOURCE to COPY.
+    bool copy_bytes(int source, int copy, const std::string& from, const std::string& to, std::string& why)
+    {
+        char buffer[65536];
+        for (;;) {
+            ssize_t count = read(source, buffer, sizeof buffer);
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count < 0)
+                return failed(why, "read", from);
+            if (count == 0)
+                return true;
+            for (ssize_t written = 0; written < count;) {
+                ssize_t step = write(copy, buffer + written, static_cast<size_t>(count - written));
+                if (step < 0 && errno != EINTR)
+                    return failed(why, "write", to);
+                if (step > 0)
+                    written += step;
+            }
+        }
+    }
+
+}  // namespace
+
+bool lay_out_input(const std::string& from, const std::string& to, std::string& why, mode_t mode)
 {
     int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
@@ -81,36 +107,37 @@ bool lay_out_input(const std::string& from, const std::string& to, std::string& 
     int copy = open_own_file(to);
     if (copy < 0) {
         laid_out = remove_path(to, why);
-        copy = laid_out ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644) : -1;
+        copy = laid_out ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
         if (laid_out && copy < 0)
             laid_out = failed(why, "create", to);
     }
-    char buffer[65536];
-    while (copy >= 0 && laid_out) {
-        ssize_t count = read(source, buffer, sizeof buffer);
-        if (count < 0 && errno == EINTR)
-            continue;
-        if (count < 0) {
-            laid_out = failed(why, "read", from);
-            break;
-        }
-        if (count == 0)
-            break;
-        for (ssize_t written = 0; written < count && laid_out;) {
-            ssize_t step = write(copy, buffer + written, static_cast<size_t>(count - written));
-            if (step < 0 && errno != EINTR)
-                laid_out = failed(why, "write", to);
-            else if (step > 0)
-                written += step;
-        }
-    }
-    // The mode stays 0644 whatever the umask: the program may run as another user.
-    if (copy >= 0 && laid_out && fchmod(copy, 0644) != 0)
+    if (copy >= 0 && laid_out)
+        laid_out = copy_bytes(source, copy, from, to, why);
+    // The mode is set whatever the umask.
+    if (copy >= 0 && laid_out && fchmod(copy, mode) != 0)
         laid_out = failed(why, "set the mode of", to);
     if (copy >= 0 && close(copy) != 0 && laid_out)
         laid_out = failed(why, "write", to);
     close(source);
     return laid_out;
+}
+
+bool keep_copy(const std::string& from, const std::string& to, std::string& why)
+{
+    int source = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (source < 0)
+        return failed(why, "read", from);
+    const std::string fresh = to + ".new";
+    int copy = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    bool kept = copy >= 0 || failed(why, "create", fresh);
+    if (kept)
+        kept = copy_bytes(source, copy, from, fresh, why);
+    if (copy >= 0 && close(copy) != 0 && kept)
+        kept = failed(why, "write", fresh);
+    close(source);
+    if (kept && rename(fresh.c_str(), to.c_str()) != 0)
+        kept = failed(why, "rename", fresh);
+    return kept;
 }
 
 }  // namespace job_helpers

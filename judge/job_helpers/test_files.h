@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace job_helpers {
 
@@ -12,10 +13,16 @@ namespace job_helpers {
 /// it holds). Nothing at FROM is nothing to do. False with the reason in WHY when FROM could not be moved or removed.
 bool keep_output(const std::string& from, const std::string& to, std::string& why);
 
-/// Writes a copy of FROM's bytes to TO, mode 0644. A file of this process's own at TO (one
-/// link, not a symbolic link) is written over in place, which spares the file system a new
-/// file; whatever else stood there is replaced, never followed. False with the reason in WHY.
-bool lay_out_input(const std::string& from, const std::string& to, std::string& why);
+/// Writes a copy of FROM's bytes to TO, mode MODE (0644: the program may run as another
+/// user). A file of this process's own at TO (one link, not a symbolic link) is written over
+/// in place, which spares the file system a new file; whatever else stood there is replaced,
+/// never followed. False with the reason in WHY.
+bool lay_out_input(const std::string& from, const std::string& to, std::string& why, mode_t mode = 0644);
+
+/// Replaces TO by a copy of the file FROM (not followed when it is a link), written in full
+/// beside TO first and renamed over it: TO is the old file or the whole new one, never a
+/// part. The copy's mode is the umask's. False with the reason in WHY.
+bool keep_copy(const std::string& from, const std::string& to, std::string& why);
 
 /// As keep_output, but a file that stayed empty stays where it is, to be written over by the
 /// next test: most runs write nothing on standard error.

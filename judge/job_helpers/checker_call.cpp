@@ -1,0 +1,56 @@
+// One checker's run, its verdict from its status and its words from its first line.
+#include "judge/job_helpers/checker_call.h"
+
+#include "judge/job_helpers/child_run.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+namespace job_helpers {
+
+CheckerProgram checker_program(const std::string& checker, const std::string& checkers, const std::string& contest)
+{
+    if (checker == "lines" || checker == "tokens")
+        return {checkers + "/hourvane-check-" + checker, {}};
+    if (checker.rfind("float:", 0) == 0)
+        return {checkers + "/hourvane-check-float", {checker.substr(6)}};
+    return {contest + "/" + checker.substr(checker.find(':') + 1), {}};
+}
+
+bool call_checker(const CheckerProgram& checker, const std::string& input, const std::string& output,
+    const std::string& answer, const std::string& words_file, CheckerVerdict& verdict, std::string& why)
+{
+    std::vector<std::string> words{checker.path, input, output, answer};
+    words.insert(words.end(), checker.after.begin(), checker.after.end());
+    int file = open(words_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (file < 0) {
+        why = "cannot open " + words_file + ": " + std::strerror(errno);
+        return false;
+    }
+    ChildRun run;
+    run.words = std::move(words);
+    run.output = file;
+    run.error = file;
+    pid_t pid = start_child(run, false, why);
+    close(file);
+    if (pid < 0)
+        return false;
+    verdict.status = wait_child(pid);
+    std::ifstream said(words_file, std::ios::binary);
+    verdict.words.clear();
+    std::getline(said, verdict.words);
+    if (!verdict.words.empty() && verdict.words.back() == '\r')
+        verdict.words.pop_back();
+    switch (verdict.status) {
+    case 0: verdict.verdict = "accepted"; break;
+    case 1: verdict.verdict = "wrong-answer"; break;
+    case 2: verdict.verdict = "presentation-error"; break;
+    default: verdict.verdict.clear();
+    }
+    return true;
+}
+
+}  // namespace job_helpers

@@ -1,0 +1,52 @@
+// Starting the programs of a judging job (the runner, the scorer, a checker) straight from
+// the job's helper, with no shell between, and waiting for them; a signal that ends the job
+// ends the run it waits for.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <utility>
+#include <vector>
+
+namespace job_helpers {
+
+/// One program to start: its words (the first found on PATH unless it holds a /), the
+/// variables set for it on top of this process's environment, and its standard files.
+struct ChildRun {
+    std::vector<std::string> words;
+    std::vector<std::pair<std::string, std::string>> variables;
+    /// Opened for reading as standard input.
+    std::string input = "/dev/null";
+    /// Standard output: this descriptor when 0 or more, else /dev/null.
+    int output = -1;
+    /// Standard error: created or emptied (never through a link) when not empty; else the
+    /// descriptor error, else /dev/null.
+    std::string error_file;
+    int error = -1;
+    /// In a session of its own (no controlling terminal to draw on).
+    bool new_session = false;
+    /// Interrupts from the terminal (SIGINT, SIGQUIT) ignored, as by a program started in the
+    /// background of a shell: the job ends it itself.
+    bool ignore_interrupts = false;
+};
+
+/// Installs the handlers of SIGINT, SIGTERM and SIGHUP: each asks the job to stop, and ends
+/// (SIGTERM) the run started with ends_with_job, if one is running.
+void handle_stop_signals();
+
+/// True once one of those signals came.
+bool stop_asked();
+
+/// Starts RUN; its process id, or -1 with the reason in WHY. With ENDS_WITH_JOB, a stop signal
+/// that comes while it runs ends it.
+pid_t start_child(const ChildRun& run, bool ends_with_job, std::string& why);
+
+/// Waits for the child PID; its status as a shell tells it (the exit code, or 128 and the
+/// signal that ended it).
+int wait_child(pid_t pid);
+
+/// Starts RUN, waits for it and returns its status as wait_child; -1 with the reason in WHY
+/// when it could not be started at all.
+int run_child(const ChildRun& run, bool ends_with_job, std::string& why);
+
+}  // namespace job_helpers

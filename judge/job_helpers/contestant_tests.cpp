@@ -1,0 +1,383 @@
+// The per-test loop of a judging job: lay out the input, run the program, keep its output and
+// standard error, judge the output (the checker, then the scorer on the judge's own
+// scoreboard and profit table), keep the scoreboard.
+#include "judge/job_helpers/contestant_tests.h"
+
+#include "judge/job_helpers/case_variants.h"
+#include "judge/job_helpers/checker_call.h"
+#include "judge/job_helpers/child_run.h"
+#include "judge/job_helpers/report_file.h"
+#include "judge/job_helpers/test_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace job_helpers {
+namespace {
+
+    // Where what the program leaves can count for nothing: the scoreboard, its save file and
+    // the profit table, which the judge lays out anew before each scoring.
+    const char* const SCOREBOARD = "TEMP";
+    const char* const SCOREBOARD_SAVE = "TEMP.$$$";
+    const char* const PROFIT_TABLE = "PROFIT.DAT";
+    const char* const PROFIT_TASK = "profit";
+
+    bool is_file(const std::string& path)
+    {
+        struct stat status {};
+        return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
+    }
+
+    bool is_own_folder(const std::string& path)
+    {
+        struct stat status {};
+        return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid();
+    }
+
+    bool write_all(int file, const std::string& bytes)
+    {
+        for (std::size_t written = 0; written < bytes.size();) {
+            ssize_t step = write(file, bytes.data() + written, bytes.size() - written);
+            if (step < 0 && errno != EINTR)
+                return false;
+            if (step > 0)
+                written += static_cast<std::size_t>(step);
+        }
+        return true;
+    }
+
+    bool append_to(const std::string& path, const std::string& bytes)
+    {
+        int file = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file < 0)
+            return false;
+        bool written = write_all(file, bytes);
+        return close(file) == 0 && written;
+    }
+
+    // A new file (whatever stood there removed first, never followed) holding BYTES.
+    bool write_new(const std::string& path, const std::string& bytes, std::string& why)
+    {
+        if (!remove_path(path, why))
+            return false;
+        int file = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file < 0) {
+            why = "cannot create " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        bool written = write_all(file, bytes);
+        if (close(file) != 0 || !written) {
+            why = "cannot write " + path + ": " + std::strerror(errno);
+            return false;
+        }
+        return true;
+    }
+
+    // The judge's profit table in answers/, found in any letter case (the first in byte order);
+    // empty when there is none.
+    std::string profit_table_of(const std::string& answers)
+    {
+        std::string found;
+        if (DIR* folder = opendir(answers.c_str())) {
+            while (dirent* entry = readdir(folder)) {
+                const std::string name = entry->d_name;
+                if (same_name_ignoring_case(name, PROFIT_TABLE) && is_file(answers + "/" + name)
+                    && (found.empty() || name < found))
+                    found = name;
+            }
+            closedir(folder);
+        }
+        return found.empty() ? found : answers + "/" + found;
+    }
+
+    // The folders the box hides from a run: the job's list, and in a box of the judge's own
+    // user the other jobs' run folders as they stand now.
+    std::string hidden_for_run(const JobSettings& job)
+    {
+        std::string hide = job.hide;
+        if (job.other_runs.empty())
+            return hide;
+        std::vector<std::string> others;
+        if (DIR* folder = opendir(job.other_runs.c_str())) {
+            while (dirent* entry = readdir(folder)) {
+                const std::string name = entry->d_name;
+                const std::string other = job.other_runs + "/" + name;
+                if (name != "." && name != ".." && other != job.run_root && is_own_folder(other))
+                    others.push_back(other);
+            }
+            closedir(folder);
+        }
+        for (const std::string& other : others)
+            hide += ":" + other;
+        return hide;
+    }
+
+    const char* setting_or(const char* name, const char* otherwise)
+    {
+        const char* value = std::getenv(name);
+        return value != nullptr && *value != '\0' ? value : otherwise;
+    }
+
+    // The scorer's words on standard output when it stops, as one line: its line ends gone.
+    std::string stop_words(std::string said)
+    {
+        while (!said.empty() && said.back() == '\n')
+            said.pop_back();
+        std::string words;
+        for (char letter : said) {
+            if (letter != '\r')
+                words += letter;
+        }
+        return words;
+    }
+
+    class Judging {
+    public:
+        explicit Judging(const JobSettings& job)
+            : m_job(job)
+            , m_answers(job.contest + "/answers")
+            , m_table(profit_table_of(m_answers))
+            , m_errors(job.work + "/outputs/.stderr")
+        {
+        }
+
+        int judge(const std::vector<TaskToJudge>& tasks)
+        {
+            std::string why;
+            if (!put_table(why))
+                return stop("cannot copy the profit table into the run folder");
+            for (const TaskToJudge& task : tasks) {
+                m_task = task.name;
+                for (m_test = 1; m_test <= task.tests; ++m_test) {
+                    if (int status = judge_test(task); status != ALL_JUDGED)
+                        return status;
+                }
+            }
+            return ALL_JUDGED;
+        }
+
+    private:
+        int judge_test(const TaskToJudge& task);
+        int judge_output(const TaskToJudge& task, const std::string& input, CheckerVerdict& checked);
+        int score(const TaskToJudge& task, const std::string& test_report);
+
+        bool put_table(std::string& why)
+        {
+            if (!remove_every_case({PROFIT_TABLE}, why))
+                return false;
+            return m_table.empty() || lay_out_input(m_table, PROFIT_TABLE, why, 0444);
+        }
+
+        // Says why the rest of this contestant cannot be judged, where hourvane-judge looks.
+        int stop(const std::string& what)
+        {
+            std::string reason
+                = "task " + m_task + ", test " + (m_test > 0 ? std::to_string(m_test) : "-") + ": " + what;
+            struct stat status {};
+            std::string why;
+            if (stat(m_job.work.c_str(), &status) == 0 && S_ISDIR(status.st_mode)
+                && write_new(m_job.work + "/not-judged", reason + "\n", why))
+                return NOT_JUDGED;
+            std::fprintf(stderr, "hourvane-judge: %s, %s\n", m_job.name.c_str(), reason.c_str());
+            return REASON_NOT_KEPT;
+        }
+
+        std::string kept_as(const char* kind) const
+        {
+            return m_job.work + "/outputs/" + m_task + "." + std::to_string(m_test) + "." + kind;
+        }
+
+        const JobSettings& m_job;
+        const std::string m_answers;
+        const std::string m_table;
+        const std::string m_errors;
+        std::string m_task = "-";
+        int m_test = 0;
+    };
+
+    int Judging::judge_test(const TaskToJudge& task)
+    {
+        if (stop_asked())
+            return ENDED_BY_SIGNAL;
+        const std::string test = std::to_string(m_test);
+        const std::string output = task.name + ".res";
+        const std::string input_copy = task.name + ".in";
+        // The input made anew, readable by the program whatever the input's own mode; what
+        // the program left under the output's name in any letter case goes, and the input's
+        // too where the test has none.
+        std::string why;
+        std::string input = m_job.contest + "/inputs/" + task.name + ".i" + test;
+        std::vector<std::string> leftovers{output};
+        if (is_file(input)) {
+            if (!lay_out_input(input, input_copy, why))
+                return stop("cannot lay out the test's input " + input_copy);
+        } else {
+            input = "/dev/null";
+            leftovers.push_back(input_copy);
+        }
+        if (!remove_every_case(leftovers, why))
+            return stop(why);
+
+        const std::string run_report = m_job.work + "/reports/" + task.name + "." + test + ".run";
+        const std::string test_report = m_job.work + "/reports/" + task.name + "." + test + ".test";
+        ChildRun run;
+        run.words = {m_job.runner, task.seconds, task.program};
+        run.variables = {{"HOURVANE_REPORT", run_report}, {"HOURVANE_USER", m_job.run_user},
+            {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""}, {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""},
+            {"HOURVANE_MEMORY", task.memory}, {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")},
+            {"HOURVANE_OUTPUT", setting_or("HOURVANE_OUTPUT", "65536")}};
+        run.input = input;
+        run.error_file = m_errors;
+        run.new_session = m_job.new_session;
+        run.ignore_interrupts = true;
+        int status = run_child(run, true, why);
+        if (stop_asked())
+            return ENDED_BY_SIGNAL;
+        if (status < 0)
+            return stop("cannot start Hourvane: " + why);
+        if (status != 0)
+            return stop("Hourvane ended with status " + std::to_string(status));
+        if (!is_file(run_report))
+            return stop("Hourvane wrote no run report (does it know HOURVANE_REPORT?)");
+        if (!append_to(m_job.work + "/Hourvane.Txt", report_value(run_report, "ticks") + "\r\n"))
+            return stop("cannot append to " + m_job.work + "/Hourvane.Txt");
+
+        // Only a program that ended by itself, in time and with exit code 0, is judged: the
+        // output of any other is kept, and one of any letter case counts for nothing.
+        CheckerVerdict checked;
+        if (report_value(run_report, "status") != "OK") {
+            if (!keep_output(output, kept_as("res"), why))
+                return stop("cannot keep the output " + output);
+            if (!remove_every_case({output}, why))
+                return stop(why);
+        } else if (task.checker != "exact") {
+            if (int stopped = judge_output(task, input, checked); stopped != ALL_JUDGED)
+                return stopped;
+        }
+        if (int stopped = score(task, test_report); stopped != ALL_JUDGED)
+            return stopped;
+
+        if (task.checker == "exact") {
+            if (!keep_output(output, kept_as("res"), why))
+                return stop("cannot keep the output " + output);
+        } else if (!checked.verdict.empty()) {
+            // The stand-in goes: it holds the answer.
+            if (!append_to(
+                    test_report, "checker-verdict:" + checked.verdict + "\nchecker-message:" + checked.words + "\n"))
+                return stop("cannot add the checker's verdict to " + test_report);
+            if (!remove_path(output, why))
+                return stop(why);
+        }
+        if (!keep_unless_empty(m_errors, kept_as("stderr"), why))
+            return stop("cannot keep the standard error of the run: " + why);
+        return ALL_JUDGED;
+    }
+
+    // With the task's checker, judges the kept output of a run that ended OK and lays out the
+    // output the scorer compares: the answer when accepted, one byte unlike the answer's first
+    // when rejected, nothing when there was no output. A checker that ends otherwise than 0,
+    // 1 or 2 stops the contestant's judging.
+    int Judging::judge_output(const TaskToJudge& task, const std::string& input, CheckerVerdict& checked)
+    {
+        std::string why;
+        const std::string output = task.name + ".res";
+        const std::string kept = kept_as("res");
+        if (!keep_output(output, kept, why))
+            return stop("cannot keep the output " + output);
+        if (!is_file(kept))
+            return ALL_JUDGED;
+        const std::string answer = m_answers + "/" + task.name + ".r" + std::to_string(m_test);
+        const CheckerProgram checker = checker_program(task.checker, m_job.checkers, m_job.contest);
+        const std::string words_file = m_job.work + "/reports/" + task.name + "." + std::to_string(m_test) + ".words";
+        if (!call_checker(checker, input, kept, answer, words_file, checked, why))
+            return stop("the checker " + checker.path + " could not be started: " + why);
+        if (checked.verdict == "accepted") {
+            if (!lay_out_input(answer, output, why))
+                return stop("cannot lay out the answer as " + output);
+        } else if (!checked.verdict.empty()) {
+            char first = 0;
+            if (FILE* file = std::fopen(answer.c_str(), "rb")) {
+                first = static_cast<char>(std::fgetc(file));
+                std::fclose(file);
+            }
+            if (!write_new(output, first == 'x' ? "y" : "x", why))
+                return stop("cannot lay out the rejected output as " + output);
+        } else {
+            return stop("the checker " + checker.path + " failed (status " + std::to_string(checked.status) + ")"
+                + (checked.words.empty() ? "" : ": " + checked.words));
+        }
+        return ALL_JUDGED;
+    }
+
+    // The scorer on the judge's copy of the scoreboard (never what the program left under its
+    // name) and, for profit, on the judge's table; the scoreboard it leaves kept in the work
+    // folder.
+    int Judging::score(const TaskToJudge& task, const std::string& test_report)
+    {
+        std::string why;
+        const bool profit = task.name == PROFIT_TASK;
+        std::vector<std::string> leftovers{SCOREBOARD, SCOREBOARD_SAVE};
+        if (profit)
+            leftovers.push_back(PROFIT_TABLE);
+        if (!remove_every_case(leftovers, why))
+            return stop(why);
+        const std::string scoreboard = m_job.work + "/" + SCOREBOARD;
+        if (is_file(scoreboard) && !lay_out_input(scoreboard, SCOREBOARD, why))
+            return stop("cannot copy the scoreboard into the run folder");
+        if (profit && !m_table.empty() && !lay_out_input(m_table, PROFIT_TABLE, why, 0444))
+            return stop("cannot copy the profit table into the run folder");
+
+        int said[2];
+        if (pipe2(said, O_CLOEXEC) != 0)
+            return stop(std::string("cannot start the scorer: ") + std::strerror(errno));
+        ChildRun run;
+        run.words = {m_job.scorer};
+        run.variables = {{"SCORER_REPORT", test_report}, {"TASK", task.name}, {"NO", std::to_string(m_test)},
+            {"MARK", task.mark}, {"RES", m_answers}};
+        run.output = said[1];
+        pid_t pid = start_child(run, false, why);
+        close(said[1]);
+        if (pid < 0) {
+            close(said[0]);
+            return stop("cannot start the scorer: " + why);
+        }
+        std::string words;
+        char buffer[4096];
+        for (ssize_t count; (count = read(said[0], buffer, sizeof buffer)) != 0;) {
+            if (count > 0)
+                words.append(buffer, static_cast<std::size_t>(count));
+            else if (errno != EINTR)
+                break;
+        }
+        close(said[0]);
+        int status = wait_child(pid);
+        if (stop_asked())
+            return ENDED_BY_SIGNAL;
+        if (status != 0) {
+            const std::string reason = is_file(test_report) ? report_value(test_report, "message") : "";
+            const std::string line = stop_words(words);
+            return stop("scorer ended with status " + std::to_string(status) + (reason.empty() ? "" : ": " + reason)
+                + (line.empty() ? "" : " (" + line + ")"));
+        }
+        if (!is_file(test_report))
+            return stop("scorer wrote no test report (does it know SCORER_REPORT?)");
+        if (!keep_copy(SCOREBOARD, scoreboard, why))
+            return stop("cannot keep the scoreboard in " + m_job.work + " (disk full?)");
+        return ALL_JUDGED;
+    }
+
+}  // namespace
+
+int judge_tests(const JobSettings& job, const std::vector<TaskToJudge>& tasks)
+{
+    handle_stop_signals();
+    return Judging(job).judge(tasks);
+}
+
+}  // namespace job_helpers

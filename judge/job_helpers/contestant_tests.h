@@ -1,0 +1,61 @@
+// The tests of one contestant, judged in order by the job's helper: per test only the runner
+// and the scorer (and a checker, where the task has one) are started; every file between them
+// is laid out, kept or removed here, never through a link a program planted.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace job_helpers {
+
+/// One task as the job hands it on: its words of the tasks file and the program to run for it.
+struct TaskToJudge {
+    std::string name;
+    std::string seconds;
+    std::string mark;
+    int tests = 0;
+    /// The runs' memory limit in KiB; empty for none.
+    std::string memory;
+    /// exact, lines, tokens, float:EPS or program:PATH (PATH in the contest folder).
+    std::string checker;
+    /// The program, as the runner is given it from the run folder (./program/NAME).
+    std::string program;
+};
+
+/// What every run of the job shares.
+struct JobSettings {
+    /// The folder of answers/ and inputs/.
+    std::string contest;
+    /// The work folder: TEMP, Hourvane.Txt, reports/, outputs/, not-judged.
+    std::string work;
+    /// The contestant, for the words only.
+    std::string name;
+    std::string runner = "Hourvane";
+    std::string scorer = "scorer";
+    /// The folder of the toolkit's checkers.
+    std::string checkers;
+    /// The user the programs run as (HOURVANE_USER); empty for the judge's own.
+    std::string run_user;
+    /// The runs' HOURVANE_HIDE (colon-separated) and HOURVANE_REQUIRE_BOX; no box: neither.
+    bool box = false;
+    std::string hide;
+    /// In a box of the judge's own user, the other jobs' run folders are hidden too: those in
+    /// OTHER_RUNS (but RUN_ROOT, this job's) that are folders of this user's, looked up anew
+    /// before each run.
+    std::string other_runs;
+    std::string run_root;
+    /// Each run in a session of its own (the job has a controlling terminal).
+    bool new_session = false;
+};
+
+/// The exit statuses of judge_tests.
+constexpr int ALL_JUDGED = 0;
+constexpr int NOT_JUDGED = 2;         // the reason is in WORK/not-judged
+constexpr int REASON_NOT_KEPT = 1;    // the reason could not be kept, said on standard error
+constexpr int ENDED_BY_SIGNAL = 143;  // a stop signal came; the run it waited for was ended
+
+/// Judges every test of TASKS in order from the run folder (the current folder) into the work
+/// folder; stops at the first test that cannot be judged, saying why in WORK/not-judged.
+int judge_tests(const JobSettings& job, const std::vector<TaskToJudge>& tasks);
+
+}  // namespace job_helpers

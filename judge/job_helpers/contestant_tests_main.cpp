@@ -1,0 +1,89 @@
+// hourvane-judge-tests [OPTION...] CONTEST WORK NAME [TASK SECONDS MARK TESTS MEMORY CHECKER PROGRAM]...:
+// judges one contestant's tests from the run folder it is started in (see contestant_tests.h).
+//   --runner PATH, --scorer PATH   the runner and the scorer (default: Hourvane, scorer on PATH)
+//   --checkers FOLDER              where the toolkit's checkers are
+//   --user USER                    the user the programs run as (HOURVANE_USER)
+//   --box HIDE                     every run in a full box, hiding the folders HIDE (colon-separated)
+//   --other-runs ROOTS RUN_ROOT    in the box, the run folders in ROOTS but RUN_ROOT hidden as well
+//   --new-session                  every run in a session of its own
+// MEMORY is - for none. Exit 0 when every test was judged, 2 when one could not be (the reason
+// in WORK/not-judged), 1 when even that could not be kept or the words are wrong, 143 when
+// SIGINT, SIGTERM or SIGHUP ended it.
+#include "judge/job_helpers/contestant_tests.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+        "usage: hourvane-judge-tests [--runner PATH] [--scorer PATH] [--checkers FOLDER] [--user USER] "
+        "[--box HIDE] [--other-runs ROOTS RUN_ROOT] [--new-session] CONTEST WORK NAME "
+        "[TASK SECONDS MARK TESTS MEMORY CHECKER PROGRAM]...\n");
+    return job_helpers::REASON_NOT_KEPT;
+}
+
+bool tests_count(const std::string& word, int& tests)
+{
+    if (word.empty() || word.size() > 6 || word.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    tests = std::atoi(word.c_str());
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> words(argv + 1, argv + argc);
+    job_helpers::JobSettings job;
+    std::size_t at = 0;
+    auto value = [&](std::string& into) {
+        if (at + 1 >= words.size())
+            return false;
+        into = words[++at];
+        return true;
+    };
+    for (; at < words.size() && words[at].rfind("--", 0) == 0; ++at) {
+        const std::string& option = words[at];
+        bool known = true;
+        if (option == "--runner")
+            known = value(job.runner);
+        else if (option == "--scorer")
+            known = value(job.scorer);
+        else if (option == "--checkers")
+            known = value(job.checkers);
+        else if (option == "--user")
+            known = value(job.run_user);
+        else if (option == "--box")
+            known = (job.box = true) && value(job.hide);
+        else if (option == "--other-runs")
+            known = value(job.other_runs) && value(job.run_root);
+        else if (option == "--new-session")
+            job.new_session = true;
+        else
+            known = false;
+        if (!known)
+            return usage();
+    }
+    if (words.size() < at + 3 || (words.size() - at - 3) % 7 != 0)
+        return usage();
+    job.contest = words[at];
+    job.work = words[at + 1];
+    job.name = words[at + 2];
+    std::vector<job_helpers::TaskToJudge> tasks;
+    for (at += 3; at < words.size(); at += 7) {
+        job_helpers::TaskToJudge task{
+            words[at], words[at + 1], words[at + 2], 0, words[at + 4], words[at + 5], words[at + 6]};
+        if (!tests_count(words[at + 3], task.tests))
+            return usage();
+        if (task.memory == "-")
+            task.memory.clear();
+        tasks.push_back(task);
+    }
+    return job_helpers::judge_tests(job, tasks);
+}

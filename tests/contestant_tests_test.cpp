@@ -1,0 +1,344 @@
+// The job's helper that judges a contestant's tests: the programs it starts (their status as
+// a shell tells it, their files and variables, nothing else of the job's), the names it
+// removes in every letter case, the reports it reads, and the whole loop against a stand-in
+// runner and scorer: what it keeps, and why it stops where a test cannot be judged.
+#include "judge/job_helpers/case_variants.h"
+#include "judge/job_helpers/child_run.h"
+#include "judge/job_helpers/contestant_tests.h"
+#include "judge/job_helpers/report_file.h"
+#include "judge/job_helpers/test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <csignal>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class JobTests : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = fs::temp_directory_path() / ("contestant_tests_test_" + std::to_string(getpid()));
+        fs::remove_all(m_folder);
+        fs::create_directories(m_folder / "run" / "program");
+        fs::create_directories(m_folder / "work" / "reports");
+        fs::create_directories(m_folder / "work" / "outputs");
+        fs::create_directories(m_folder / "contest" / "answers");
+        fs::create_directories(m_folder / "contest" / "inputs");
+        m_before = fs::current_path();
+        fs::current_path(m_folder / "run");
+    }
+    void TearDown() override
+    {
+        fs::current_path(m_before);
+        fs::remove_all(m_folder);
+    }
+
+    std::string path(const std::string& name) const { return (m_folder / name).string(); }
+
+    void write(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(path(name), std::ios::binary) << bytes;
+    }
+
+    void write_script(const std::string& name, const std::string& body) const
+    {
+        write(name, "#!/bin/sh\n" + body);
+        fs::permissions(path(name), fs::perms::owner_all);
+    }
+
+    std::string read(const std::string& name) const
+    {
+        std::ifstream file(path(name), std::ios::binary);
+        return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    }
+
+    // A job of one task "easy" with TESTS tests, the runner and scorer the scripts given.
+    job_helpers::JobSettings job(const std::string& runner, const std::string& scorer) const
+    {
+        write_script("runner", runner);
+        write_script("scorer", scorer);
+        job_helpers::JobSettings settings;
+        settings.contest = path("contest");
+        settings.work = path("work");
+        settings.name = "ann";
+        settings.runner = path("runner");
+        settings.scorer = path("scorer");
+        return settings;
+    }
+
+    static std::vector<job_helpers::TaskToJudge> easy(int tests, const std::string& checker = "exact")
+    {
+        return {{"easy", "1", "1", tests, "", checker, "./program/easy"}};
+    }
+
+    fs::path m_folder;
+    fs::path m_before;
+};
+
+// The stand-ins: the runner runs the program with its input and writes what a run report
+// holds; the scorer judges easy.res against the answer into TEMP and its test report.
+const std::string HONEST_RUNNER = "\"$2\" > /dev/null\nprintf 'status:OK\\nticks:3\\n' > \"$HOURVANE_REPORT\"\n";
+const std::string HONEST_SCORER
+    = "if cmp -s easy.res \"$RES/easy.r$NO\"; then verdict=passed; else verdict=failed; fi\n"
+      "echo \"$TASK $NO $verdict\" >> TEMP\n"
+      "printf 'verdict:%s\\n' \"$verdict\" > \"$SCORER_REPORT\"\n";
+
+}  // namespace
+
+TEST(CaseVariants, NamesAreTheSameOnlyWhenTheirAsciiLettersAre)
+{
+    const struct {
+        const char* a;
+        const char* b;
+        bool same;
+    } cases[] = {
+        {"TEMP", "temp", true},
+        {"TEMP.$$$", "temp.$$$", true},
+        {"easy.res", "EaSy.ReS", true},
+        {"easy.res", "easy.re", false},
+        {"easy.res", "easy.rez", false},
+        {"TEMP", "TEMP ", false},
+        // Only ASCII letters fold: [ and { differ by the case bit, é and É are not folded.
+        {"a[", "A{", false},
+        {"\xc3\xa9", "\xc3\x89", false},
+        {"", "", true},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(job_helpers::same_name_ignoring_case(row.a, row.b), row.same) << row.a << " / " << row.b;
+}
+
+TEST_F(JobTests, EveryCaseOfANameGoesWhateverItIsAndNothingElse)
+{
+    write("secret", "answer");
+    write("run/temp", "1");
+    fs::create_symlink(path("secret"), path("run/Temp"));
+    fs::create_directories(path("run/TEMP/deep"));
+    write("run/TEMP/deep/x", "x");
+    write("run/TEMPO", "kept");
+    write("run/tEmP.$$$", "1");
+    write("run/easy.res", "kept");
+    std::string why;
+    EXPECT_TRUE(job_helpers::remove_every_case({"TEMP", "TEMP.$$$"}, why)) << why;
+    std::vector<std::string> left;
+    for (const auto& entry : fs::directory_iterator(path("run")))
+        left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::string>{"TEMPO", "easy.res", "program"}));
+    EXPECT_EQ(read("secret"), "answer");
+}
+
+TEST_F(JobTests, AReportValueIsTheFirstLineOfItsKey)
+{
+    write("report", "status:OK\nstatus-word:x\nticks:18\nticks:99\nmessage:a: b\r\nempty:\n");
+    const struct {
+        const char* key;
+        const char* value;
+    } cases[] = {
+        {"status", "OK"},
+        {"ticks", "18"},
+        {"message", "a: b\r"},
+        {"empty", ""},
+        {"missing", ""},
+        {"statu", ""},
+    };
+    for (const auto& row : cases)
+        EXPECT_EQ(job_helpers::report_value(path("report"), row.key), row.value) << row.key;
+    EXPECT_EQ(job_helpers::report_value(path("none"), "status"), "");
+}
+
+TEST_F(JobTests, ACopyIsKeptWholeAndNeverReadThroughALink)
+{
+    std::string why;
+    write("run/TEMP", "1 2 3\r\n");
+    write("work/TEMP", "old\r\n");
+    EXPECT_TRUE(job_helpers::keep_copy(path("run/TEMP"), path("work/TEMP"), why)) << why;
+    EXPECT_EQ(read("work/TEMP"), "1 2 3\r\n");
+    EXPECT_FALSE(fs::exists(path("work/TEMP.new")));
+    // A link in the scoreboard's place: not read, the old copy stays.
+    write("secret", "answer");
+    fs::remove(path("run/TEMP"));
+    fs::create_symlink(path("secret"), path("run/TEMP"));
+    EXPECT_FALSE(job_helpers::keep_copy(path("run/TEMP"), path("work/TEMP"), why));
+    EXPECT_EQ(read("work/TEMP"), "1 2 3\r\n");
+    // The profit table's mode: read only, whatever the umask.
+    umask(077);
+    EXPECT_TRUE(job_helpers::lay_out_input(path("secret"), path("run/PROFIT.DAT"), why, 0444)) << why;
+    umask(022);
+    struct stat status {};
+    ASSERT_EQ(lstat(path("run/PROFIT.DAT").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0444u);
+}
+
+TEST_F(JobTests, AChildsStatusIsTheShellsAndItGetsOnlyWhatItIsGiven)
+{
+    write("input", "words in\n");
+    const struct {
+        const char* script;
+        int status;
+        const char* error;
+    } cases[] = {
+        {"exit 0", 0, ""},
+        {"exit 3", 3, ""},
+        {"kill -KILL $$", 128 + SIGKILL, ""},
+        // Its input, its variables over the job's, its standard error in the file.
+        {"read line; [ \"$line\" = 'words in' ] && [ \"$SETTING\" = given ] && [ \"$HOME\" = /nowhere ] && echo said "
+         ">&2",
+            0, "said\n"},
+        // No descriptor of the job's beyond the three.
+        {"for fd in 3 4 5 6 7 8 9; do if { true >&$fd; } 2>/dev/null; then echo open $fd >&2; fi; done", 0, ""},
+        // Interrupts ignored, as in a shell's background: SIGINT does not end it.
+        {"kill -INT $$; exit 4", 4, ""},
+    };
+    setenv("HOME", "/home/job", 1);
+    for (const auto& row : cases) {
+        job_helpers::ChildRun run;
+        run.words = {"/bin/sh", "-c", row.script};
+        run.variables = {{"SETTING", "given"}, {"HOME", "/nowhere"}};
+        run.input = path("input");
+        run.error_file = path("error");
+        run.ignore_interrupts = true;
+        int held = open("/dev/null", O_RDONLY);  // a descriptor of the job's, not for the child
+        std::string why;
+        EXPECT_EQ(job_helpers::run_child(run, false, why), row.status) << row.script << why;
+        close(held);
+        EXPECT_EQ(read("error"), row.error) << row.script;
+    }
+    // A program that cannot be started: 127, said on its standard error.
+    job_helpers::ChildRun missing;
+    missing.words = {path("no-such-program")};
+    missing.error_file = path("error");
+    std::string why;
+    EXPECT_EQ(job_helpers::run_child(missing, false, why), 127);
+    EXPECT_EQ(why, "");
+    EXPECT_NE(read("error").find("cannot run " + path("no-such-program")), std::string::npos);
+    // The standard error's file is never opened through a link.
+    write("secret", "answer");
+    fs::create_symlink(path("secret"), path("linked"));
+    missing.error_file = path("linked");
+    EXPECT_LT(job_helpers::start_child(missing, false, why), 0);
+    EXPECT_EQ(read("secret"), "answer");
+}
+
+TEST_F(JobTests, EveryTestIsJudgedAndItsFilesKept)
+{
+    for (int test = 1; test <= 3; ++test) {
+        write("contest/inputs/easy.i" + std::to_string(test), std::to_string(test) + "\n");
+        write("contest/answers/easy.r" + std::to_string(test), std::to_string(test) + "\r\n");
+    }
+    write_script("run/program/easy", "cat easy.in > easy.res\necho oops >&2\n");
+    // The program's own scoreboard, in another case, counts for nothing.
+    write("run/temp", "forged\n");
+    auto settings = job(HONEST_RUNNER,
+        "echo \"$(cat easy.res | tr -d '\\n') $(ls -a | grep -ic '^temp$')\" >> TEMP\n"
+        "echo verdict:passed > \"$SCORER_REPORT\"\n");
+    EXPECT_EQ(job_helpers::judge_tests(settings, easy(3)), job_helpers::ALL_JUDGED);
+    // The scorer saw the judge's TEMP only: none at the first test, its own after.
+    EXPECT_EQ(read("work/TEMP"), "1 0\n2 1\n3 1\n");
+    EXPECT_EQ(read("work/Hourvane.Txt"), "3\r\n3\r\n3\r\n");
+    for (int test = 1; test <= 3; ++test) {
+        EXPECT_EQ(read("work/outputs/easy." + std::to_string(test) + ".res"), std::to_string(test) + "\n");
+        EXPECT_EQ(read("work/outputs/easy." + std::to_string(test) + ".stderr"), "oops\n");
+    }
+    EXPECT_FALSE(fs::exists(path("work/not-judged")));
+    EXPECT_FALSE(fs::exists(path("run/easy.res")));
+}
+
+TEST_F(JobTests, ATestThatCannotBeJudgedStopsTheContestantSayingWhy)
+{
+    write("contest/answers/easy.r1", "1\r\n");
+    write_script("run/program/easy", "echo 1 > easy.res\n");
+    const struct {
+        std::string runner;
+        std::string scorer;
+        std::string reason;
+    } cases[] = {
+        {"exit 3", HONEST_SCORER, "task easy, test 1: Hourvane ended with status 3\n"},
+        {"kill -TERM $$", HONEST_SCORER, "task easy, test 1: Hourvane ended with status 143\n"},
+        {"true", HONEST_SCORER, "task easy, test 1: Hourvane wrote no run report (does it know HOURVANE_REPORT?)\n"},
+        {HONEST_RUNNER,
+            "printf 'message:no answer\\n' > \"$SCORER_REPORT\"\nprintf 'stop\\r\\nhere\\r\\n\\r\\n'\nexit 201",
+            "task easy, test 1: scorer ended with status 201: no answer (stop\nhere\n)\n"},
+        {HONEST_RUNNER, "exit 5", "task easy, test 1: scorer ended with status 5\n"},
+        {HONEST_RUNNER, "echo 1 > TEMP",
+            "task easy, test 1: scorer wrote no test report (does it know SCORER_REPORT?)\n"},
+        {HONEST_RUNNER, "printf 'verdict:passed\\n' > \"$SCORER_REPORT\"",
+            "task easy, test 1: cannot keep the scoreboard in " + path("work") + " (disk full?)\n"},
+    };
+    for (const auto& row : cases) {
+        fs::remove_all(path("work"));
+        fs::create_directories(path("work/reports"));
+        fs::create_directories(path("work/outputs"));
+        auto settings = job(row.runner, row.scorer);
+        EXPECT_EQ(job_helpers::judge_tests(settings, easy(1)), job_helpers::NOT_JUDGED) << row.reason;
+        EXPECT_EQ(read("work/not-judged"), row.reason);
+    }
+    // Without a work folder to say it in, it is said on standard error.
+    auto settings = job(HONEST_RUNNER, HONEST_SCORER);
+    settings.work = path("gone");
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(job_helpers::judge_tests(settings, easy(1)), job_helpers::REASON_NOT_KEPT);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+        "hourvane-judge: ann, task easy, test 1: cannot start Hourvane: "
+        "cannot open "
+            + path("gone/outputs/.stderr") + ": No such file or directory\n");
+}
+
+TEST_F(JobTests, TheRunsAreGivenTheJobsSettings)
+{
+    write("contest/answers/easy.r1", "1\r\n");
+    write_script("run/program/easy", "true\n");
+    auto settings
+        = job("env | grep '^HOURVANE_' | sort > ../seen\necho \"$1 $2\" >> ../seen\n" + HONEST_RUNNER, HONEST_SCORER);
+    settings.run_user = "2100000007";
+    settings.box = true;
+    settings.hide = "/contest:/results";
+    // The other jobs' run folders, as they stand at the run: this job's own and a file are not.
+    fs::create_directories(path("roots/1"));
+    fs::create_directories(path("roots/0"));
+    write("roots/2", "");
+    settings.other_runs = path("roots");
+    settings.run_root = path("roots/1");
+    auto tasks = easy(1);
+    tasks[0].memory = "4096";
+    unsetenv("HOURVANE_PROCESSES");
+    setenv("HOURVANE_OUTPUT", "100", 1);
+    EXPECT_EQ(job_helpers::judge_tests(settings, tasks), job_helpers::ALL_JUDGED) << read("work/not-judged");
+    EXPECT_EQ(read("seen"),
+        "HOURVANE_HIDE=/contest:/results:" + path("roots/0")
+            + "\nHOURVANE_MEMORY=4096\n"
+              "HOURVANE_OUTPUT=100\nHOURVANE_PROCESSES=64\nHOURVANE_REPORT="
+            + path("work/reports/easy.1.run")
+            + "\nHOURVANE_REQUIRE_BOX=1\nHOURVANE_USER=2100000007\n1 ./program/easy\n");
+    unsetenv("HOURVANE_OUTPUT");
+}
+
+TEST_F(JobTests, AStopSignalEndsTheRunAndTheJob)
+{
+    write("contest/answers/easy.r1", "1\r\n");
+    write_script("run/program/easy", "true\n");
+    auto settings = job(
+        "trap 'echo ended > ../ended; exit 1' TERM\necho > ../started\nwhile :; do sleep 0.05; done\n", HONEST_SCORER);
+    pid_t job_pid = fork();
+    if (job_pid == 0)
+        _exit(job_helpers::judge_tests(settings, easy(1)));
+    while (!fs::exists(path("started")))
+        usleep(10000);
+    kill(job_pid, SIGTERM);
+    int status = 0;
+    ASSERT_EQ(waitpid(job_pid, &status, 0), job_pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), job_helpers::ENDED_BY_SIGNAL);
+    EXPECT_EQ(read("ended"), "ended\n");
+    EXPECT_FALSE(fs::exists(path("work/not-judged")));
+}
