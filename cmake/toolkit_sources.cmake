@@ -14,6 +14,7 @@ set(TOOLKIT_LINUX_SOURCES
   common/platform/linux/linux_box_priority.cpp
   common/platform/linux/linux_box_mounts.cpp
   common/platform/linux/linux_box_namespaces.cpp
+  common/platform/linux/linux_box_network.cpp
   common/platform/linux/linux_child_capabilities.cpp
   common/platform/linux/linux_child_limits.cpp
   common/platform/linux/linux_child_start.cpp

@@ -9,6 +9,8 @@
 #include "common/platform/linux/linux_box.h"
 #include "common/platform/linux/linux_box_group.h"
 #include "common/platform/linux/linux_box_priority.h"
+#include "common/platform/linux/linux_child_capabilities.h"
+#include "common/platform/linux/linux_child_filter.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -146,9 +148,15 @@ bool posix_box_empty()
 // reported, and with HOURVANE_REQUIRE_BOX the program is then not started.
 void posix_furnish(const LinuxChildStart& start, unsigned long made)
 {
-    uint32_t missing = linux_box_enter_namespaces(made);
+    uint32_t missing = linux_box_enter_namespaces(made, CLONE_NEWIPC | CLONE_NEWNS);
     if ((missing & LINUX_BOX_MOUNTS) == 0)
         missing |= linux_box_make_view(start.m_path);
+    // While the network namespace's maker finishes: the program's bounds of capabilities and
+    // its filter, which the keeper shares from here on (it needs none of what they take).
+    linux_child_capabilities_bound();
+    (void)linux_child_filter_apply();
+    // Last: the maker has had the time of the view to make it.
+    missing |= linux_box_enter_namespaces(made, CLONE_NEWNET);
     if (missing == 0)
         return;
     posix_report(start.m_report, LinuxChildReport::box_missing, static_cast<int>(missing));
@@ -194,6 +202,7 @@ void posix_await_group(int command)
     LinuxChildStart clean = start;
     clean.m_reset_signals = false;
     clean.m_die_with_parent = false;
+    clean.m_contained = true;
     pid_t program = linux_child_spawn(clean);
     if (program < 0) {
         posix_report(start.m_report, LinuxChildReport::start_failed, errno);
@@ -224,9 +233,11 @@ pid_t linux_box_start(LinuxBoxKind kind, const LinuxChildStart& start, const Lin
     // A fork into the new namespaces: the child returns 0 on this same stack. All of them at
     // once, the usual case; where the system refuses that, the PID namespace alone, and the
     // keeper makes the others it can one by one. The network namespace, the costliest for the
-    // kernel to make, is always the keeper's own: it makes it while the runner moves it into
-    // the box's group.
+    // kernel to make, is made beside the keeper (by a maker of the runner's, or by the keeper
+    // itself while the runner makes the group), never in this call.
     unsigned long made = flags | (linux_box_namespace_flags() & ~static_cast<unsigned long>(CLONE_NEWNET));
+    if (kind == LinuxBoxKind::pid_namespace)
+        linux_box_network_prepare();
     long keeper = syscall(SYS_clone, made, nullptr, nullptr, nullptr, nullptr);
     if (keeper < 0) {
         made = flags;
@@ -234,5 +245,10 @@ pid_t linux_box_start(LinuxBoxKind kind, const LinuxChildStart& start, const Lin
     }
     if (keeper == 0)
         posix_keep(kind, start, pipes, user, group, made);
+    int saved = errno;
+    linux_box_network_handed_over();
+    if (keeper < 0)
+        linux_box_network_end();
+    errno = saved;
     return static_cast<pid_t>(keeper);
 }

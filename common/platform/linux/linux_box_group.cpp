@@ -333,7 +333,8 @@ bool posix_make_unified(uint32_t memory_kib, uint32_t processes)
     return limited;
 }
 
-// The split hierarchies of cgroup v1: memory and pids are needed, cpuacct is counted where it is.
+// The split hierarchies of cgroup v1: memory is needed, pids where the processes are limited,
+// cpuacct is counted where it is.
 bool posix_make_split(uint32_t memory_kib, uint32_t processes)
 {
     char parent[PATH_ROOM];
@@ -348,10 +349,11 @@ bool posix_make_split(uint32_t memory_kib, uint32_t processes)
         limited = posix_write_in(g_memory, "memory.limit_in_bytes", value)
             && posix_write_if_offered(g_memory, "memory.memsw.limit_in_bytes", value);
     }
-    limited = limited && posix_own_folder("pids", parent, mount_point) && posix_make_folder(g_pids, parent);
+    // A folder of the pids hierarchy only for a limit: it counts nothing the run reports.
     if (limited && processes != 0) {
         posix_process_limit_text(value, processes);
-        limited = posix_write_in(g_pids, "pids.max", value);
+        limited = posix_own_folder("pids", parent, mount_point) && posix_make_folder(g_pids, parent)
+            && posix_write_in(g_pids, "pids.max", value);
     }
     if (limited && posix_own_folder("cpuacct", parent, mount_point))
         posix_make_folder(g_cpu, parent);
@@ -389,7 +391,7 @@ bool posix_enter_all(const char* process)
     if (g_layout == LinuxGroupLayout::unified)
         return posix_enter(g_unified, process);
     if (g_layout == LinuxGroupLayout::split) {
-        bool entered = posix_enter(g_memory, process) && posix_enter(g_pids, process);
+        bool entered = posix_enter(g_memory, process) && (!g_pids.m_made || posix_enter(g_pids, process));
         if (entered && g_cpu.m_made)
             posix_enter(g_cpu, process);
         return entered;

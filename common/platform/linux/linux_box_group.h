@@ -6,7 +6,8 @@
 #include <sys/types.h>
 
 /// How the group is laid out: one folder of the unified hierarchy (cgroup v2), one folder in
-/// each of the memory, pids and (where mounted) cpuacct hierarchies (cgroup v1), or no group.
+/// each of the memory, pids (for a limit of processes) and (where mounted) cpuacct hierarchies
+/// (cgroup v1), or no group.
 enum class LinuxGroupLayout : uint8_t { none, unified, split };
 
 /// What the group saw of its run.

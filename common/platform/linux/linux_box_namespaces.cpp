@@ -1,11 +1,8 @@
 // The child's box on Linux: the namespaces beside the PID one, and what the runner asked of
 // the box.
 #include <errno.h>
-#include <net/if.h>
 #include <sched.h>
 #include <string.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 #include "common/platform/linux/linux_box_pieces.h"
@@ -13,22 +10,6 @@
 namespace {
 
 platform::BoxRequest g_request = {65536, false, "", false};
-
-// A new network namespace holds only a loopback interface, and that one down: a program that
-// talks to itself over 127.0.0.1 needs it up.
-bool posix_loopback_up()
-{
-    int socket_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (socket_fd < 0)
-        return false;
-    ifreq request = {};
-    memcpy(request.ifr_name, "lo", 3);
-    bool up = ioctl(socket_fd, SIOCGIFFLAGS, &request) == 0;
-    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-    up = up && ioctl(socket_fd, SIOCSIFFLAGS, &request) == 0;
-    close(socket_fd);
-    return up;
-}
 
 struct PieceWords {
     uint32_t m_piece;
@@ -60,7 +41,7 @@ unsigned long linux_box_namespace_flags()
     return flags;
 }
 
-uint32_t linux_box_enter_namespaces(unsigned long made)
+uint32_t linux_box_enter_namespaces(unsigned long made, unsigned long which)
 {
     const struct {
         unsigned long m_flag;
@@ -68,13 +49,15 @@ uint32_t linux_box_enter_namespaces(unsigned long made)
     } namespaces[]
         = {{CLONE_NEWNET, LINUX_BOX_NETWORK}, {CLONE_NEWIPC, LINUX_BOX_IPC}, {CLONE_NEWNS, LINUX_BOX_MOUNTS}};
     uint32_t missing = 0;
-    unsigned long wanted = linux_box_namespace_flags();
+    unsigned long wanted = linux_box_namespace_flags() & which;
     for (const auto& space : namespaces) {
         if ((wanted & space.m_flag) == 0)
             continue;
+        if ((made & space.m_flag) == 0 && space.m_flag == CLONE_NEWNET && linux_box_network_join())
+            continue;
         if ((made & space.m_flag) == 0 && unshare(static_cast<int>(space.m_flag)) != 0)
             missing |= space.m_piece;
-        else if (space.m_flag == CLONE_NEWNET && !posix_loopback_up())
+        else if (space.m_flag == CLONE_NEWNET && !linux_box_loopback_up())
             missing |= space.m_piece;
     }
     return missing;

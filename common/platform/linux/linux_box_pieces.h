@@ -34,9 +34,33 @@ const platform::BoxRequest& linux_box_request();
 unsigned long linux_box_namespace_flags();
 
 /// In the keeper, which was made with the namespaces of made (clone flags): makes those of
-/// linux_box_namespace_flags() that are not among them, one by one, brings the loopback
-/// interface of a new network namespace up, and returns the pieces it could not make.
-uint32_t linux_box_enter_namespaces(unsigned long made);
+/// linux_box_namespace_flags() & which that are not among them, one by one (the network
+/// namespace is joined where the runner had one made for it), brings the loopback interface of
+/// a new network namespace up, and returns the pieces it could not make.
+uint32_t linux_box_enter_namespaces(unsigned long made, unsigned long which);
+
+/// Brings the loopback interface of the caller's network namespace up: a new one holds only
+/// that interface, and that one down, and a program that talks to itself over 127.0.0.1 needs it.
+bool linux_box_loopback_up();
+
+/// In the runner, before it makes a keeper that may join a namespace of the machine's user
+/// namespace (a root runner's): starts the process that makes the box's network namespace, when
+/// the box is to have one. Nothing is started where the system refuses; the keeper then makes
+/// its own.
+void linux_box_network_prepare();
+
+/// In the runner, once the keeper is made (or could not be): lets go of its ends of the maker,
+/// which stays until the keeper has joined its namespace or ended.
+void linux_box_network_handed_over();
+
+/// In the keeper: joins the namespace the maker made. False where there is none to join.
+bool linux_box_network_join();
+
+/// In the runner, once the keeper has ended: ends and reaps the maker.
+void linux_box_network_end();
+
+/// From a signal handler: kills the maker, if there is one.
+void linux_box_network_kill();
 
 /// In the keeper, inside its own mount namespace, before the program starts: the view of the
 /// file system (everything read-only and without devices but /dev/null and its kind, the

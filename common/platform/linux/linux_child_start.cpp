@@ -90,14 +90,16 @@ void linux_child_run(const LinuxChildStart& start)
     }
     posix_own_session_without_terminal();
     linux_child_limits_apply();
-    linux_child_capabilities_bound();
+    if (!start.m_contained)
+        linux_child_capabilities_bound();
     int error = linux_child_user_apply();
     linux_child_capabilities_clear();
     // After the switch of user, which would clear it.
     if (start.m_die_with_parent)
         prctl(PR_SET_PDEATHSIG, SIGKILL);
     // A kernel without seccomp filters still runs the program, unfiltered.
-    (void)linux_child_filter_apply();
+    if (!start.m_contained)
+        (void)linux_child_filter_apply();
     if (error == 0) {
         execve(start.m_path, start.m_arguments, start.m_environment);
         error = errno;

@@ -18,6 +18,9 @@ struct LinuxChildStart {
     bool m_die_with_parent;
     /// The child enters the box's group itself: it has no keeper to have done so.
     bool m_enter_group;
+    /// The starting process has bounded the capabilities and installed the filter for itself
+    /// and everything it starts (a keeper): the child need not again.
+    bool m_contained;
 };
 
 /// What the pipe from a box (or from the child itself) carries: a start that failed, with its

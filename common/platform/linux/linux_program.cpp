@@ -392,6 +392,7 @@ void posix_end_box(bool counting)
     int status;
     rusage usage = {};
     while (wait4(keeper, &status, 0, &usage) < 0 && errno == EINTR) {}
+    linux_box_network_end();
     // A keeper that could not report (killed, or too slow on a busy core): its own figures
     // hold what it reaped, also what the kernel ended with it.
     if (!emptied && g_usage.ru_maxrss == 0)
@@ -504,7 +505,7 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
     linux_box_group_remove();
     linux_tick_source_hold();
     linux_end_requests_hold();
-    LinuxChildStart start = {path, g_argv, environ, report[1], false, false, false};
+    LinuxChildStart start = {path, g_argv, environ, report[1], false, false, false, false};
     g_box_missing[0] = '\0';
     pid_t child = posix_start(start, pipes);
     int start_errno = errno;
@@ -556,6 +557,7 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
 // From a signal handler: the box is killed at once, as the runner is about to end.
 void linux_program_end_everything()
 {
+    linux_box_network_kill();
     posix_end_box(false);
     pid_t child = g_child;
     if (child > 0)
