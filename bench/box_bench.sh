@@ -8,7 +8,7 @@
 #
 # Usage: bench/box_bench.sh [path/to/Hourvane]   (default: build/runner/Hourvane); as root,
 # the judge's usual case (a judge who is not root gets the same box in a user namespace).
-# Environment: RUNS (300), BEFORE=path/to/an/earlier/Hourvane, BEFORE_COMMIT (5e01b2b),
+# Environment: RUNS (300 a round), ROUNDS (3), BEFORE=path/to/an/earlier/Hourvane, BEFORE_COMMIT (5e01b2b),
 #   TEST_BUILD (default: build/tests/test_build/Hourvane, the tests' build of the runner, whose
 #   HOURVANE_TEST_GROUP=none leaves the group out, for the pieces' table),
 #   CPUS=n pins every command to those CPUs (taskset), KEEP_JSON=dir keeps hyperfine's export.
@@ -19,6 +19,7 @@ export LC_ALL=C
 here=$(cd "$(dirname "$0")" && pwd)
 runner=$(realpath "${1:-$here/../build/runner/Hourvane}")
 runs=${RUNS:-300}
+rounds=${ROUNDS:-3}
 for tool in hyperfine bwrap timeout gcc; do
     command -v "$tool" > /dev/null || { echo "missing: $tool (tools/install_packages.sh --bench)" >&2; exit 1; }
 done
@@ -42,22 +43,24 @@ fi
 
 mkdir -p "$work/run"
 cd "$work/run"
-hyperfine -N -w 20 -r "$runs" --export-json "$work/startup.json" \
-    -n "Hourvane, whole box" "${pin[*]} $runner 10 /bin/true" \
-    -n "Hourvane, before (PID namespace)" "${pin[*]} $before 10 /bin/true" \
-    -n "timeout" "${pin[*]} timeout 10 /bin/true" \
-    -n "bwrap" "${pin[*]} bwrap --unshare-all --die-with-parent --ro-bind / / --bind $PWD $PWD --tmpfs /tmp --dev /dev --proc /proc /bin/true" \
-    > /dev/null
-[ -z "${KEEP_JSON:-}" ] || cp "$work/startup.json" "$KEEP_JSON/"
+for round in $(seq "$rounds"); do
+    hyperfine -N -w 20 -r "$runs" --export-json "$work/startup-$round.json" \
+        -n "Hourvane, whole box" "${pin[*]} $runner 10 /bin/true" \
+        -n "Hourvane, before (PID namespace)" "${pin[*]} $before 10 /bin/true" \
+        -n "timeout" "${pin[*]} timeout 10 /bin/true" \
+        -n "bwrap" "${pin[*]} bwrap --unshare-all --die-with-parent --ro-bind / / --bind $PWD $PWD --tmpfs /tmp --dev /dev --proc /proc /bin/true" \
+        > /dev/null
+    [ -z "${KEEP_JSON:-}" ] || cp "$work/startup-$round.json" "$KEEP_JSON/"
+done
 
-python3 - "$work/startup.json" <<'PY'
-import json, sys
-results = {r["command"]: r for r in json.load(open(sys.argv[1]))["results"]}
-def ms(name): return results[name]["median"] * 1000
+python3 - "$work"/startup-*.json <<'PY'
+import json, statistics, sys
+rounds = [{r["command"]: r["median"] * 1000 for r in json.load(open(path))["results"]} for path in sys.argv[1:]]
+def ms(name): return statistics.median(round_[name] for round_ in rounds)
 box = ms("Hourvane, whole box")
-print("Start-up, median of %d runs (ms):" % len(results["timeout"]["times"]))
-for name in results:
-    print("  %-34s %6.2f" % (name, ms(name)))
+print("Start-up, median of %d round medians (ms; each round one hyperfine run); the rounds:" % len(rounds))
+for name in rounds[0]:
+    print("  %-34s %6.2f   %s" % (name, ms(name), " ".join("%.2f" % round_[name] for round_ in rounds)))
 print("  whole box / bwrap    %.2f  (goal <= 0.5)" % (box / ms("bwrap")))
 print("  whole box / timeout  %.2f  (goal <= 1.5)" % (box / ms("timeout")))
 print("  whole box / before   %.2f" % (box / ms("Hourvane, before (PID namespace)")))
