@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -248,6 +250,37 @@ TEST_P(RunnerGroupLayout, GroupLeftByAKilledRunnerOfTheSameIdIsTakenOver)
 }
 
 // A start refused because no process may be made is told as such, not as "not a program".
+// A runner killed by SIGKILL cannot remove its group: a later run removes such folders of
+// runners that are gone once they are a minute old. A young one (the moment between a folder's
+// making and its keeper's move, as another PID namespace's runner of the same number may be in)
+// and one of a runner still alive stay.
+TEST_P(RunnerGroupLayout, FoldersOfGoneRunnersAreSweptOnceAMinuteOld)
+{
+    std::string parent = group_parent(layout());
+    pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    ASSERT_GT(gone, 0);
+    waitpid(gone, nullptr, 0);
+    std::string old_gone = parent + "/hourvane-" + std::to_string(gone) + "-7";
+    std::string young_gone = parent + "/hourvane-" + std::to_string(gone) + "-8";
+    std::string old_alive = parent + "/hourvane-" + std::to_string(getpid()) + "-9";
+    for (const std::string& folder : {old_gone, young_gone, old_alive})
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0) << folder;
+    timeval five_minutes_ago[2] = {{time(nullptr) - 300, 0}, {time(nullptr) - 300, 0}};
+    ASSERT_EQ(utimes(old_gone.c_str(), five_minutes_ago), 0);
+    ASSERT_EQ(utimes(old_alive.c_str(), five_minutes_ago), 0);
+
+    TempDirectory directory;
+    RunResult result = run_runner(directory, {"5", CHILD}, {{"HOURVANE_TEST_GROUP", layout()}});
+    EXPECT_EQ(result.exit_status, 0) << result.error;
+    EXPECT_NE(access(old_gone.c_str(), F_OK), 0) << "a minute old, its runner gone: removed";
+    EXPECT_EQ(access(young_gone.c_str(), F_OK), 0) << "young: kept";
+    EXPECT_EQ(access(old_alive.c_str(), F_OK), 0) << "its runner alive: kept";
+    for (const std::string& folder : {old_gone, young_gone, old_alive})
+        rmdir(folder.c_str());
+}
+
 TEST(RunnerGroup, StartRefusedAtTheProcessCountIsToldAsSuch)
 {
     std::string pids = own_group_folder("pids");

@@ -6,8 +6,10 @@
 // starts the program, so that everything the program starts is in it from its first instruction.
 #include "common/platform/linux/linux_box_group.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -400,7 +402,84 @@ bool posix_enter_all(const char* process)
     return false;
 }
 
+// A folder of the runs' own name, "hourvane-PID-N": the runner's id, or 0.
+long posix_runner_of(const char* name)
+{
+    const char prefix[] = "hourvane-";
+    if (strncmp(name, prefix, sizeof prefix - 1) != 0)
+        return 0;
+    char* end = nullptr;
+    long runner = strtol(name + sizeof prefix - 1, &end, 10);
+    if (runner <= 0 || end == nullptr || *end != '-' || end[1] < '0' || end[1] > '9')
+        return 0;
+    return runner;
+}
+
+constexpr time_t SWEEP_AGE_S = 60;
+constexpr int SWEEP_MOST = 64;
+
+// Folders of runs below parent whose runner is gone and that are a minute old: a runner killed
+// before it could remove its group (SIGKILL) leaves its empty folder behind. A folder with a
+// process in it is never removed (the kernel refuses), and the age leaves alone the folder of a
+// runner in another PID namespace that bears a gone runner's number, in the moment it is empty
+// between its making and its keeper's move.
+void posix_sweep(const char* parent)
+{
+    int folder = open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return;
+    alignas(8) static char entries[8192];
+    timespec now = {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    int removed = 0;
+    for (ssize_t got; removed < SWEEP_MOST && (got = getdents64(folder, entries, sizeof entries)) > 0;) {
+        for (ssize_t at = 0; at < got;) {
+            const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
+            at += entry->d_reclen;
+            long runner = posix_runner_of(entry->d_name);
+            if (runner == 0 || runner == getpid() || kill(static_cast<pid_t>(runner), 0) == 0 || errno != ESRCH)
+                continue;
+            struct stat status;
+            if (fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode)
+                || now.tv_sec - status.st_mtime < SWEEP_AGE_S)
+                continue;
+            if (unlinkat(folder, entry->d_name, AT_REMOVEDIR) == 0)
+                ++removed;
+        }
+    }
+    close(folder);
+}
+
+void posix_sweep_beside(const Folder& folder)
+{
+    if (!folder.m_made)
+        return;
+    char parent[PATH_ROOM];
+    memcpy(parent, folder.m_path, PATH_ROOM);
+    char* slash = strrchr(parent, '/');
+    if (slash == nullptr || slash == parent)
+        return;
+    *slash = '\0';
+    posix_sweep(parent);
+}
+
 }  // namespace
+
+void linux_box_group_sweep()
+{
+    int saved = errno;
+    posix_sweep_beside(g_unified);
+    posix_sweep_beside(g_memory);
+    posix_sweep_beside(g_cpu);
+    // Runs with a process limit leave folders there too, also when this run has none.
+    char parent[PATH_ROOM];
+    char mount_point[PATH_ROOM];
+    if (g_pids.m_made)
+        posix_sweep_beside(g_pids);
+    else if (g_layout == LinuxGroupLayout::split && posix_own_folder("pids", parent, mount_point))
+        posix_sweep(parent);
+    errno = saved;
+}
 
 LinuxGroupLayout linux_box_group_make(uint32_t memory_kib, uint32_t processes)
 {

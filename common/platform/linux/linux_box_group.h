@@ -55,6 +55,11 @@ bool linux_box_group_entered();
 /// the kernel does not end the whole group by itself then (split); -1 for the others.
 int linux_box_group_memory_alarm();
 
+/// Removes the empty folders that runs of runners now gone left beside the group (a runner
+/// killed by SIGKILL cannot remove its own), once they are a minute old. The runner does it while
+/// the program runs.
+void linux_box_group_sweep();
+
 /// The group's figures; meaningful once its processes have ended.
 LinuxGroupFigures linux_box_group_figures();
 

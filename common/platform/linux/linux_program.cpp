@@ -533,6 +533,8 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
     linux_tick_source_resume();
     if (child > 0 && g_child_boxed)
         posix_admit_keeper(child, command[1]);
+    if (child > 0)
+        linux_box_group_sweep();
     if (child < 0) {
         close(report[0]);
         close(command[1]);
