@@ -1,12 +1,16 @@
 #!/bin/bash
 # Measures the box's group: what its set-up and removal add to a run (hyperfine, a no-op child
 # with and without a group, and with both limits written), and how late a program of 2048 busy
-# threads pinned on the runner's core is ended at a 1-second limit, against one thread.
+# threads pinned on the runner's core is ended at a 1-second limit, against one thread: as root
+# (the real-time policy), and as a runner that is not root, without a terminal (the program's
+# own session), on a terminal (its session shared) and with an rtprio limit of 1.
 #
 # Usage: bench/group_bench.sh [path/to/Hourvane]   (default: build/runner/Hourvane)
-# Environment: RUNS (default 300) for the start-up comparison, KILL_RUNS (10) for the kill;
+# Environment: RUNS (default 300) for the start-up comparison, KILL_RUNS (20) for the kill;
+#   KILL_ONLY=1 leaves out the start-up comparison;
 #   CORE=n the core the kill runs are pinned to (default: the last one this shell may use);
-#   BEFORE=path/to/an/earlier/Hourvane puts an earlier build beside it in the kill runs;
+#   BEFORE=path/to/an/earlier/Hourvane puts an earlier build beside it in the kill runs (as
+#   root and not root);
 #   HELPER (default: build/tests/child_helper) starts the threads; TEST_RUNNER (default:
 #   build/tests/test_build/Hourvane) is the tests' build, which reads HOURVANE_TEST_GROUP, for
 #   the rows without a group.
@@ -19,7 +23,7 @@ runner=$(realpath "${1:-$here/../build/runner/Hourvane}")
 helper=$(realpath "${HELPER:-$here/../build/tests/child_helper}")
 test_runner=$(realpath "${TEST_RUNNER:-$here/../build/tests/test_build/Hourvane}")
 runs=${RUNS:-300}
-kill_runs=${KILL_RUNS:-10}
+kill_runs=${KILL_RUNS:-20}
 core=${CORE:-$(taskset -pc $$ | sed 's/.*: //; s/.*[,-]//')}
 
 for tool in hyperfine taskset python3; do
@@ -38,6 +42,7 @@ cd "$work"
 HOURVANE_REPORT=probe.rep HOURVANE_MEMORY=65536 "$runner" 10 /bin/true > /dev/null
 echo "== this machine: memory-limit:$(sed -n 's/^memory-limit://p' probe.rep) ($(uname -r))"
 
+if [ -z "${KILL_ONLY:-}" ]; then
 echo "== set-up and removal of the group: the tests' build, Hourvane 10 /bin/true ($runs runs each)"
 hyperfine -N --warmup 20 --runs "$runs" --export-json group.json \
     -n 'no group' "env HOURVANE_TEST_GROUP=none $test_runner 10 /bin/true" \
@@ -52,6 +57,7 @@ names = ["no group", "group", "group, both limits"]
 for name, result in zip(names, results):
     print(f"  {name:<20s} median {result['median'] * 1000:7.3f} ms  (+{(result['median'] - base) * 1000:6.3f} ms)")
 EOF
+fi
 
 # The ideal wall time of a 1-second limit: 18 ticks allowed, the program ends at tick 19.
 ideal=$(python3 -c 'print(f"{19 * 65536 / 1193182:.4f}")')
@@ -81,11 +87,32 @@ echo "== kill at a 1-second limit on core $core: time-wall minus $ideal s ($kill
 kill_runs_of "1 thread" "$runner" 0
 kill_runs_of "2048 threads" "$runner" 2047
 kill_runs_of "2048 threads, no group" "$test_runner" 2047 env HOURVANE_TEST_GROUP=none
+not_root=()
 if command -v setpriv > /dev/null && [ "$(id -u)" -eq 0 ]; then
+    not_root=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+if [ ${#not_root[@]} -gt 0 ]; then
     # Not root: no real-time policy, short slices only (and a user namespace for the box).
-    kill_runs_of "2048 threads, runner not root" "$runner" 2047 setpriv --reuid=65534 --regid=65534 --clear-groups
+    kill_runs_of "2048 threads, runner not root" "$runner" 2047 "${not_root[@]}"
+    # A controlling terminal of its own (script's pseudo-terminal): the program shares the
+    # runner's session, and with it the runner's scheduling entity.
+    if command -v script > /dev/null; then
+        kill_runs_of "2048 threads, not root, on a terminal" "$runner" 2047 \
+            "$here/group_bench_on_terminal.sh" "${not_root[@]}"
+    fi
+    # Given an rtprio limit of 1, the runner and the keeper take the real-time policy.
+    if prlimit --rtprio=1:1 true 2> /dev/null; then
+        kill_runs_of "2048 threads, not root, rtprio 1" "$runner" 2047 prlimit --rtprio=1:1 "${not_root[@]}"
+        kill_runs_of "2048 threads, not root, rtprio 1, on a terminal" "$runner" 2047 \
+            prlimit --rtprio=1:1 "$here/group_bench_on_terminal.sh" "${not_root[@]}"
+    else
+        echo "  (no rtprio limit of 1 can be given here: raising a hard limit needs CAP_SYS_RESOURCE)"
+    fi
 fi
 if [ -n "${BEFORE:-}" ]; then
     kill_runs_of "1 thread, earlier build" "$(realpath "$BEFORE")" 0
     kill_runs_of "2048 threads, earlier build" "$(realpath "$BEFORE")" 2047
+    if [ ${#not_root[@]} -gt 0 ]; then
+        kill_runs_of "2048 threads, earlier build, runner not root" "$(realpath "$BEFORE")" 2047 "${not_root[@]}"
+    fi
 fi
