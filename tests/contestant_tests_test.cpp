@@ -157,27 +157,17 @@ TEST_F(JobTests, AReportValueIsTheFirstLineOfItsKey)
     EXPECT_EQ(job_helpers::report_value(path("none"), "status"), "");
 }
 
-TEST_F(JobTests, ACopyIsKeptWholeAndNeverReadThroughALink)
+TEST_F(JobTests, AProfitTableIsLaidOutReadOnly)
 {
     std::string why;
-    write("run/TEMP", "1 2 3\r\n");
-    write("work/TEMP", "old\r\n");
-    EXPECT_TRUE(job_helpers::keep_copy(path("run/TEMP"), path("work/TEMP"), why)) << why;
-    EXPECT_EQ(read("work/TEMP"), "1 2 3\r\n");
-    EXPECT_FALSE(fs::exists(path("work/TEMP.new")));
-    // A link in the scoreboard's place: not read, the old copy stays.
-    write("secret", "answer");
-    fs::remove(path("run/TEMP"));
-    fs::create_symlink(path("secret"), path("run/TEMP"));
-    EXPECT_FALSE(job_helpers::keep_copy(path("run/TEMP"), path("work/TEMP"), why));
-    EXPECT_EQ(read("work/TEMP"), "1 2 3\r\n");
-    // The profit table's mode: read only, whatever the umask.
+    write("table", "1 2\r\n");
     umask(077);
-    EXPECT_TRUE(job_helpers::lay_out_input(path("secret"), path("run/PROFIT.DAT"), why, 0444)) << why;
+    EXPECT_TRUE(job_helpers::lay_out_input(path("table"), path("run/PROFIT.DAT"), why, 0444)) << why;
     umask(022);
     struct stat status {};
     ASSERT_EQ(lstat(path("run/PROFIT.DAT").c_str(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0444u);
+    EXPECT_EQ(read("run/PROFIT.DAT"), "1 2\r\n");
 }
 
 TEST_F(JobTests, AChildsStatusIsTheShellsAndItGetsOnlyWhatItIsGiven)
@@ -230,28 +220,58 @@ TEST_F(JobTests, AChildsStatusIsTheShellsAndItGetsOnlyWhatItIsGiven)
     EXPECT_EQ(read("secret"), "answer");
 }
 
-TEST_F(JobTests, EveryTestIsJudgedAndItsFilesKept)
+TEST_F(JobTests, EveryTestIsJudgedInTheWorkFolderAndItsFilesKept)
 {
-    for (int test = 1; test <= 3; ++test) {
+    for (int test = 1; test <= 4; ++test) {
         write("contest/inputs/easy.i" + std::to_string(test), std::to_string(test) + "\n");
         write("contest/answers/easy.r" + std::to_string(test), std::to_string(test) + "\r\n");
     }
-    write_script("run/program/easy", "cat easy.in > easy.res\necho oops >&2\n");
-    // The program's own scoreboard, in another case, counts for nothing.
-    write("run/temp", "forged\n");
+    write("secret", "answer");
+    // Test 2 spelled in another case, test 3 a link to the judge's file (no output), each run
+    // with its own scoreboard in the run folder and a word on standard error.
+    write_script("run/program/easy",
+        "read n; echo 99 > TEMP; echo \"$(cat easy.in)\" >&2\n"
+        "case $n in 2) echo 2 > EASY.RES ;; 3) ln -s "
+            + path("secret")
+            + " easy.res ;;"
+              " *) echo $n > easy.res ;; esac\n");
+    // The scorer says where it runs, what it was given and which scoreboard it saw.
     auto settings = job(HONEST_RUNNER,
-        "echo \"$(cat easy.res | tr -d '\\n') $(ls -a | grep -ic '^temp$')\" >> TEMP\n"
-        "echo verdict:passed > \"$SCORER_REPORT\"\n");
-    EXPECT_EQ(job_helpers::judge_tests(settings, easy(3)), job_helpers::ALL_JUDGED);
-    // The scorer saw the judge's TEMP only: none at the first test, its own after.
-    EXPECT_EQ(read("work/TEMP"), "1 0\n2 1\n3 1\n");
-    EXPECT_EQ(read("work/Hourvane.Txt"), "3\r\n3\r\n3\r\n");
-    for (int test = 1; test <= 3; ++test) {
+        "echo \"$(pwd) $(cat easy.res 2>/dev/null || echo none) $(cat TEMP 2>/dev/null | wc -l)\" >> ../said\n"
+        "echo line >> TEMP\necho verdict:passed > \"$SCORER_REPORT\"\n");
+    EXPECT_EQ(job_helpers::judge_tests(settings, easy(4)), job_helpers::ALL_JUDGED) << read("work/not-judged");
+    const std::string work = path("work");
+    EXPECT_EQ(read("said"), work + " 1 0\n" + work + " 2 1\n" + work + " none 2\n" + work + " 4 3\n");
+    EXPECT_EQ(read("work/TEMP"), "line\nline\nline\nline\n");
+    EXPECT_EQ(read("work/Hourvane.Txt"), "3\r\n3\r\n3\r\n3\r\n");
+    for (int test : {1, 2, 4}) {
         EXPECT_EQ(read("work/outputs/easy." + std::to_string(test) + ".res"), std::to_string(test) + "\n");
-        EXPECT_EQ(read("work/outputs/easy." + std::to_string(test) + ".stderr"), "oops\n");
+        EXPECT_EQ(read("work/outputs/easy." + std::to_string(test) + ".stderr"), std::to_string(test) + "\n");
     }
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("work/outputs/easy.3.res"))));
+    EXPECT_EQ(read("secret"), "answer");
     EXPECT_FALSE(fs::exists(path("work/not-judged")));
-    EXPECT_FALSE(fs::exists(path("run/easy.res")));
+    EXPECT_FALSE(fs::exists(path("work/easy.res")));
+    // Only the program's own files are left in its run folder: no scoreboard of the judge's.
+    EXPECT_EQ(read("run/TEMP"), "99\n");
+}
+
+TEST_F(JobTests, TheProfitTableIsTheJudgesForEveryRunAndEveryScoring)
+{
+    write("contest/answers/profit.r1", "1\r\n");
+    write("contest/answers/profit.r2", "2\r\n");
+    write("contest/answers/Profit.Dat", "table\r\n");
+    // The program says which table it found, then writes its own in two cases.
+    write_script("run/program/profit",
+        "cat PROFIT.DAT >> ../seen; chmod u+w PROFIT.DAT; echo mine > PROFIT.DAT;"
+        " echo mine > profit.dat; echo 1 > profit.res\n");
+    auto settings = job(HONEST_RUNNER,
+        "cat PROFIT.DAT >> ../scored; ls | grep -ic '^profit.dat$' >> ../scored\n"
+        "echo verdict:passed > \"$SCORER_REPORT\"\n");
+    std::vector<job_helpers::TaskToJudge> tasks{{"profit", "1", "1", 2, "", "exact", "./program/profit"}};
+    EXPECT_EQ(job_helpers::judge_tests(settings, tasks), job_helpers::ALL_JUDGED) << read("work/not-judged");
+    EXPECT_EQ(read("seen"), "table\r\ntable\r\n");
+    EXPECT_EQ(read("scored"), "table\r\n1\ntable\r\n1\n");
 }
 
 TEST_F(JobTests, ATestThatCannotBeJudgedStopsTheContestantSayingWhy)
@@ -272,8 +292,6 @@ TEST_F(JobTests, ATestThatCannotBeJudgedStopsTheContestantSayingWhy)
         {HONEST_RUNNER, "exit 5", "task easy, test 1: scorer ended with status 5\n"},
         {HONEST_RUNNER, "echo 1 > TEMP",
             "task easy, test 1: scorer wrote no test report (does it know SCORER_REPORT?)\n"},
-        {HONEST_RUNNER, "printf 'verdict:passed\\n' > \"$SCORER_REPORT\"",
-            "task easy, test 1: cannot keep the scoreboard in " + path("work") + " (disk full?)\n"},
     };
     for (const auto& row : cases) {
         fs::remove_all(path("work"));

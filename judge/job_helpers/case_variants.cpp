@@ -25,6 +25,24 @@ bool same_name_ignoring_case(const std::string& a, const std::string& b)
     return true;
 }
 
+std::string found_spelling(const std::string& name)
+{
+    std::string found;
+    if (DIR* folder = opendir(".")) {
+        while (dirent* entry = readdir(folder)) {
+            const std::string spelling = entry->d_name;
+            if (spelling == name) {
+                found = spelling;
+                break;
+            }
+            if (same_name_ignoring_case(spelling, name) && (found.empty() || spelling < found))
+                found = spelling;
+        }
+        closedir(folder);
+    }
+    return found;
+}
+
 bool remove_every_case(const std::vector<std::string>& names, std::string& why)
 {
     DIR* folder = opendir(".");

@@ -11,6 +11,11 @@ namespace job_helpers {
 /// UTF-8 included, compare as they are).
 bool same_name_ignoring_case(const std::string& a, const std::string& b);
 
+/// The entry of the current folder that a lookup ignoring case finds for NAME: NAME itself
+/// when it is there (whatever it is), else the first of its other spellings in byte order;
+/// empty when there is none.
+std::string found_spelling(const std::string& name);
+
 /// Removes every entry of the current folder whose name is one of NAMES in any letter case:
 /// files, links (never followed) and folders with all they hold. False with the reason in WHY
 /// when the folder cannot be read or an entry cannot be removed.

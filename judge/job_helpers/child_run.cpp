@@ -51,6 +51,12 @@ namespace {
         sigprocmask(SIG_SETMASK, &none, nullptr);
         if (run.new_session)
             setsid();
+        if (!run.folder.empty() && chdir(run.folder.c_str()) != 0) {
+            const char* words_of_failure = "hourvane-judge-tests: cannot enter the folder of a program\n";
+            ssize_t ignored = write(2, words_of_failure, std::strlen(words_of_failure));
+            (void)ignored;
+            _exit(127);
+        }
         int input = open(run.input.c_str(), O_RDONLY);
         int null = open("/dev/null", O_RDWR);
         int output = run.output >= 0 ? run.output : null;

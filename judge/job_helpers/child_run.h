@@ -23,6 +23,8 @@ struct ChildRun {
     /// descriptor error, else /dev/null.
     std::string error_file;
     int error = -1;
+    /// The folder it starts in; empty: this process's own.
+    std::string folder;
     /// In a session of its own (no controlling terminal to draw on).
     bool new_session = false;
     /// Interrupts from the terminal (SIGINT, SIGQUIT) ignored, as by a program started in the

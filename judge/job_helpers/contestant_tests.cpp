@@ -1,6 +1,6 @@
 // The per-test loop of a judging job: lay out the input, run the program, keep its output and
-// standard error, judge the output (the checker, then the scorer on the judge's own
-// scoreboard and profit table), keep the scoreboard.
+// standard error, judge the output (the checker, then the scorer in the work folder, on the
+// judge's own scoreboard and profit table, out of the program's reach).
 #include "judge/job_helpers/contestant_tests.h"
 
 #include "judge/job_helpers/case_variants.h"
@@ -21,10 +21,8 @@
 namespace job_helpers {
 namespace {
 
-    // Where what the program leaves can count for nothing: the scoreboard, its save file and
-    // the profit table, which the judge lays out anew before each scoring.
-    const char* const SCOREBOARD = "TEMP";
-    const char* const SCOREBOARD_SAVE = "TEMP.$$$";
+    // The profit table, which the program reads in its run folder and the scorer in the work
+    // folder: the judge's own in both.
     const char* const PROFIT_TABLE = "PROFIT.DAT";
     const char* const PROFIT_TASK = "profit";
 
@@ -152,6 +150,8 @@ namespace {
             std::string why;
             if (!put_table(why))
                 return stop("cannot copy the profit table into the run folder");
+            if (!m_table.empty() && !lay_out_input(m_table, m_job.work + "/" + PROFIT_TABLE, why, 0444))
+                return stop("cannot copy the profit table into " + m_job.work);
             for (const TaskToJudge& task : tasks) {
                 m_task = task.name;
                 for (m_test = 1; m_test <= task.tests; ++m_test) {
@@ -164,7 +164,8 @@ namespace {
 
     private:
         int judge_test(const TaskToJudge& task);
-        int judge_output(const TaskToJudge& task, const std::string& input, CheckerVerdict& checked);
+        int judge_output(
+            const TaskToJudge& task, const std::string& input, const std::string& output, CheckerVerdict& checked);
         int score(const TaskToJudge& task, const std::string& test_report);
 
         bool put_table(std::string& why)
@@ -249,29 +250,38 @@ namespace {
             return stop("cannot append to " + m_job.work + "/Hourvane.Txt");
 
         // Only a program that ended by itself, in time and with exit code 0, is judged: the
-        // output of any other is kept, and one of any letter case counts for nothing.
+        // output of any other is kept, and one of any letter case counts for nothing. The
+        // output judged is moved into the work folder, where the scorer judges it: the one a
+        // lookup ignoring case finds, as the scorer would, if it is a file of its own.
         CheckerVerdict checked;
+        const std::string judged = m_job.work + "/" + output;
         if (report_value(run_report, "status") != "OK") {
             if (!keep_output(output, kept_as("res"), why))
                 return stop("cannot keep the output " + output);
             if (!remove_every_case({output}, why))
                 return stop(why);
         } else if (task.checker != "exact") {
-            if (int stopped = judge_output(task, input, checked); stopped != ALL_JUDGED)
+            if (int stopped = judge_output(task, input, judged, checked); stopped != ALL_JUDGED)
                 return stopped;
+        } else if (const std::string found = found_spelling(output); !found.empty()) {
+            if (!keep_output(found, judged, why))
+                return stop("cannot keep the output " + found);
         }
+        // The table the program reads is the judge's again for its next run.
+        if (task.name == PROFIT_TASK && !put_table(why))
+            return stop("cannot copy the profit table into the run folder");
         if (int stopped = score(task, test_report); stopped != ALL_JUDGED)
             return stopped;
 
         if (task.checker == "exact") {
-            if (!keep_output(output, kept_as("res"), why))
+            if (!keep_output(judged, kept_as("res"), why))
                 return stop("cannot keep the output " + output);
         } else if (!checked.verdict.empty()) {
             // The stand-in goes: it holds the answer.
             if (!append_to(
                     test_report, "checker-verdict:" + checked.verdict + "\nchecker-message:" + checked.words + "\n"))
                 return stop("cannot add the checker's verdict to " + test_report);
-            if (!remove_path(output, why))
+            if (!remove_path(judged, why))
                 return stop(why);
         }
         if (!keep_unless_empty(m_errors, kept_as("stderr"), why))
@@ -283,13 +293,14 @@ namespace {
     // output the scorer compares: the answer when accepted, one byte unlike the answer's first
     // when rejected, nothing when there was no output. A checker that ends otherwise than 0,
     // 1 or 2 stops the contestant's judging.
-    int Judging::judge_output(const TaskToJudge& task, const std::string& input, CheckerVerdict& checked)
+    int Judging::judge_output(
+        const TaskToJudge& task, const std::string& input, const std::string& output, CheckerVerdict& checked)
     {
         std::string why;
-        const std::string output = task.name + ".res";
+        const std::string found = found_spelling(task.name + ".res");
         const std::string kept = kept_as("res");
-        if (!keep_output(output, kept, why))
-            return stop("cannot keep the output " + output);
+        if (!found.empty() && !keep_output(found, kept, why))
+            return stop("cannot keep the output " + found);
         if (!is_file(kept))
             return ALL_JUDGED;
         const std::string answer = m_answers + "/" + task.name + ".r" + std::to_string(m_test);
@@ -299,7 +310,7 @@ namespace {
             return stop("the checker " + checker.path + " could not be started: " + why);
         if (checked.verdict == "accepted") {
             if (!lay_out_input(answer, output, why))
-                return stop("cannot lay out the answer as " + output);
+                return stop("cannot lay out the answer as " + task.name + ".res");
         } else if (!checked.verdict.empty()) {
             char first = 0;
             if (FILE* file = std::fopen(answer.c_str(), "rb")) {
@@ -307,7 +318,7 @@ namespace {
                 std::fclose(file);
             }
             if (!write_new(output, first == 'x' ? "y" : "x", why))
-                return stop("cannot lay out the rejected output as " + output);
+                return stop("cannot lay out the rejected output as " + task.name + ".res");
         } else {
             return stop("the checker " + checker.path + " failed (status " + std::to_string(checked.status) + ")"
                 + (checked.words.empty() ? "" : ": " + checked.words));
@@ -315,32 +326,22 @@ namespace {
         return ALL_JUDGED;
     }
 
-    // The scorer on the judge's copy of the scoreboard (never what the program left under its
-    // name) and, for profit, on the judge's table; the scoreboard it leaves kept in the work
-    // folder.
+    // The scorer in the work folder, which the program never reaches: on the judge's
+    // scoreboard TEMP and, for profit, the judge's table, never on anything the program left.
     int Judging::score(const TaskToJudge& task, const std::string& test_report)
     {
         std::string why;
-        const bool profit = task.name == PROFIT_TASK;
-        std::vector<std::string> leftovers{SCOREBOARD, SCOREBOARD_SAVE};
-        if (profit)
-            leftovers.push_back(PROFIT_TABLE);
-        if (!remove_every_case(leftovers, why))
-            return stop(why);
-        const std::string scoreboard = m_job.work + "/" + SCOREBOARD;
-        if (is_file(scoreboard) && !lay_out_input(scoreboard, SCOREBOARD, why))
-            return stop("cannot copy the scoreboard into the run folder");
-        if (profit && !m_table.empty() && !lay_out_input(m_table, PROFIT_TABLE, why, 0444))
-            return stop("cannot copy the profit table into the run folder");
-
         int said[2];
         if (pipe2(said, O_CLOEXEC) != 0)
             return stop(std::string("cannot start the scorer: ") + std::strerror(errno));
         ChildRun run;
         run.words = {m_job.scorer};
-        run.variables = {{"SCORER_REPORT", test_report}, {"TASK", task.name}, {"NO", std::to_string(m_test)},
+        // Named from the work folder: the scorer finds each folder of a name in any letter case.
+        const std::string report_name = "reports/" + task.name + "." + std::to_string(m_test) + ".test";
+        run.variables = {{"SCORER_REPORT", report_name}, {"TASK", task.name}, {"NO", std::to_string(m_test)},
             {"MARK", task.mark}, {"RES", m_answers}};
         run.output = said[1];
+        run.folder = m_job.work;
         pid_t pid = start_child(run, false, why);
         close(said[1]);
         if (pid < 0) {
@@ -367,8 +368,6 @@ namespace {
         }
         if (!is_file(test_report))
             return stop("scorer wrote no test report (does it know SCORER_REPORT?)");
-        if (!keep_copy(SCOREBOARD, scoreboard, why))
-            return stop("cannot keep the scoreboard in " + m_job.work + " (disk full?)");
         return ALL_JUDGED;
     }
 

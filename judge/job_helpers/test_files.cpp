@@ -122,22 +122,4 @@ bool lay_out_input(const std::string& from, const std::string& to, std::string& 
     return laid_out;
 }
 
-bool keep_copy(const std::string& from, const std::string& to, std::string& why)
-{
-    int source = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
-    if (source < 0)
-        return failed(why, "read", from);
-    const std::string fresh = to + ".new";
-    int copy = open(fresh.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-    bool kept = copy >= 0 || failed(why, "create", fresh);
-    if (kept)
-        kept = copy_bytes(source, copy, from, fresh, why);
-    if (copy >= 0 && close(copy) != 0 && kept)
-        kept = failed(why, "write", fresh);
-    close(source);
-    if (kept && rename(fresh.c_str(), to.c_str()) != 0)
-        kept = failed(why, "rename", fresh);
-    return kept;
-}
-
 }  // namespace job_helpers

@@ -19,11 +19,6 @@ bool keep_output(const std::string& from, const std::string& to, std::string& wh
 /// never followed. False with the reason in WHY.
 bool lay_out_input(const std::string& from, const std::string& to, std::string& why, mode_t mode = 0644);
 
-/// Replaces TO by a copy of the file FROM (not followed when it is a link), written in full
-/// beside TO first and renamed over it: TO is the old file or the whole new one, never a
-/// part. The copy's mode is the umask's. False with the reason in WHY.
-bool keep_copy(const std::string& from, const std::string& to, std::string& why);
-
 /// As keep_output, but a file that stayed empty stays where it is, to be written over by the
 /// next test: most runs write nothing on standard error.
 bool keep_unless_empty(const std::string& from, const std::string& to, std::string& why);
