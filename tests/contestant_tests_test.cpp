@@ -222,33 +222,36 @@ TEST_F(JobTests, AChildsStatusIsTheShellsAndItGetsOnlyWhatItIsGiven)
 
 TEST_F(JobTests, EveryTestIsJudgedInTheWorkFolderAndItsFilesKept)
 {
-    for (int test = 1; test <= 4; ++test) {
+    for (int test = 1; test <= 5; ++test) {
         write("contest/inputs/easy.i" + std::to_string(test), std::to_string(test) + "\n");
         write("contest/answers/easy.r" + std::to_string(test), std::to_string(test) + "\r\n");
     }
     write("secret", "answer");
-    // Test 2 spelled in another case, test 3 a link to the judge's file (no output), each run
+    // Test 2 spelled in another case, test 3 a link to the judge's file and test 5 a pipe that
+    // no one writes (no output either: a scorer opening it would wait for ever), each run
     // with its own scoreboard in the run folder and a word on standard error.
     write_script("run/program/easy",
         "read n; echo 99 > TEMP; echo \"$(cat easy.in)\" >&2\n"
         "case $n in 2) echo 2 > EASY.RES ;; 3) ln -s "
             + path("secret")
             + " easy.res ;;"
-              " *) echo $n > easy.res ;; esac\n");
+              " 5) mkfifo easy.res ;; *) echo $n > easy.res ;; esac\n");
     // The scorer says where it runs, what it was given and which scoreboard it saw.
     auto settings = job(HONEST_RUNNER,
         "echo \"$(pwd) $(cat easy.res 2>/dev/null || echo none) $(cat TEMP 2>/dev/null | wc -l)\" >> ../said\n"
         "echo line >> TEMP\necho verdict:passed > \"$SCORER_REPORT\"\n");
-    EXPECT_EQ(job_helpers::judge_tests(settings, easy(4)), job_helpers::ALL_JUDGED) << read("work/not-judged");
+    EXPECT_EQ(job_helpers::judge_tests(settings, easy(5)), job_helpers::ALL_JUDGED) << read("work/not-judged");
     const std::string work = path("work");
-    EXPECT_EQ(read("said"), work + " 1 0\n" + work + " 2 1\n" + work + " none 2\n" + work + " 4 3\n");
-    EXPECT_EQ(read("work/TEMP"), "line\nline\nline\nline\n");
-    EXPECT_EQ(read("work/Hourvane.Txt"), "3\r\n3\r\n3\r\n3\r\n");
+    EXPECT_EQ(
+        read("said"), work + " 1 0\n" + work + " 2 1\n" + work + " none 2\n" + work + " 4 3\n" + work + " none 4\n");
+    EXPECT_EQ(read("work/TEMP"), "line\nline\nline\nline\nline\n");
+    EXPECT_EQ(read("work/Hourvane.Txt"), "3\r\n3\r\n3\r\n3\r\n3\r\n");
     for (int test : {1, 2, 4}) {
         EXPECT_EQ(read("work/outputs/easy." + std::to_string(test) + ".res"), std::to_string(test) + "\n");
         EXPECT_EQ(read("work/outputs/easy." + std::to_string(test) + ".stderr"), std::to_string(test) + "\n");
     }
     EXPECT_FALSE(fs::exists(fs::symlink_status(path("work/outputs/easy.3.res"))));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(path("work/outputs/easy.5.res"))));
     EXPECT_EQ(read("secret"), "answer");
     EXPECT_FALSE(fs::exists(path("work/not-judged")));
     EXPECT_FALSE(fs::exists(path("work/easy.res")));
