@@ -605,8 +605,9 @@ int main(int argc, char** argv)
         } else if (command == "priority") {
             write_file(next(), raise_own_priority());
         } else if (command == "session") {
-            write_file(next(), std::string(getsid(0) == getpid() ? "leader" : "member") + "\n" + autogroup_of(getpid())
-                    + "\n" + autogroup_of(getppid()));
+            write_file(next(),
+                std::string(getsid(0) == getpid() ? "leader" : "member") + "\n" + autogroup_of(getpid()) + "\n"
+                    + autogroup_of(getppid()));
         } else if (command == "affinity") {
             const char* name = next();
             int set = set_own_affinity();

@@ -22,7 +22,7 @@ using testing_support::TempDirectory;
 
 struct Way {
     const char* m_name;
-    const char* m_box;        // HOURVANE_TEST_BOX, "" for the strongest box
+    const char* m_box;         // HOURVANE_TEST_BOX, "" for the strongest box
     bool m_as_nobody = false;  // the runner itself runs as nobody, a judge who is not root
 };
 const Way WAYS[] = {
@@ -49,8 +49,8 @@ std::vector<std::string> as_nobody()
 
 // Runs the tests' runner through the given words (a program and its first arguments), in a
 // folder that nobody may write too, and returns what the helper wrote to name.
-std::string run_through(const Way& way, std::vector<std::string> words, const std::vector<std::string>& helper,
-    const std::string& name)
+std::string run_through(
+    const Way& way, std::vector<std::string> words, const std::vector<std::string>& helper, const std::string& name)
 {
     TempDirectory directory;
     chmod(directory.path().c_str(), 01777);
@@ -104,8 +104,8 @@ TEST(RunnerPriority, TheProgramGetsNoPriorityAboveItsOwnByDefault)
         SCOPED_TRACE(way.m_name);
         if (way.m_as_nobody && as_nobody().empty())
             continue;
-        EXPECT_EQ(run_through(way, {"/usr/bin/env"}, {"priority", "priority.txt", "exit", "0"}, "priority.txt"),
-            REFUSED);
+        EXPECT_EQ(
+            run_through(way, {"/usr/bin/env"}, {"priority", "priority.txt", "exit", "0"}, "priority.txt"), REFUSED);
     }
 }
 
