@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "common/platform/linux/linux_program.h"
 #include "common/platform/linux/linux_test_hooks.h"
 #include "common/platform/platform.h"
 #include "tests/runner_test_support.h"
@@ -172,6 +173,8 @@ TEST(LinuxProgram, SoakOfAThousandRunsLeavesNothingBehind)
             run(CHILD, tails[at % 5]);
         seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     }
+    // What the runner's exit does: the last run's keeper, ending by itself, is reaped.
+    linux_program_release();
     EXPECT_EQ(open_descriptors(), descriptors_before);
     EXPECT_TRUE(marked_processes(marker).empty());
     siginfo_t info = {};

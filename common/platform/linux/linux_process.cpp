@@ -66,6 +66,7 @@ void break_install(void (*handler)())
 
 void process_exit(uint8_t status)
 {
+    linux_program_release();
     // A child ended by Ctrl-C: this program ends by it too once its work is done, the
     // convention by which a shell stops the judging script.
     if (status == 0 && linux_program_interrupted())

@@ -38,6 +38,8 @@ volatile pid_t g_child = 0;
 volatile bool g_child_boxed = false;
 // The box of the last child, kept until what the child left is ended.
 volatile pid_t g_keeper = 0;
+// A keeper that has reported the box empty and is ending by itself, not yet reaped.
+volatile pid_t g_keeper_ending = 0;
 int g_box_report = -1;
 int g_box_command = -1;
 // How long a keeper asked to kill its box may take before it is killed itself.
@@ -121,8 +123,9 @@ void posix_note_usage()
         g_last_end.m_box_peak_kib = g_group_figures.m_peak_kib;
 }
 
-// The box has ended: what its group saw goes into the end, and the group goes. A group that ran
-// out of memory ended the run, whatever the program's own end looked like once it was killed.
+// The box has ended: what its group saw goes into the end (the group goes at the release). A
+// group that ran out of memory ended the run, whatever the program's own end looked like once it
+// was killed.
 void posix_close_group()
 {
     bool in_group = linux_box_group_layout() != LinuxGroupLayout::none && !g_group_missed;
@@ -137,7 +140,6 @@ void posix_close_group()
             g_last_end.m_signal = SIGKILL;
         }
     }
-    linux_box_group_remove();
     g_alarm_watched = -1;
 }
 
@@ -389,14 +391,20 @@ void posix_end_box(bool counting)
     }
     if (!emptied)
         kill(keeper, SIGKILL);
-    int status;
-    rusage usage = {};
-    while (wait4(keeper, &status, 0, &usage) < 0 && errno == EINTR) {}
-    linux_box_network_end();
-    // A keeper that could not report (killed, or too slow on a busy core): its own figures
-    // hold what it reaped, also what the kernel ended with it.
-    if (!emptied && g_usage.ru_maxrss == 0)
-        linux_add_usage(&g_usage, usage);
+    if (counting && emptied) {
+        // It has reported the box empty and is ending: the kernel takes its namespaces apart
+        // while the run is logged and reported, and linux_program_release() reaps it.
+        g_keeper_ending = keeper;
+    } else {
+        int status;
+        rusage usage = {};
+        while (wait4(keeper, &status, 0, &usage) < 0 && errno == EINTR) {}
+        linux_box_network_end();
+        // A keeper that could not report (killed, or too slow on a busy core): its own figures
+        // hold what it reaped, also what the kernel ended with it.
+        if (!emptied && g_usage.ru_maxrss == 0)
+            linux_add_usage(&g_usage, usage);
+    }
     g_keeper = 0;
     if (g_box_command >= 0)
         close(g_box_command);
@@ -560,6 +568,7 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
 void linux_program_end_everything()
 {
     linux_box_network_kill();
+    linux_program_release();
     posix_end_box(false);
     pid_t child = g_child;
     if (child > 0)
@@ -567,6 +576,20 @@ void linux_program_end_everything()
     if (g_subreaper)
         linux_leftovers_end(&g_usage);
     linux_box_group_remove();
+}
+
+void linux_program_release()
+{
+    pid_t keeper = g_keeper_ending;
+    if (keeper > 0) {
+        int saved = errno;
+        while (waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {}
+        errno = saved;
+        g_keeper_ending = 0;
+        linux_box_network_end();
+    }
+    if (g_keeper <= 0)
+        linux_box_group_remove();
 }
 
 bool linux_program_interrupted() { return g_interrupted; }
@@ -585,10 +608,12 @@ namespace platform {
 
 uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length)
 {
-    // A box that an earlier caller left without program_end_leftovers().
+    // A box that an earlier caller left without program_end_leftovers(), and what the last run
+    // still held.
     posix_end_box(true);
     if (g_subreaper)
         linux_leftovers_end(&g_usage);
+    linux_program_release();
     g_last_end = ProgramEnd{};
     g_usage = rusage{};
     g_group_counted = false;

@@ -6,6 +6,11 @@
 /// none is left. Async-signal-safe; does nothing when nothing is left.
 void linux_program_end_everything();
 
+/// Lets go of what the last run still holds once it is reported: reaps its keeper, which ends
+/// by itself once it has reported the box empty, and removes the run's group. The next run and
+/// this program's exit call it. Async-signal-safe; does nothing when nothing is held.
+void linux_program_release();
+
 /// True when the last child was ended by SIGINT (a Ctrl-C): this program then ends by SIGINT
 /// too once it has done its work, so that a judging script stops as well.
 bool linux_program_interrupted();
