@@ -97,7 +97,14 @@ void exact_match_check(ScorerState& run)
     uint8_t& total = run.slot_total(run.m_task_slot);
     stop_cause().add("MARK ").add(mark_text.view()).add(" overflows the total ").add_number(total);
     int16_t sum = add_checked(total, static_cast<int16_t>(mark.m_value));
-    stop_cause().add("MARK ").add(mark_text.view()).add(" takes the total ").add_number(total).add(" outside 0..255");
+    stop_cause()
+        .add("MARK ")
+        .add(mark_text.view())
+        .add(" takes the total ")
+        .add_number(total)
+        .add(" to ")
+        .add_number(sum)
+        .add(", outside 0..255");
     range_check(sum, 0, 255);
     stop_cause_clear();
     total = static_cast<uint8_t>(sum);
