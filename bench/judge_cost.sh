@@ -7,7 +7,9 @@
 # Usage: bench/judge_cost.sh [BUILD_DIR]   (default: build; the toolkit installed from it)
 # The bare loop names its reports from the work folder, as the job does.
 # Environment: CONTESTANTS (100), TESTS (10), JOBS ("1 <half the cores>"), ROUNDS (3),
-#   KEEP_JSON=dir to keep hyperfine's export, JUDGE_OPTIONS (more options of hourvane-judge).
+#   KEEP_JSON=dir to keep hyperfine's export, JUDGE_OPTIONS (more options of hourvane-judge),
+#   INTERLEAVE=1 (ROUNDS rounds of one run of every command each, in place of one block of
+#   ROUNDS runs per command).
 set -euo pipefail
 export LC_ALL=C
 
@@ -86,27 +88,46 @@ if [ "$passed" -ne "$runs" ] || [ "$alone_passed" -ne "$runs" ]; then
     exit 1
 fi
 
-json=$work/cost.json
-hyperfine --style basic --runs "$rounds" --export-json "$json" \
-    -L jobs "${jobs// /,}" \
-    "printf '%s\n' ${names//$'\n'/ } | xargs -P {jobs} -n 1 taskset -c 0-\$(({jobs} - 1)) sh $work/alone.sh" \
-    "$judge $contest --jobs {jobs} --results $work/results-{jobs} ${JUDGE_OPTIONS:-} > /dev/null" >&2
-[ -z "${KEEP_JSON:-}" ] || cp "$json" "$KEEP_JSON/"
+alone_command="printf '%s\n' ${names//$'\n'/ } | xargs -P {jobs} -n 1 taskset -c 0-\$(({jobs} - 1)) sh $work/alone.sh"
+judge_command="$judge $contest --jobs {jobs} --results $work/results-{jobs} ${JUDGE_OPTIONS:-} > /dev/null"
+# One hyperfine run of ROUNDS runs per command; with INTERLEAVE=1, ROUNDS hyperfine runs of one
+# run per command each, so that every round times all the commands within a minute or two of
+# each other (on a shared machine the load moves more than that between blocks of runs).
+if [ -n "${INTERLEAVE:-}" ]; then
+    for round in $(seq "$rounds"); do
+        hyperfine --style basic --runs 1 --export-json "$work/cost-$round.json" -L jobs "${jobs// /,}" \
+            "$alone_command" "$judge_command" >&2
+    done
+else
+    hyperfine --style basic --runs "$rounds" --export-json "$work/cost-1.json" -L jobs "${jobs// /,}" \
+        "$alone_command" "$judge_command" >&2
+fi
+[ -z "${KEEP_JSON:-}" ] || cp "$work"/cost-*.json "$KEEP_JSON/"
 
-python3 - "$json" "$runs" "$cores" <<'EOF'
-import json, sys
-path, runs, cores = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
-results = json.load(open(path))["results"]
-by = {}
-for result in results:
-    kind = "alone" if "alone.sh" in result["command"] else "judge"
-    by.setdefault(int(result["parameters"]["jobs"]), {})[kind] = result
-print(f"{runs} tests, {cores} cores; medians of hyperfine's runs")
-print("| jobs | alone: ms per test | judge: ms per test | judge / alone |")
-print("|---:|---:|---:|---:|")
-for jobs in sorted(by):
-    alone, judge = by[jobs]["alone"]["median"], by[jobs]["judge"]["median"]
-    print(f"| {jobs} | {1000 * alone * jobs / runs:.2f} | {1000 * judge * jobs / runs:.2f} "
-          f"| {judge / alone:.2f} |")
+python3 - "$runs" "$cores" "$work"/cost-*.json <<'EOF'
+import json, statistics, sys
+runs, cores, paths = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3:]
+# Every run's wall time per --jobs and command, and per hyperfine run the ratio of its medians.
+times, ratios = {}, {}
+for path in paths:
+    medians = {}
+    for result in json.load(open(path))["results"]:
+        kind = "alone" if "alone.sh" in result["command"] else "judge"
+        jobs = int(result["parameters"]["jobs"])
+        times.setdefault(jobs, {}).setdefault(kind, []).extend(result["times"])
+        medians.setdefault(jobs, {})[kind] = result["median"]
+    for jobs, pair in medians.items():
+        ratios.setdefault(jobs, []).append(pair["judge"] / pair["alone"])
+rounds = len(paths) > 1
+print(f"{runs} tests, {cores} cores; medians of {len(times[min(times)]['judge'])} runs of each"
+      + (f", in {len(paths)} interleaved rounds" if rounds else ""))
+print("| jobs | alone: ms per test | judge: ms per test | judge / alone |"
+      + (" median of the rounds' judge / alone |" if rounds else ""))
+print("|---:|---:|---:|---:|" + ("---:|" if rounds else ""))
+for jobs in sorted(times):
+    alone, judge = (statistics.median(times[jobs][kind]) for kind in ("alone", "judge"))
+    line = (f"| {jobs} | {1000 * alone * jobs / runs:.2f} | {1000 * judge * jobs / runs:.2f} "
+            f"| {judge / alone:.2f} |")
+    print(line + (f" {statistics.median(ratios[jobs]):.2f} |" if rounds else ""))
 print("goal: judge / alone at most 1.5")
 EOF
