@@ -385,7 +385,7 @@ bool posix_make_split(uint32_t memory_kib, uint32_t processes)
 }
 
 // "0" moves the writer itself, whatever its id in its own PID namespace.
-bool posix_enter(const Folder& folder, const char* process = "0") { return posix_write_text(folder.m_procs, process); }
+bool posix_enter(const Folder& folder, const char* process) { return posix_write_text(folder.m_procs, process); }
 
 // Into every folder of the group; cpuacct only counts, so a refusal there is none of the group's.
 bool posix_enter_all(const char* process)

@@ -36,7 +36,8 @@ LinuxGroupLayout linux_box_group_layout();
 
 /// In the calling process, before it starts the program: moves it into the group. False, with
 /// errno, when there is no group or it could not be entered. Only async-signal-safe calls: it
-/// runs in the keeper, or between fork and exec.
+/// runs between fork and exec, in a child without a keeper (a keeper is moved by the runner,
+/// linux_box_group_move()).
 bool linux_box_group_enter();
 
 /// From outside: moves process into the group. The first move into a group can wait for the

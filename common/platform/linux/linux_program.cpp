@@ -76,6 +76,8 @@ char* g_argv[130];
 
 void posix_ignore_interrupt(int) {}
 
+bool posix_separates_words(char character) { return static_cast<unsigned char>(character) <= 32; }
+
 // Words are split at bytes of code 32 or less, as a DOS program splits its own tail.
 void posix_build_arguments(const char* path, const char* tail, uint8_t tail_length)
 {
@@ -83,12 +85,12 @@ void posix_build_arguments(const char* path, const char* tail, uint8_t tail_leng
     g_argv[count++] = const_cast<char*>(path);
     size_t used = 0;
     for (uint8_t at = 0; at < tail_length;) {
-        while (at < tail_length && static_cast<unsigned char>(tail[at]) <= 32)
+        while (at < tail_length && posix_separates_words(tail[at]))
             ++at;
         if (at == tail_length)
             break;
         g_argv[count++] = g_words + used;
-        while (at<tail_length&& static_cast<unsigned char>(tail[at])> 32)
+        while (at < tail_length && !posix_separates_words(tail[at]))
             g_words[used++] = tail[at++];
         g_words[used++] = '\0';
     }
