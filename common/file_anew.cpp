@@ -85,7 +85,7 @@ uint16_t text_commit_anew(TextFile& file)
     text_close(file);
     uint16_t code = io_error_take();
     if (code == 0)
-        code = platform::file_rename(file.m_name, g_target);
+        code = platform::file_rename_final(file.m_name, g_target);
     if (code != 0) {
         platform::file_remove(file.m_name);
         return code;

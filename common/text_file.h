@@ -63,7 +63,8 @@ void text_open_read(TextFile& file);
 void text_open_read_no_link(TextFile& file);
 void text_create(TextFile& file);
 /// Creates the file as a new one after removing the entry of its name (a link goes, never what
-/// it points to), without following a link (platform::file_create_new()).
+/// it points to), without following a link (platform::file_create_new(): a name made beside a
+/// final name, taken as it is).
 void text_create_new(TextFile& file);
 /// Opens an existing file for writing at its end; a Ctrl-Z among its last 128 bytes is cut off
 /// together with everything after it.

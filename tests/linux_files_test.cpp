@@ -10,6 +10,7 @@
 #include <string>
 
 #include "common/diagnostic.h"
+#include "common/file_anew.h"
 #include "common/platform/linux/linux_file_names.h"
 #include "common/platform/linux/linux_syscalls.h"
 #include "common/platform/platform.h"
@@ -95,6 +96,10 @@ TEST_F(LinuxFilesTest, ExistingNamesAreFoundIgnoringCase)
     char path[4096];
     ASSERT_EQ(linux_resolve_name((base + "Ans\\Missing\\X").c_str(), path, sizeof path), 0);
     EXPECT_EQ(std::string(path), base + "ans/Missing/X");
+    // Each lookup looks at the folders as they are now: a spelling made since is found.
+    m_directory.write("ans/missing/x", "made since");
+    ASSERT_EQ(linux_resolve_name((base + "Ans\\Missing\\X").c_str(), path, sizeof path), 0);
+    EXPECT_EQ(std::string(path), base + "ans/missing/x");
     EXPECT_EQ(linux_resolve_name((base + "ans").c_str(), path, base.size()), ENAMETOOLONG);
 }
 
@@ -140,6 +145,39 @@ TEST_F(LinuxFilesTest, EveryCaseVariantIsSearchedUntilTheNameIsFound)
     // Relative names too.
     testing_support::WorkingDirectory inside(m_directory.path());
     EXPECT_EQ(read_via_open("ans\\tao\\X.r7"), "ans/TAO/x.r7");
+}
+
+TEST_F(LinuxFilesTest, AFileWrittenAnewGoesThroughATemporaryFileBesideWhereItsNameLeads)
+{
+    // Two folders of one name in other cases; the name given is neither spelling. The file is
+    // found in "Reports" (byte order), and its temporary file is made beside it there, however
+    // the temporary name alone would be found: the stale one in "reports" is no business of it.
+    m_directory.write("Reports/run.txt", "old");
+    m_directory.write("reports/run.$$$", "stale");
+    std::string base = m_directory.path() + "/";
+    const struct {
+        const char* name;
+        const char* written;
+    } cases[] = {
+        {"REPORTS\\run.txt", "Reports/run.txt"},
+        {"REPORTS\\RUN.TXT", "Reports/run.txt"},
+        // Not there yet: made where the lookup leads, the folder's first spelling.
+        {"REPORTS\\New.Txt", "Reports/New.Txt"},
+    };
+    for (const auto& test : cases) {
+        TextFile file;
+        std::string name = base + test.name;
+        text_assign(file, view_of(name));
+        text_create_anew(file, view_of(name));
+        text_write_string(file, view_of(std::string("new ") + test.name));
+        EXPECT_EQ(text_commit_anew(file), 0) << test.name;
+        EXPECT_EQ(m_directory.read(test.written), std::string("new ") + test.name);
+        EXPECT_FALSE(m_directory.exists("Reports/run.$$$")) << test.name;
+        EXPECT_FALSE(m_directory.exists("Reports/New.$$$")) << test.name;
+        EXPECT_EQ(m_directory.read("reports/run.$$$"), "stale") << test.name;
+    }
+    EXPECT_FALSE(m_directory.exists("reports/run.txt"));
+    EXPECT_FALSE(m_directory.exists("reports/New.Txt"));
 }
 
 TEST_F(LinuxFilesTest, ReadOnlyFilesRefuseWritingAlsoAsRoot)

@@ -132,8 +132,14 @@ uint16_t file_remove(const char* name);
 /// Creates name as a new, empty file opened for writing, after removing an entry of that name
 /// (the entry itself: when it is a symbolic link, the link goes and what it points to stays).
 /// Never follows a link and never opens a file that appeared meanwhile: that fails with 5.
+/// name is one made beside a name file_final_name() gave (a temporary file), and is taken as it
+/// is: its folder was found already, and is not looked up ignoring case again.
 /// DOS: the name is removed and created.
 uint16_t file_create_new(const char* name, FileHandle* handle);
+
+/// file_rename() of a temporary file that file_create_new() made over the name
+/// file_final_name() gave, both taken as they are (not looked up ignoring case again).
+uint16_t file_rename_final(const char* from, const char* to);
 
 /// Has the file's written data put on the disk before it returns (Linux: fsync). DOS: the
 /// data is committed, or nothing happens; it returns 0 where the platform cannot.

@@ -436,6 +436,8 @@ uint16_t file_rename(const char* from, const char* to)
     return 0;
 }
 
+uint16_t file_rename_final(const char* from, const char* to) { return file_rename(from, to); }
+
 // The fake platform, a DOS, returns DOS codes only.
 const char* system_error_words() { return ""; }
 

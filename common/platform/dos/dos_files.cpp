@@ -228,4 +228,7 @@ uint16_t file_rename(const char* from, const char* to)
     }
 }
 
+// Names on DOS are looked up by DOS itself: a final name is renamed as any other.
+uint16_t file_rename_final(const char* from, const char* to) { return file_rename(from, to); }
+
 }  // namespace platform

@@ -49,9 +49,30 @@ std::string joined(const std::string& directory, const std::string& entry)
     return directory.back() == '/' ? directory + entry : directory + "/" + entry;
 }
 
+// The spellings found during one lookup: a name that is not there is searched for first and
+// then made as near as it exists, and both ask the same folders for the same component.
+struct Spellings {
+    std::string directory;
+    std::string component;
+    std::vector<std::string> found;
+};
+std::vector<Spellings> g_spellings_seen;
+
+std::vector<std::string> listed_spellings(const std::string& directory, const std::string& component);
+
 // The entries of directory that equal component when ASCII case is ignored, in the order they
-// are tried: the exact spelling first, then the others in byte order.
+// are tried: the exact spelling first, then the others in byte order. A folder is listed once
+// per lookup for a component.
 std::vector<std::string> spellings(const std::string& directory, const std::string& component)
+{
+    for (const Spellings& seen : g_spellings_seen)
+        if (seen.directory == directory && seen.component == component)
+            return seen.found;
+    g_spellings_seen.push_back({directory, component, listed_spellings(directory, component)});
+    return g_spellings_seen.back().found;
+}
+
+std::vector<std::string> listed_spellings(const std::string& directory, const std::string& component)
 {
     std::vector<std::string> others;
     bool exact = false;
@@ -129,6 +150,7 @@ std::string nearest(const std::string& root, const std::vector<std::string>& com
 int linux_resolve_name(const char* name, char* path, size_t capacity)
 {
     g_lookup_error = 0;
+    g_spellings_seen.clear();
     std::string given(name);
     for (char& character : given)
         if (character == '\\')

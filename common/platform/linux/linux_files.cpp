@@ -364,11 +364,20 @@ uint16_t file_rename(const char* from, const char* to)
     return 0;
 }
 
+uint16_t file_rename_final(const char* from, const char* to)
+{
+    if (uint16_t code = posix_write_refused(to))
+        return code;
+    if (g_linux_syscalls.rename(from, to) != 0)
+        return linux_error_code(errno, to);
+    return 0;
+}
+
 uint16_t file_create_new(const char* name, FileHandle* handle)
 {
-    char path[PATH_MAX];
-    if (uint16_t code = resolve(name, path))
-        return code;
+    // Beside a final name, whose folder was found already: looking it up again would list
+    // every folder of the path once more for a name that is not there yet.
+    const char* path = name;
     // The entry goes, never what it points to: a link planted here leads nowhere.
     if (g_linux_syscalls.unlink(path) != 0 && errno != ENOENT)
         return linux_error_code(errno, path);
