@@ -59,11 +59,14 @@ void expect_refused(const Box& box, const Hostile& c)
     EXPECT_EQ(report["status"], c.m_status) << report["message"];
 }
 
-// Calls that reach beyond the program's own core and processes are refused (EPERM, 1), and a
+// Calls that reach beyond the program's own core, processes and keys are refused (EPERM, 1), and a
 // program that stops itself is no signal: it sits out its time.
 const Hostile REFUSED_CALLS[] = {
     {"an io_uring with a kernel poller", {"uring", "uring.txt", "exit", "0"}, "uring.txt", "1 1", "OK"},
     {"traced by its parent, then stopped", {"traceme", "traced.txt", "exit", "0"}, "traced.txt", "1", "TO"},
+    // The key store is the machine's: a key left in a user's keyring is read by the next run
+    // of that user, and the session keyring inherited from the judge holds the judge's keys.
+    {"the kernel's key store", {"keys", "keys.txt", "exit", "0"}, "keys.txt", "1 1 1 1", "OK"},
 };
 
 TEST(BoxHostile, CallsBeyondTheProgramAreRefused)

@@ -51,6 +51,10 @@
 //   link TARGET NAME  makes NAME a symbolic link to TARGET (an existing NAME is removed first)
 //   uring FILE        asks for an io_uring with a kernel poller thread, through the 64-bit system
 //                     call and, on x86-64, the 32-bit one; writes the errno values as "type" does
+//   keys FILE         asks the kernel's key store for a key of its own (add_key, to its process's
+//                     keyring), for a key of the judge's (request_key) and for the id of the
+//                     session keyring it inherited (keyctl, through the 64-bit system call and,
+//                     on x86-64, the 32-bit one); writes the errno values as "type" does
 //   traceme FILE      asks to be traced by its parent, writes the errno value of that to FILE,
 //                     then stops itself (SIGSTOP)
 //   pid FILE          writes its own process id
@@ -362,6 +366,34 @@ std::string set_up_io_uring_32()
 #endif
 }
 
+// The errno value of asking, through the 32-bit table, for the session keyring's id.
+std::string session_keyring_32()
+{
+#if defined(__x86_64__)
+    // keyctl in the 32-bit table: KEYCTL_GET_KEYRING_ID (0) of the session keyring (-3).
+    long result = 288;
+    asm volatile("int $0x80" : "+a"(result) : "b"(0), "c"(-3), "d"(0) : "memory");
+    return result >= 0 ? "0" : std::to_string(-result);
+#else
+    return "-";
+#endif
+}
+
+// The errno values of the key store's three calls ("0" where one answered).
+std::string ask_key_store()
+{
+    const long process_keyring = -2, session_keyring = -3;
+    long added = syscall(SYS_add_key, "user", "hourvane-own", "x", 1, process_keyring);
+    int add_errno = added >= 0 ? 0 : errno;
+    long requested = syscall(SYS_request_key, "user", "hourvane-judges", nullptr, 0);
+    int request_errno = requested >= 0 ? 0 : errno;
+    long session = syscall(SYS_keyctl, 0, session_keyring, 0);  // KEYCTL_GET_KEYRING_ID
+    int session_errno = session >= 0 ? 0 : errno;
+    char found[64];
+    snprintf(found, sizeof found, "%d %d %d %s", add_errno, request_errno, session_errno, session_keyring_32().c_str());
+    return found;
+}
+
 std::string status_lines(const std::vector<std::string>& keys)
 {
     std::ifstream status("/proc/self/status");
@@ -517,6 +549,8 @@ int main(int argc, char** argv)
             const char* name = next();
             int set_up = set_up_io_uring();
             write_file(name, std::to_string(set_up) + " " + set_up_io_uring_32());
+        } else if (command == "keys") {
+            write_file(next(), ask_key_store());
         } else if (command == "traceme") {
             const char* name = next();
             int traced = ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 0 : errno;

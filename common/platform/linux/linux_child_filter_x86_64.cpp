@@ -27,6 +27,9 @@ constexpr uint32_t X32 = 0x40000000;
 constexpr uint32_t IOCTL_64 = 16;
 constexpr uint32_t PTRACE_64 = 101;
 constexpr uint32_t SET_AFFINITY_64 = 203;
+constexpr uint32_t ADD_KEY_64 = 248;
+constexpr uint32_t REQUEST_KEY_64 = 249;
+constexpr uint32_t KEYCTL_64 = 250;
 constexpr uint32_t IO_URING_SETUP = 425;  // the same numbers in all three tables
 constexpr uint32_t IO_URING_ENTER = 426;
 constexpr uint32_t IO_URING_REGISTER = 427;
@@ -35,10 +38,15 @@ constexpr uint32_t PTRACE_X32_OWN = X32 | 521;
 constexpr uint32_t IOCTL_I386 = 54;
 constexpr uint32_t PTRACE_I386 = 26;
 constexpr uint32_t SET_AFFINITY_I386 = 241;
+constexpr uint32_t ADD_KEY_I386 = 286;
+constexpr uint32_t REQUEST_KEY_I386 = 287;
+constexpr uint32_t KEYCTL_I386 = 288;
 
 // ptrace: a traced program could be stopped and driven by another of its own processes, and
 // what it reports then is no end of the program. io_uring: its kernel threads (a SQPOLL
-// poller) run on any core the program names, outside its own affinity.
+// poller) run on any core the program names, outside its own affinity. The key store: it is
+// the machine's, not the box's: a key left in a user's keyring outlives the run for the next
+// program of that user, and the session keyring inherited from the judge holds the judge's.
 constexpr uint32_t REFUSED_64[] = {
     SET_AFFINITY_64,
     X32 | SET_AFFINITY_64,
@@ -51,9 +59,16 @@ constexpr uint32_t REFUSED_64[] = {
     X32 | IO_URING_SETUP,
     X32 | IO_URING_ENTER,
     X32 | IO_URING_REGISTER,
+    ADD_KEY_64,
+    REQUEST_KEY_64,
+    KEYCTL_64,
+    X32 | ADD_KEY_64,
+    X32 | REQUEST_KEY_64,
+    X32 | KEYCTL_64,
 };
 constexpr uint32_t IOCTLS_64[] = {IOCTL_64, X32 | IOCTL_64, IOCTL_X32_OWN};
-constexpr uint32_t REFUSED_I386[] = {SET_AFFINITY_I386, PTRACE_I386, IO_URING_SETUP, IO_URING_ENTER, IO_URING_REGISTER};
+constexpr uint32_t REFUSED_I386[] = {SET_AFFINITY_I386, PTRACE_I386, IO_URING_SETUP, IO_URING_ENTER, IO_URING_REGISTER,
+    ADD_KEY_I386, REQUEST_KEY_I386, KEYCTL_I386};
 constexpr uint32_t IOCTLS_I386[] = {IOCTL_I386};
 // The kernel takes an ioctl request as 32 bits: only the low half of the argument counts.
 constexpr uint32_t REQUEST_LOW_HALF = offsetof(seccomp_data, args) + sizeof(uint64_t);
