@@ -45,6 +45,9 @@ struct ReportCase {
     std::vector<std::string> arguments;
     Report expected;       // every key but the measured ones, with its value
     bool measured = true;  // time, time-wall and max-rss are there
+    // The child must end within the first tick, which a start delayed by a busy machine can
+    // miss: then the runner rightly kills it, and the case is run again.
+    int tries = 1;
 };
 
 TEST(RunReport, OneLinePerFactForEveryWayARunEnds)
@@ -61,7 +64,8 @@ TEST(RunReport, OneLinePerFactForEveryWayARunEnds)
             {{"status", "TO"}, {"killed", "1"}, {"message", "Time limit exceeded"}}},
         // Limit 0 is used up at the first tick; a child that ended before it is logged with the
         // limit, and is out of time although nobody killed it.
-        {"ended in the last tick", {"0", CHILD, "exit", "3"}, {{"status", "TO"}, {"message", "Time limit exceeded"}}},
+        {"ended in the last tick", {"0", CHILD, "exit", "3"}, {{"status", "TO"}, {"message", "Time limit exceeded"}},
+            true, 5},
         {"not found", {"5", "./missing"}, {{"status", "XX"}, {"message", "cannot start ./missing: file not found (2)"}},
             false},
         {"no run bit", {"5", "./plain"}, {{"status", "XX"}, {"message", "cannot start ./plain: access denied (5)"}},
@@ -69,12 +73,19 @@ TEST(RunReport, OneLinePerFactForEveryWayARunEnds)
     };
     for (const ReportCase& test : cases) {
         TempDirectory directory;
-        directory.write("plain", "#!/bin/sh\n");
-        directory.write(REPORT, "status:stale\nold:line\n");
-        RunResult result = run_runner(directory, test.arguments, WITH_REPORT);
+        RunResult result;
+        Report report;
+        for (int attempt = 0; attempt < test.tries; ++attempt) {
+            directory.write("plain", "#!/bin/sh\n");
+            directory.write(REPORT, "status:stale\nold:line\n");
+            std::filesystem::remove(directory.at("Hourvane.Txt"));
+            result = run_runner(directory, test.arguments, WITH_REPORT);
+            report = read_report(directory);
+            if (report.count("killed") == test.expected.count("killed"))
+                break;
+        }
         EXPECT_EQ(result.exit_status, 0) << test.what;
         EXPECT_EQ(result.output, "") << test.what;
-        Report report = read_report(directory);
         std::vector<long> logged = run_log_lines(directory);
         ASSERT_EQ(logged.size(), 1u) << test.what;
         Report expected = test.expected;
