@@ -43,6 +43,8 @@
 //                     suspends the output of /dev/tty, exclusive makes it exclusive (TIOCEXCL),
 //                     size sets its window to 1 row of 2 columns, nonblock sets O_NONBLOCK on
 //                     the open file behind standard output
+//   ldisc FILE        sets the line discipline of its terminal to N_NULL (which takes all input
+//                     and output and gives none), writes the errno value of that to FILE
 //   type TEXT FILE    pushes TEXT into its terminal's input (TIOCSTI), through the 64-bit
 //                     system call and, on x86-64, through the 32-bit one (int 0x80); writes
 //                     the errno value of each ("0" where it typed, "-" where not tried) to FILE
@@ -649,6 +651,12 @@ int main(int argc, char** argv)
         } else if (command == "terminal") {
             if (!change_terminal(next()))
                 return 96;
+        } else if (command == "ldisc") {
+            const char* name = next();
+            int terminal = open("/dev/tty", O_RDWR | O_NOCTTY);
+            int discard_all = 27;  // N_NULL
+            int set = terminal >= 0 && ioctl(terminal, TIOCSETD, &discard_all) == 0 ? 0 : errno;
+            write_file(name, std::to_string(set));
         } else if (command == "isforeground") {
             write_file(next(), tcgetpgrp(0) == getpgrp() ? "yes" : "no");
         } else if (command == "loop") {

@@ -51,9 +51,11 @@ std::string shared_state(int slave)
     ioctl(slave, TIOCGEXCL, &exclusive);
     winsize size = {};
     ioctl(slave, TIOCGWINSZ, &size);
+    int discipline = -1;
+    ioctl(slave, TIOCGETD, &discipline);
     return std::string("flowing:") + (flowing ? "yes" : "no") + " exclusive:" + std::to_string(exclusive)
         + " size:" + std::to_string(size.ws_row) + "x" + std::to_string(size.ws_col)
-        + " flags:" + std::to_string(fcntl(slave, F_GETFL));
+        + " flags:" + std::to_string(fcntl(slave, F_GETFL)) + " discipline:" + std::to_string(discipline);
 }
 
 // When a Ctrl-C is typed: never, once the terminal shows "ready", or after half a second.
@@ -282,6 +284,19 @@ TEST(RunnerTerminal, TheChildCannotTypeIntoTheTerminal)
     std::string refused = std::to_string(EPERM);
     EXPECT_EQ(directory.read("typed.txt"), refused + " " + refused) << "64-bit, then 32-bit system call";
     EXPECT_EQ(run.output.find("TYPED-BY-THE-CHILD"), std::string::npos) << run.output;
+    EXPECT_EQ(run_log_lines(directory).size(), 1u);
+}
+
+// A line discipline that takes everything and gives nothing (N_NULL, which the kernel loads for
+// any user where line disciplines load on demand) would leave the judging shell's terminal dead
+// after the run: the child may not change it.
+TEST(RunnerTerminal, TheChildCannotChangeTheLineDiscipline)
+{
+    TempDirectory directory;
+    TerminalRun run = run_on_terminal(directory, {"1", CHILD, "ldisc", "ldisc.txt", "exit", "0"});
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(directory.read("ldisc.txt"), std::to_string(EPERM));
+    EXPECT_EQ(run.state_after, run.state_before);
     EXPECT_EQ(run_log_lines(directory).size(), 1u);
 }
 

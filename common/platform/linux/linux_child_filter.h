@@ -4,7 +4,9 @@
 /// In the child's own process, after the switch of user and before the exec, for the program
 /// and everything it starts:
 /// - no bytes pushed into a terminal's input (TIOCSTI, and TIOCLINUX, which pastes on a
-///   console), which the judging shell would read as its own next command after the run;
+///   console), which the judging shell would read as its own next command after the run,
+///   and no change of its line discipline (TIOCSETD), which would leave that shell's terminal
+///   dead;
 /// - no change of the cores it may run on (sched_setaffinity): a judge that pins each run to
 ///   a core of its own keeps a program from taking the cores of the runs beside it;
 /// - no use of the kernel's key store (add_key, request_key, keyctl), which no namespace of

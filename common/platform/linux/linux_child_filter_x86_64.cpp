@@ -72,7 +72,9 @@ constexpr uint32_t REFUSED_I386[] = {SET_AFFINITY_I386, PTRACE_I386, IO_URING_SE
 constexpr uint32_t IOCTLS_I386[] = {IOCTL_I386};
 // The kernel takes an ioctl request as 32 bits: only the low half of the argument counts.
 constexpr uint32_t REQUEST_LOW_HALF = offsetof(seccomp_data, args) + sizeof(uint64_t);
-constexpr uint32_t REFUSED_REQUESTS[] = {TIOCSTI, TIOCLINUX};
+// TIOCSETD: a line discipline the runner does not put back, such as N_NULL, which takes all
+// the terminal's input and output and gives none, would leave the judging shell's terminal dead.
+constexpr uint32_t REFUSED_REQUESTS[] = {TIOCSTI, TIOCLINUX, TIOCSETD};
 
 constexpr size_t FILTER_ROOM = 64;
 
