@@ -4,8 +4,9 @@
 # judge's that it could change to its profit; the scoreboard, the run log and the reports of
 # every test, and its output and standard error in outputs/, are kept in the work folder,
 # which the program cannot reach. Every test is judged by the job's helper hourvane-judge-tests,
-# which starts only the runner, the scorer and a task's checker per test. One line on standard
-# output when the contestant is judged.
+# which starts only the runner, the scorer and a task's checker per test; it also pins the job
+# to a core and lays out the run folder, file work that would cost this shell a row of small
+# programs per contestant. One line on standard output when the contestant is judged.
 #
 # Usage: judge_contestant.sh CONTEST PROGRAMS WORK NAME SLOT TASK SECONDS MARK TESTS MEMORY CHECKER...
 #   CONTEST   the folder of answers/ and inputs/
@@ -130,29 +131,6 @@ lock_folder() { # KIND
     { [ -d "$locks" ] || mkdir -p "$locks" 2>/dev/null; } && [ -O "$locks" ] && [ ! -L "$locks" ]
 }
 
-# Pins this job and everything it starts to one core, so that jobs judged at once do not share
-# one and the wall-clock ticks of a run stay fair. The job slot picks the first core to try;
-# a lock per core keeps two jobs on one machine apart also when the slots of several machines
-# are numbered together.
-pin_to_core() {
-    command -v taskset >/dev/null 2>&1 || return 0
-    # The cores this job may run on: hourvane-judge names them for the jobs on its own machine.
-    cores=${HOURVANE_JUDGE_CORES:-}
-    [ -n "$cores" ] || cores=$(taskset -cp $$ 2>/dev/null | sed 's/.*: *//' | tr ',' '\n' |
-        awk -F- 'NF == 1 { print $1 } NF == 2 { for (core = $1; core <= $2; core++) print core }')
-    # shellcheck disable=SC2086 # one core a word
-    set -- $cores
-    count=$#
-    [ "$count" -gt 0 ] || return 0
-    taken=
-    if command -v flock >/dev/null 2>&1 && lock_folder cores; then
-        take_free_lock 9 "$locks" "$@"
-    fi
-    # With every core held (more jobs than cores), the slot's own.
-    [ -n "$taken" ] || eval "taken=\${$(( (slot - 1) % count + 1 ))}"
-    taskset -cp "$taken" $$ >/dev/null 2>&1 || true
-}
-
 # The ids of HOURVANE_JUDGE_IDS that no user or group entry of this machine names.
 unnamed_ids() {
     range=${HOURVANE_JUDGE_IDS:-2100000000-2100000999}
@@ -215,9 +193,36 @@ hidden_folders() {
     done
     IFS=$saved_ifs
     set +f
-    for folder in "$answers" "$contest/inputs" "$(dirname "$programs")" "$(dirname "$work")"; do
+    parent_of "$programs"
+    programs_parent=$parent
+    parent_of "$work"
+    for folder in "$answers" "$contest/inputs" "$programs_parent" "$parent"; do
         add_hidden "$folder"
     done
+}
+
+# Sets parent to the folder that holds PATH, as dirname names it, without a program's start.
+parent_of() { # PATH
+    parent=$1
+    while :; do
+        case $parent in
+            //*) parent=${parent#/} ;;
+            ?*/) parent=${parent%/} ;;
+            *) break ;;
+        esac
+    done
+    case $parent in
+        /) return ;;
+        */*) parent=${parent%/*} ;;
+        *) parent=.; return ;;
+    esac
+    while :; do
+        case $parent in
+            ?*/) parent=${parent%/} ;;
+            *) break ;;
+        esac
+    done
+    [ -n "$parent" ] || parent=/
 }
 
 # Adds FOLDER to the folders hidden, unless it is inside one of them already (hidden with it).
@@ -237,10 +242,11 @@ add_hidden() { # FOLDER
 
 # The run folder: the program's working folder and its programs, in a folder of this job's own
 # that any user may pass through (an interpreter opens its script by the path) but not list.
-# With a user of its own, the folder is root's with that user's group (mode 1770: the user
-# creates its outputs but cannot remove or replace the judge's files) and the programs are the
-# group's to read and run. Removed when the job ends.
-make_run_folder() {
+# The helper lays it out (with a user of its own, the folder is root's with that user's group,
+# mode 1770: the user creates its outputs but cannot remove or replace the judge's files; the
+# programs are the group's to read and run) and removes it when the tests are judged; what it
+# could not remove goes when the job ends.
+choose_run_root() {
     runs=${HOURVANE_JUDGE_RUNS:-/var/tmp}
     # hourvane-judge makes the run folders of the jobs on its own machine before any starts,
     # so that each job can hide all the others from its programs.
@@ -253,19 +259,9 @@ make_run_folder() {
     fi
     if [ -n "$roots" ]; then
         # Emptied, but left to hourvane-judge: the other jobs hide it.
-        trap 'cd / && rm -rf "$run_root/run"' EXIT
+        trap '[ ! -e "$run_root/run" ] || { cd / && rm -rf "$run_root/run"; }' EXIT
     else
         trap 'cd / && rm -rf "$run_root"' EXIT
-    fi
-    run=$run_root/run
-    { mkdir "$run" && mkdir "$run/program" && chmod 711 "$run_root" &&
-        { [ ! -d "$programs" ] || cp -R "$programs/." "$run/program/"; }; } ||
-        fail "cannot make the run folder $run"
-    if [ -n "$run_user" ]; then
-        { : > "$run/Hourvane.Txt" && chmod 644 "$run/Hourvane.Txt" &&
-            chown -R "root:$run_group" "$run/program" && chmod -R u=rwX,g=rX,o= "$run/program" &&
-            chown "root:$run_group" "$run" && chmod 1770 "$run"; } ||
-            fail "cannot lay out the run folder $run for the user $run_user"
     fi
 }
 
@@ -286,22 +282,22 @@ end_judging() {
 trap end_judging INT TERM HUP
 
 uid=$(id -u)
-pin_to_core
 take_user
 # The work folder is always one of hourvane-judge's own: one left by an earlier try of this job
 # goes.
 [ ! -e "$work" ] || rm -rf "$work"
-{ mkdir -p "$(dirname "$work")" && mkdir "$work" && mkdir "$work/reports" "$work/outputs"; } || { echo "hourvane-judge: $name: cannot make the work folder $work" >&2; exit 1; }
+parent_of "$work"
+{ { [ -d "$parent" ] || mkdir -p "$parent"; } && mkdir "$work" "$work/reports" "$work/outputs"; } || { echo "hourvane-judge: $name: cannot make the work folder $work" >&2; exit 1; }
 work=$(cd "$work" && pwd)
 hidden_folders
 run_hide=$hide
-make_run_folder
-cd "$run" || fail "cannot enter the run folder $run"
+choose_run_root
 
 # The helper's words: how the programs run, then per task its six words and its program.
 groups=$(($# / 6)) odd=$(($# % 6))
-set -- "$@" --runner "$HOURVANE" --scorer "$SCORER" --checkers "$libexec"
-[ -z "$run_user" ] || set -- "$@" --user "$run_user"
+set -- "$@" --runner "$HOURVANE" --scorer "$SCORER" --checkers "$libexec" --pin "$slot" \
+    --run-folder "$run_root" "$programs"
+[ -z "$run_user" ] || set -- "$@" --user "$run_user" --group "$run_group"
 [ "$mode" = judge ] || set -- "$@" --box "$run_hide"
 # In a box of the judge's own user, the other jobs' run folders are hidden as they stand at
 # each run: only those hourvane-judge made for this run (another run's may go meanwhile).

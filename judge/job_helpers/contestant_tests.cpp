@@ -7,6 +7,7 @@
 #include "judge/job_helpers/checker_call.h"
 #include "judge/job_helpers/child_run.h"
 #include "judge/job_helpers/report_file.h"
+#include "judge/job_helpers/run_folder.h"
 #include "judge/job_helpers/test_files.h"
 
 #include <cerrno>
@@ -145,6 +146,28 @@ namespace {
         {
         }
 
+        // The run folder laid out and entered, the tests judged, and the folder removed.
+        int judge_in_run_folder(const std::vector<TaskToJudge>& tasks)
+        {
+            if (m_job.run_folder_root.empty())
+                return judge(tasks);
+            std::string why;
+            const std::string run = m_job.run_folder_root + "/run";
+            int status = ALL_JUDGED;
+            if (!make_run_folder(m_job.run_folder_root, m_job.programs, m_job.run_group, m_job.run_user, why))
+                status = stop(why);
+            else if (chdir(run.c_str()) != 0)
+                status = stop("cannot enter the run folder " + run);
+            else
+                status = judge(tasks);
+            // Gone before this process ends and its locks with it: the next job to take this
+            // job's user finds nothing of it.
+            if (chdir("/") != 0 || !remove_run_folder(m_job.run_folder_root, why))
+                std::fprintf(stderr, "hourvane-judge: %s, %s\n", m_job.name.c_str(), why.c_str());
+            return status;
+        }
+
+    private:
         int judge(const std::vector<TaskToJudge>& tasks)
         {
             std::string why;
@@ -162,7 +185,6 @@ namespace {
             return ALL_JUDGED;
         }
 
-    private:
         int judge_test(const TaskToJudge& task);
         int judge_output(
             const TaskToJudge& task, const std::string& input, const std::string& output, CheckerVerdict& checked);
@@ -376,7 +398,9 @@ namespace {
 int judge_tests(const JobSettings& job, const std::vector<TaskToJudge>& tasks)
 {
     handle_stop_signals();
-    return Judging(job).judge(tasks);
+    if (job.pin_slot > 0)
+        pin_to_core(job.pin_slot);
+    return Judging(job).judge_in_run_folder(tasks);
 }
 
 }  // namespace job_helpers

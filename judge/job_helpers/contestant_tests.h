@@ -3,7 +3,9 @@
 // is laid out, kept or removed here, never through a link a program planted.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace job_helpers {
@@ -46,6 +48,15 @@ struct JobSettings {
     std::string run_root;
     /// Each run in a session of its own (the job has a controlling terminal).
     bool new_session = false;
+    /// The job slot whose core this job is pinned to (run_folder.h); 0: not pinned here.
+    int pin_slot = 0;
+    /// Where the run folder is laid out (RUN_FOLDER_ROOT/run, with a copy of PROGRAMS) and,
+    /// when the tests are judged, removed again; empty: the current folder is the run folder.
+    std::string run_folder_root;
+    std::string programs;
+    /// The group of the user the programs run as, who is given the run folder; none: the
+    /// judge's own user.
+    std::optional<gid_t> run_group;
 };
 
 /// The exit statuses of judge_tests.
@@ -54,8 +65,9 @@ constexpr int NOT_JUDGED = 2;         // the reason is in WORK/not-judged
 constexpr int REASON_NOT_KEPT = 1;    // the reason could not be kept, said on standard error
 constexpr int ENDED_BY_SIGNAL = 143;  // a stop signal came; the run it waited for was ended
 
-/// Judges every test of TASKS in order from the run folder (the current folder) into the work
-/// folder; stops at the first test that cannot be judged, saying why in WORK/not-judged.
+/// Judges every test of TASKS in order from the run folder into the work folder; stops at the
+/// first test that cannot be judged, saying why in WORK/not-judged. Pins itself to a core and
+/// lays out the run folder first, where JOB asks for it, and removes that folder at the end.
 int judge_tests(const JobSettings& job, const std::vector<TaskToJudge>& tasks);
 
 }  // namespace job_helpers

@@ -6,6 +6,10 @@
 //   --box HIDE                     every run in a full box, hiding the folders HIDE (colon-separated)
 //   --other-runs ROOTS RUN_ROOT    in the box, the run folders in ROOTS but RUN_ROOT hidden as well
 //   --new-session                  every run in a session of its own
+//   --pin SLOT                     pinned to a core, the job slot SLOT's first (run_folder.h)
+//   --run-folder RUN_ROOT PROGRAMS the run folder laid out in RUN_ROOT with PROGRAMS, entered,
+//                                  and removed at the end (else: the current folder)
+//   --group GROUP                  the run user's group id, who is given the run folder
 // MEMORY is - for none. Exit 0 when every test was judged, 2 when one could not be (the reason
 // in WORK/not-judged), 1 when even that could not be kept or the words are wrong, 143 when
 // SIGINT, SIGTERM or SIGHUP ended it.
@@ -13,6 +17,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -22,7 +27,8 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: hourvane-judge-tests [--runner PATH] [--scorer PATH] [--checkers FOLDER] [--user USER] "
-        "[--box HIDE] [--other-runs ROOTS RUN_ROOT] [--new-session] CONTEST WORK NAME "
+        "[--box HIDE] [--other-runs ROOTS RUN_ROOT] [--new-session] [--pin SLOT] [--run-folder RUN_ROOT PROGRAMS] "
+        "[--group GROUP] CONTEST WORK NAME "
         "[TASK SECONDS MARK TESTS MEMORY CHECKER PROGRAM]...\n");
     return job_helpers::REASON_NOT_KEPT;
 }
@@ -32,6 +38,17 @@ bool tests_count(const std::string& word, int& tests)
     if (word.empty() || word.size() > 6 || word.find_first_not_of("0123456789") != std::string::npos)
         return false;
     tests = std::atoi(word.c_str());
+    return true;
+}
+
+bool group_id(const std::string& word, std::optional<gid_t>& group)
+{
+    if (word.empty() || word.size() > 10 || word.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    unsigned long long value = std::strtoull(word.c_str(), nullptr, 10);
+    if (value > 4294967294ULL)
+        return false;
+    group = static_cast<gid_t>(value);
     return true;
 }
 
@@ -65,6 +82,15 @@ int main(int argc, char** argv)
             known = value(job.other_runs) && value(job.run_root);
         else if (option == "--new-session")
             job.new_session = true;
+        else if (option == "--pin") {
+            std::string slot;
+            known = value(slot) && tests_count(slot, job.pin_slot);
+        } else if (option == "--run-folder")
+            known = value(job.run_folder_root) && value(job.programs);
+        else if (option == "--group") {
+            std::string group;
+            known = value(group) && group_id(group, job.run_group);
+        }
         else
             known = false;
         if (!known)
