@@ -169,7 +169,7 @@ std::vector<int> pinned_cores(const std::vector<int>& slots)
                 _exit(1);
             char ignored;
             // Held until the test has them all.
-            while (read(done[0], &ignored, 1) > 0) { }
+            while (read(done[0], &ignored, 1) > 0) {}
             _exit(0);
         }
         close(told[1]);

@@ -90,8 +90,7 @@ int main(int argc, char** argv)
         else if (option == "--group") {
             std::string group;
             known = value(group) && group_id(group, job.run_group);
-        }
-        else
+        } else
             known = false;
         if (!known)
             return usage();
