@@ -1,6 +1,7 @@
 // A table of hostile programs against the box: what each one tries, run on the full box and on
 // the weaker ones where they apply, and what it must find.
 #include <gtest/gtest.h>
+#include <linux/keyctl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <pwd.h>
@@ -8,6 +9,7 @@
 #include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -74,6 +76,34 @@ TEST(BoxHostile, CallsBeyondTheProgramAreRefused)
     for (const Box* box : EVERY_BOX)
         for (const Hostile& c : REFUSED_CALLS)
             expect_refused(*box, c);
+}
+
+// The judge's session keyring (a login's, as pam_keyinit makes one) is no business of the
+// program: a program of another user would hold it, and with it see the names of the judge's
+// keys in /proc/keys (a program of the judge's own user sees them anyway, as the keys' owner).
+TEST(BoxHostile, TheJudgesSessionKeyringIsLeftBehind)
+{
+    const passwd* nobody = getpwnam("nobody");
+    if (geteuid() != 0 || nobody == nullptr)
+        GTEST_SKIP() << "needs root and the user nobody";
+    std::string name = "hourvane-judges-key-" + std::to_string(getpid());
+    ASSERT_GE(syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING,
+                  ("hourvane-judge-session-" + std::to_string(getpid())).c_str()),
+        0);
+    ASSERT_GE(syscall(SYS_add_key, "user", name.c_str(), "secret", 6, KEY_SPEC_SESSION_KEYRING), 0);
+    for (const Box* box : EVERY_BOX) {
+        SCOPED_TRACE(box->m_name);
+        TempDirectory directory;
+        chmod(directory.path().c_str(), 0777);
+        std::vector<std::string> environment = box->m_environment;
+        environment.push_back("HOURVANE_USER=nobody");
+        RunResult result
+            = run_runner_as_itself(directory.path(), {"1", CHILD, "copy", "/proc/keys", "keys.txt"}, environment);
+        EXPECT_EQ(result.exit_status, 0) << result.error;
+        std::string keys = directory.read("keys.txt");
+        EXPECT_NE(keys, "missing");
+        EXPECT_EQ(keys.find(name), std::string::npos) << keys;
+    }
 }
 
 // Users the program may not run as stop the runner before anything starts, with 2: an id that

@@ -11,7 +11,7 @@
 ///   a core of its own keeps a program from taking the cores of the runs beside it;
 /// - no use of the kernel's key store (add_key, request_key, keyctl), which no namespace of
 ///   the box holds: keys outlive the run in the user's keyring, and the session keyring
-///   inherited from the judge holds the judge's;
+///   inherited from the judge holds the judge's (which is left first for an empty one);
 /// - no privileges gained by executing a set-user-id program.
 /// Each refused call fails with EPERM. Returns 0, or the errno value of the kernel's refusal
 /// (a kernel without seccomp filters), after which the program starts all the same. Only

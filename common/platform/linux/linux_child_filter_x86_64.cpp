@@ -8,6 +8,7 @@
 #include <errno.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
+#include <linux/keyctl.h>
 #include <linux/seccomp.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -173,6 +174,10 @@ constexpr Filter FILTER = make_filter();
 
 int linux_child_filter_apply()
 {
+    // The session keyring inherited from the judge (a login's) is left for an empty one of the
+    // box's own, so that not even the names of the judge's keys show in /proc/keys. Where the
+    // user's key quota allows none, the program keeps the judge's, still refused the calls.
+    syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr);
     sock_fprog program
         = {static_cast<unsigned short>(FILTER.m_count), const_cast<sock_filter*>(FILTER.m_program.data())};
     // Without it, only a process with CAP_SYS_ADMIN may install a filter.
