@@ -358,6 +358,23 @@ TEST(RunnerRunLog, FullDiskIsStop101)
     EXPECT_EQ(directory.read("ran"), "yes");
 }
 
+// A judge's file size limit (ulimit -f) that the run log would pass is a full disk too: the
+// kernel's SIGXFSZ ended the runner with no word and an empty line.
+TEST(RunnerRunLog, JudgesFileSizeLimitIsStop101)
+{
+    TempDirectory directory;
+    const std::string before = std::string(98, '5') + "\r\n";
+    directory.write("Hourvane.Txt", before);
+    RunResult result = testing_support::run_program("/usr/bin/prlimit",
+        {"--fsize=100:", "--", RUNNER, "5", CHILD, "write", "ran", "yes"}, ENVIRONMENT, directory.path());
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 101);
+    EXPECT_EQ(result.output.substr(0, 21), "Runtime error 101 at ");
+    EXPECT_EQ(result.error, "Hourvane: cannot append to Hourvane.Txt: disk full (101)\n");
+    EXPECT_EQ(directory.read("ran"), "yes");
+    EXPECT_EQ(directory.read("Hourvane.Txt"), before);
+}
+
 TEST(RunnerRunLog, PipesAndSocketsFailAtOnceDevicesTakeTheLine)
 {
     struct Case {

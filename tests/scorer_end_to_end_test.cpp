@@ -672,6 +672,26 @@ TEST_F(ScorerTest, NameTooLongToKeepOpensNothing)
 
 // --- a full disk -------------------------------------------------------------------------------------
 
+// A judge's file size limit (ulimit -f) that the new board would pass is a full disk too: the
+// kernel's SIGXFSZ ended the scorer with no word and its temporary file left.
+TEST_F(ScorerTest, JudgesFileSizeLimitKeepsTheOldScoreboard)
+{
+    const std::string before = "0 1 0\r\n\r\n" + std::string(200, 'x') + "\r\n\r\n";
+    m_directory.write("TEMP", before);
+    m_directory.write("cost.res", "a");
+    m_directory.write("ans/cost.r2", "a");
+    Environment environment = base_environment();
+    environment["NO"] = "2";
+    RunResult result = testing_support::run_program(
+        "/usr/bin/prlimit", {"--fsize=100:", "--", SCORER_PATH}, environment, m_directory.path());
+    EXPECT_EQ(result.signal, 0);
+    EXPECT_EQ(result.exit_status, 101) << result.output;
+    EXPECT_TRUE(std::regex_match(result.output, std::regex("Runtime error 101 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")));
+    EXPECT_EQ(result.error, "scorer: cannot save TEMP: disk full (101)\n");
+    EXPECT_EQ(m_directory.read("TEMP"), before);
+    EXPECT_FALSE(m_directory.exists("TEMP.$$$"));
+}
+
 TEST_F(ScorerTest, FullDiskKeepsTheOldScoreboard)
 {
     std::string mount_point = m_directory.at("small");

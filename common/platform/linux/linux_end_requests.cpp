@@ -14,6 +14,7 @@ constexpr int END_REQUEST_COUNT = sizeof END_REQUESTS / sizeof END_REQUESTS[0];
 
 struct sigaction g_before[END_REQUEST_COUNT];
 bool g_caught = false;
+bool g_file_size_ignored_at_start = false;
 sigset_t g_mask_before_hold;
 
 void posix_on_end_request(int signal)
@@ -34,6 +35,14 @@ sigset_t posix_requests()
 
 }  // namespace
 
+void linux_end_requests_start()
+{
+    struct sigaction before;
+    sigaction(SIGXFSZ, nullptr, &before);
+    g_file_size_ignored_at_start = before.sa_handler == SIG_IGN;
+    signal(SIGXFSZ, SIG_IGN);
+}
+
 void linux_end_requests_catch()
 {
     if (g_caught)
@@ -45,7 +54,10 @@ void linux_end_requests_catch()
     sigfillset(&catcher.sa_mask);
     for (int at = 0; at < END_REQUEST_COUNT; ++at) {
         sigaction(END_REQUESTS[at], nullptr, &g_before[at]);
-        if (g_before[at].sa_handler != SIG_IGN)
+        // The file size signal is ignored since the start, for this program's own writes; sent
+        // from outside it is a request unless the judge had it ignored.
+        bool ignored = END_REQUESTS[at] == SIGXFSZ ? g_file_size_ignored_at_start : g_before[at].sa_handler == SIG_IGN;
+        if (!ignored)
             sigaction(END_REQUESTS[at], &catcher, nullptr);
     }
 }

@@ -3,6 +3,12 @@
 // ends by that same signal, as it would have without them.
 #pragma once
 
+/// At the program's start: the file size signal (XFSZ) is ignored from here on, so that a write
+/// past the size limit the judge set (ulimit -f) fails with EFBIG, told as a full disk, and does
+/// not end the program with nothing said; whether it was ignored before is kept for the end
+/// requests.
+void linux_end_requests_start();
+
 /// Catches the end requests (HUP, QUIT, TERM, USR1, USR2, XCPU, XFSZ, VTALRM, PROF); a request
 /// that was ignored when this program started stays ignored. They stay caught until
 /// linux_end_requests_release(); calling it again while they are caught does nothing.
