@@ -5,7 +5,10 @@
 #include <fcntl.h>
 #include <stdlib.h>
 #include <sys/mount.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -236,6 +240,23 @@ RunResult run_program(const std::string& program, const std::vector<std::string>
     for (const auto& [name, value] : environment)
         entries.push_back(name + "=" + value);
     return run_program_raw_environment(program, arguments, entries, directory, time_bound_seconds);
+}
+
+bool make_no_file(const std::string& kind, const std::string& path)
+{
+    if (kind == "fifo")
+        return mkfifo(path.c_str(), 0666) == 0;
+    if (kind == "device")
+        return mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+    int server = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (server < 0 || path.size() >= sizeof address.sun_path)
+        return false;
+    std::strcpy(address.sun_path, path.c_str());
+    bool bound = bind(server, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    close(server);
+    return bound;
 }
 
 }  // namespace testing_support

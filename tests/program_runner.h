@@ -69,6 +69,11 @@ struct RunResult {
     std::string error;     // everything written to standard error
 };
 
+/// Makes at path something that is no file: a named pipe ("fifo"), a bound Unix socket
+/// ("socket") or a character device like /dev/null ("device", which only root may make).
+/// False when it could not be made.
+bool make_no_file(const std::string& kind, const std::string& path);
+
 /// A report file of "key:value" lines read into keys and values. A line that is not "key:value"
 /// and LF, a CR anywhere, or a key given twice fails the calling test.
 std::map<std::string, std::string> read_report(const TempDirectory& directory, const std::string& name);

@@ -178,6 +178,31 @@ TEST(RunReport, FullDiskIsStop101AfterTheRunLogLineAndKeepsTheOldReport)
     EXPECT_FALSE(directory.exists("small/run.$$$"));
 }
 
+// Something in the report's place that is no file (a named pipe, a socket, a device) is access
+// denied and stays: the report's rename replaced it by a file, and HOURVANE_REPORT=/dev/null run
+// as root made the machine's /dev/null a file of the report's lines.
+TEST(RunReport, NoFileInItsPlaceIsReplaced)
+{
+    for (const char* kind : {"fifo", "socket", "device"}) {
+        TempDirectory directory;
+        if (!testing_support::make_no_file(kind, directory.at(REPORT))) {
+            EXPECT_STREQ(kind, "device") << "only a device needs root";
+            continue;
+        }
+        struct stat before, after;
+        ASSERT_EQ(lstat(directory.at(REPORT).c_str(), &before), 0);
+        RunResult result = run_runner(directory, {"5", CHILD, "exit", "0"}, WITH_REPORT);
+        EXPECT_EQ(result.exit_status, 5) << kind;
+        EXPECT_EQ(result.error, std::string("Hourvane: cannot write the report ") + REPORT + ": access denied (5)\n")
+            << kind;
+        EXPECT_EQ(run_log_lines(directory).size(), 1u) << kind;
+        ASSERT_EQ(lstat(directory.at(REPORT).c_str(), &after), 0) << kind;
+        EXPECT_EQ(after.st_ino, before.st_ino) << kind;
+        EXPECT_EQ(after.st_mode, before.st_mode) << kind;
+        EXPECT_FALSE(directory.exists("run.$$$")) << kind;
+    }
+}
+
 TEST(RunnerLimitValues, NotAPositiveDecimalNumberStartsNothing)
 {
     for (const char* name : {"HOURVANE_MEMORY", "HOURVANE_OUTPUT", "HOURVANE_PROCESSES"}) {

@@ -251,6 +251,32 @@ TEST(TestReport, WithoutTheVariableNothingElseIsWritten)
     EXPECT_EQ(directory.list(), (std::vector<std::string>{"TEMP", "ans", "cost.res"}));
 }
 
+// Something in the report's place that is no file (a named pipe, a socket, a device) is access
+// denied after the save and stays: the report's rename replaced it by a file.
+TEST(TestReport, NoFileInItsPlaceIsReplaced)
+{
+    for (const char* kind : {"fifo", "socket", "device"}) {
+        TempDirectory directory;
+        if (!testing_support::make_no_file(kind, directory.at(REPORT))) {
+            EXPECT_STREQ(kind, "device") << "only a device needs root";
+            continue;
+        }
+        struct stat before, after;
+        ASSERT_EQ(lstat(directory.at(REPORT).c_str(), &before), 0);
+        directory.write("cost.res", "1\r\n");
+        directory.write("ans/cost.r2", "1\r\n");
+        RunResult result = score(directory, {});
+        EXPECT_EQ(result.exit_status, 5) << kind;
+        EXPECT_EQ(directory.read("TEMP"), "0 3 0\r\n\r\n+3\r\n\r\n") << kind;
+        EXPECT_EQ(result.error, std::string("scorer: cannot write the report ") + REPORT + ": access denied (5)\n")
+            << kind;
+        ASSERT_EQ(lstat(directory.at(REPORT).c_str(), &after), 0) << kind;
+        EXPECT_EQ(after.st_ino, before.st_ino) << kind;
+        EXPECT_EQ(after.st_mode, before.st_mode) << kind;
+        EXPECT_FALSE(directory.exists("test.$$$")) << kind;
+    }
+}
+
 TEST(TestReport, FullDiskIsAStopWithItsCodeAfterTheSaveAndKeepsTheOldReport)
 {
     TempDirectory directory;

@@ -147,7 +147,9 @@ uint16_t file_sync(FileHandle handle);
 
 /// The name of the file that name finally leads to, into target (capacity bytes, with its NUL):
 /// name itself, or, when it is a symbolic link, where its links lead, which need not exist
-/// yet. Fails with 3 when that does not fit or the links go round. DOS, without links: name.
+/// yet. Fails with 3 when that does not fit or the links go round; on Linux also with 5 when it
+/// leads to something other than a file (a folder, a named pipe, a socket, a device such as
+/// /dev/null), which the rename of a new file would replace. DOS, without links: name.
 uint16_t file_final_name(const char* name, char* target, uint16_t capacity);
 
 /// Has the directory that holds name record its entries on the disk (after a rename into it).

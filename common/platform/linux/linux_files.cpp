@@ -406,6 +406,11 @@ uint16_t file_final_name(const char* name, char* target, uint16_t capacity)
         return errno == EACCES ? ACCESS_DENIED : PATH_NOT_FOUND;
     if (final_name.size() + 1 > capacity)
         return PATH_NOT_FOUND;
+    // The new file is renamed over this one: a named pipe, a socket or a device (/dev/null)
+    // there is no file to replace, and goes on being what it is.
+    struct stat status;
+    if (g_linux_syscalls.lstat(final_name.c_str(), &status) == 0 && !S_ISREG(status.st_mode))
+        return ACCESS_DENIED;
     memcpy(target, final_name.c_str(), final_name.size() + 1);
     return 0;
 }
