@@ -12,6 +12,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "judge"))
 
 from hourvane_judge.contest import Contest, Task  # noqa: E402
+from hourvane_judge import reports  # noqa: E402
 from hourvane_judge.output_files import write_tables  # noqa: E402
 
 PROFIT = Task("profit", "2", "1", 1, 2)
@@ -256,6 +257,74 @@ class Page(unittest.TestCase):
                         "href", "outputs", "contestant-"):
             self.assertFalse(private in page, f"{private!r} is on the public page")
         self.assertIn("<td class=\"name\">&lt;b&gt;&amp;</td>", page)
+
+
+class ReadOnce(unittest.TestCase):
+    """A work folder's reports are read once for the settling, the completeness and the
+    tables; what they tell is the same as when each reads them."""
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.results = self.folder.name
+        self.tasks = (PROFIT, EASY)
+        self.opened = []
+        self.real_read_report = reports.read_report
+
+        def counted(path):
+            self.opened.append(path)
+            return self.real_read_report(path)
+        reports.read_report = counted
+
+    def tearDown(self):
+        reports.read_report = self.real_read_report
+        self.folder.cleanup()
+
+    def test_one_reading_tells_the_outcome_and_the_tests_not_judged(self):
+        stopped = report(verdict="stopped", message="TEMP is not a scoreboard")
+        profit = [("profit", 1, OK, passed(2)), ("profit", 2, OK, passed(4))]
+        cases = (
+            # (work folder's tests, tests not judged, (task, test, points) in the outcome)
+            (profit + [("easy", 1, OK, passed(1)), ("easy", 2, OK, failed(1)), ("easy", 3, OK, passed(2))],
+             [], [("profit", 1, 2), ("profit", 2, 2), ("easy", 1, 1), ("easy", 2, 0), ("easy", 3, 1)]),
+            # A test report missing in the middle of a task: the rest of that task is not in
+            # the outcome.
+            (profit + [("easy", 1, OK, passed(1)), ("easy", 2, OK, None), ("easy", 3, OK, passed(2))],
+             [("easy", 2)], [("profit", 1, 2), ("profit", 2, 2), ("easy", 1, 1)]),
+            # A scorer that stopped: its report is in the outcome, its test not judged.
+            ([("profit", 1, OK, stopped), ("profit", 2, OK, passed(2)), ("easy", 1, OK, passed(1))],
+             [("profit", 1), ("easy", 2), ("easy", 3)], [("profit", 1, 0), ("profit", 2, 2), ("easy", 1, 1)]),
+            # No run report: neither report counts, and the next task is read all the same.
+            ([("easy", 1, OK, passed(1)), ("easy", 2, OK, passed(2)), ("easy", 3, OK, passed(3))],
+             [("profit", 1), ("profit", 2)], [("easy", 1, 1), ("easy", 2, 1), ("easy", 3, 1)]),
+        )
+        for number, (tests, not_judged, judged_tests) in enumerate(cases):
+            name = f"c{number}"
+            judged(self.results, name, (0, 0, 0), tests)
+            work = os.path.join(self.results, "work", name)
+            self.opened.clear()
+            outcome, missing = reports.read_work(work, name, self.tasks)
+            self.assertEqual(sorted(self.opened), sorted(set(self.opened)), name)
+            self.assertEqual(missing, not_judged, name)
+            self.assertEqual([(test.task, test.test, test.points) for test in outcome.tests],
+                             judged_tests, name)
+            self.assertEqual(missing, reports.missing_tests(work, self.tasks), name)
+            self.assertEqual(outcome, reports.read_contestant(work, name, self.tasks), name)
+
+    def test_the_tables_take_what_was_read_and_read_the_others(self):
+        judged(self.results, "anna", (2, 1, 0), [("profit", 1, OK, passed(2)), ("easy", 1, OK, passed(1))])
+        judged(self.results, "bert", (0, 1, 0), [("profit", 1, OK, failed(0)), ("easy", 1, OK, passed(1))])
+        contest = Contest(self.results, self.tasks, ())
+        read = {"anna": reports.read_work(os.path.join(self.results, "work", "anna"), "anna",
+                                          self.tasks)}
+        self.opened.clear()
+        write_tables(contest, self.results, 0, 0, read)
+        self.assertTrue(self.opened)
+        self.assertFalse([path for path in self.opened if "anna" in path])
+        with open(os.path.join(self.results, "results.csv"), newline="") as table:
+            rows = list(csv.DictReader(table))
+        self.assertEqual([(row["contestant"], row["task"], row["test"]) for row in rows],
+                         [("anna", "profit", "1"), ("anna", "easy", "1"), ("bert", "profit", "1"),
+                          ("bert", "easy", "1")])
 
 
 if __name__ == "__main__":

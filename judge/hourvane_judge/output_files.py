@@ -36,10 +36,11 @@ def write_all(texts):
         os.replace(path + ".new", path)
 
 
-def write_tables(contest, results, missing=0, total=0):
+def write_tables(contest, results, missing=0, total=0, read=None):
     """The tables and pages of every contestant judged into RESULTS/work; MISSING of TOTAL
-    tests not judged makes them say that they are incomplete."""
-    outcomes = read_results(results, contest.tasks)
+    tests not judged makes them say that they are incomplete. READ: what was read of some
+    work folders already (reports.read_results)."""
+    outcomes = read_results(results, contest.tasks, read)
     title = os.path.basename(os.path.abspath(contest.folder))
     judged_at = time.strftime("%Y-%m-%d %H:%M %Z")
     texts = {

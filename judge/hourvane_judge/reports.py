@@ -39,7 +39,7 @@ def read_report(path):
     try:
         with open(path, encoding="utf-8", errors="replace", newline="\n") as report:
             lines = report.read().split("\n")
-    except FileNotFoundError:
+    except (FileNotFoundError, IsADirectoryError, NotADirectoryError):
         return None
     values = {}
     for line in lines:
@@ -90,43 +90,51 @@ def kept_outputs(work, name, task, test):
     return tuple(kept)
 
 
-def read_contestant(work, name, tasks):
-    """The tests judged, task by task in order, up to the first one without both reports."""
-    tests = []
+def read_work(work, name, tasks):
+    """What NAME's work folder tells, every report read once: the contestant's outcome (the
+    tests judged, task by task in order, up to the first one without both reports) and the
+    (task, test) of every test not judged (both reports, and a verdict), in judging order."""
+    tests, missing = [], []
     for task in tasks:
         previous_total = 0
+        judged_so_far = True
         for test in range(1, task.tests + 1):
             base = os.path.join(work, "reports", f"{task.name}.{test}")
             run = read_report(base + ".run")
-            judgement = read_report(base + ".test")
-            if run is None or judgement is None:
-                break
+            judgement = read_report(base + ".test") if run is not None else None
+            # A test whose scorer stopped has its report, but no judgement.
+            if judgement is None or judgement.get("verdict") == "stopped":
+                missing.append((task.name, test))
+            if judgement is None:
+                judged_so_far = False
+            if not judged_so_far:
+                continue
             total = number(judgement.get("total"), previous_total)
             tests.append(TestOutcome(task.name, test, run, without_stand_in(judgement),
                                      total - previous_total, kept_outputs(work, name, task.name, test)))
             previous_total = total
-    return ContestantOutcome(name, read_totals(work), tuple(tests))
+    return ContestantOutcome(name, read_totals(work), tuple(tests)), missing
+
+
+def read_contestant(work, name, tasks):
+    """The tests judged, task by task in order, up to the first one without both reports."""
+    return read_work(work, name, tasks)[0]
 
 
 def missing_tests(work, tasks):
     """(task, test) of every test not judged (both reports, and a verdict), in judging order."""
-    missing = []
-    for task in tasks:
-        for test in range(1, task.tests + 1):
-            base = os.path.join(work, "reports", f"{task.name}.{test}")
-            judgement = read_report(base + ".test") if os.path.isfile(base + ".run") else None
-            # A test whose scorer stopped has its report, but no judgement.
-            if judgement is None or judgement.get("verdict") == "stopped":
-                missing.append((task.name, test))
-    return missing
+    return read_work(work, "", tasks)[1]
 
 
-def read_results(results, tasks):
-    """Every contestant judged into RESULTS/work, in name order."""
+def read_results(results, tasks, read=None):
+    """Every contestant judged into RESULTS/work, in name order; READ holds what was read of
+    some of them already (name: read_work's answer)."""
+    read = read or {}
     work_root = os.path.join(results, "work")
     try:
         names = sorted(name for name in os.listdir(work_root)
                        if os.path.isdir(os.path.join(work_root, name)))
     except FileNotFoundError:
         names = []
-    return [read_contestant(os.path.join(work_root, name), name, tasks) for name in names]
+    return [read[name][0] if name in read else read_contestant(os.path.join(work_root, name), name, tasks)
+            for name in names]
