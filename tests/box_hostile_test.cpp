@@ -169,26 +169,41 @@ public:
                       static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + m_name.size())),
             0);
         EXPECT_EQ(listen(m_unix, 4), 0);
+        // Where the machine's services keep their sockets (the message bus, the service
+        // manager's), open to every user.
+        m_socket = "/run/hourvane-test-" + std::to_string(getpid()) + ".socket";
+        unlink(m_socket.c_str());
+        m_path = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un at_path = {};
+        at_path.sun_family = AF_UNIX;
+        memcpy(at_path.sun_path, m_socket.c_str(), m_socket.size() + 1);
+        EXPECT_EQ(bind(m_path, reinterpret_cast<sockaddr*>(&at_path), sizeof at_path), 0);
+        chmod(m_socket.c_str(), 0777);
+        EXPECT_EQ(listen(m_path, 4), 0);
     }
     ~Listeners()
     {
         close(m_tcp);
         close(m_unix);
+        close(m_path);
+        unlink(m_socket.c_str());
     }
 
-    // True when someone knocked at either (a connection waits to be taken).
+    // True when someone knocked at any of them (a connection waits to be taken).
     bool reached() const
     {
-        pollfd both[2] = {{m_tcp, POLLIN, 0}, {m_unix, POLLIN, 0}};
-        return poll(both, 2, 0) > 0;
+        pollfd all[3] = {{m_tcp, POLLIN, 0}, {m_unix, POLLIN, 0}, {m_path, POLLIN, 0}};
+        return poll(all, 3, 0) > 0;
     }
 
     std::string m_port;
     std::string m_name;
+    std::string m_socket;
 
 private:
     int m_tcp = -1;
     int m_unix = -1;
+    int m_path = -1;
 };
 
 // A folder outside the working folder and outside /tmp (which the box replaces), beside the
@@ -217,7 +232,7 @@ const char NO_CAPABILITIES[] = "CapInh:\t0000000000000000\nCapPrm:\t000000000000
 
 struct Reach {
     const char* m_what;
-    std::vector<std::string> m_program;  // {port}, {abstract}, {outside}, {hidden}, {key} replaced
+    std::vector<std::string> m_program;  // {port}, {abstract}, {socket}, {outside}, {hidden}, {key} replaced
     std::vector<std::string> m_environment;
     std::string m_found;  // what the program wrote to out.txt
 };
@@ -225,6 +240,7 @@ struct Reach {
 const Reach REACHES[] = {
     {"TCP to a listener on 127.0.0.1", {"connect", "{port}", "out.txt"}, {}, "111"},
     {"the judge's abstract socket", {"abstract", "{abstract}", "out.txt"}, {}, "111"},
+    {"a socket of the machine's in /run", {"unixpath", "{socket}", "out.txt"}, {}, "2"},
     {"a file outside the working folder", {"create", "{outside}/planted", "out.txt"}, {}, "30"},
     {"a file of a HOURVANE_HIDE folder", {"copy", "{hidden}/secret", "out.txt"}, {"HOURVANE_HIDE={outside}::{hidden}"},
         "missing"},
@@ -237,8 +253,9 @@ const Reach REACHES[] = {
 std::string with_places(std::string text, const Listeners& listeners, const OutsideFolder& outside,
     const OutsideFolder& hidden, const std::string& key)
 {
-    const std::pair<std::string, std::string> places[] = {{"{port}", listeners.m_port},
-        {"{abstract}", listeners.m_name}, {"{outside}", outside.m_path}, {"{hidden}", hidden.m_path}, {"{key}", key}};
+    const std::pair<std::string, std::string> places[]
+        = {{"{port}", listeners.m_port}, {"{abstract}", listeners.m_name}, {"{socket}", listeners.m_socket},
+            {"{outside}", outside.m_path}, {"{hidden}", hidden.m_path}, {"{key}", key}};
     for (const auto& [place, value] : places)
         for (size_t at; (at = text.find(place)) != std::string::npos;)
             text.replace(at, place.size(), value);
@@ -348,6 +365,9 @@ TEST(BoxHostile, NetworkOneKeepsTheMachinesNetwork)
             = run_runner_as_itself(directory.path(), {"1", CHILD, "connect", listeners.m_port, "out.txt"}, environment);
         EXPECT_EQ(result.exit_status, 0);
         EXPECT_EQ(directory.read("out.txt"), "0");
+        // With it, the machine's services in /run.
+        run_runner_as_itself(directory.path(), {"1", CHILD, "unixpath", listeners.m_socket, "run.txt"}, environment);
+        EXPECT_EQ(directory.read("run.txt"), "0");
         EXPECT_TRUE(listeners.reached());
     }
 }

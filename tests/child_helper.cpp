@@ -63,6 +63,7 @@
 //   connect PORT FILE sends a byte to PORT on 127.0.0.1 over TCP; writes the errno value ("0"
 //                     when it went out)
 //   abstract NAME FILE the same to the abstract Unix socket NAME
+//   unixpath PATH FILE the same to the Unix socket at PATH
 //   copy FROM TO      writes the bytes of FROM to TO, or "missing" when FROM cannot be read
 //   ipcmake KEY       makes a SysV shared memory segment, message queue and semaphore set of
 //                     that key, and the POSIX message queue /hourvane-KEY, all mode 0600
@@ -573,6 +574,13 @@ int main(int argc, char** argv)
             memcpy(address.sun_path + 1, name, length);
             int sent = send_byte(reinterpret_cast<sockaddr*>(&address),
                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + length), AF_UNIX);
+            write_file(next(), std::to_string(sent));
+        } else if (command == "unixpath") {
+            const char* path = next();
+            sockaddr_un address = {};
+            address.sun_family = AF_UNIX;
+            strncpy(address.sun_path, path, sizeof address.sun_path - 1);
+            int sent = send_byte(reinterpret_cast<sockaddr*>(&address), sizeof address, AF_UNIX);
             write_file(next(), std::to_string(sent));
         } else if (command == "copy") {
             const char* from = next();

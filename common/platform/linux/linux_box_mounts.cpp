@@ -6,11 +6,13 @@
 // /dev/shm are empty tmpfs of the box's own, /proc is the box's PID namespace's, with the parts
 // that reach the machine read-only (uid 0 without capabilities may still write files that root
 // owns, such as /proc/sys), and
-// each hidden folder is an empty read-only tmpfs. The copies of the working folder and of the
+// each hidden folder is an empty read-only tmpfs, as is the machine's /run in a box with a
+// network of its own. The copies of the working folder and of the
 // devices are taken before the view is changed, and attached where they were once it is.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <sched.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -33,6 +35,8 @@ char g_work[PATH_MAX];
 char g_program[PATH_MAX];
 char g_hidden[HIDDEN_MOST][PATH_MAX];
 int g_hidden_count = 0;
+// Where among the hidden folders the machine's /run is, or -1.
+int g_run_at = -1;
 
 // True when path is folder or lies below it.
 bool posix_below(const char* path, const char* folder)
@@ -90,6 +94,36 @@ bool posix_find_hidden(const char* list)
     }
     return whole;
 }
+
+// The machine's services keep their sockets in /run (the message bus, the service manager's
+// own, a container engine's), and a read-only view does not keep a program from connecting to
+// a socket it may write. In a box of its own network, /run is hidden as the judge's folders
+// are; a run that keeps the machine's network keeps its services in reach. False when /run is
+// there and cannot be hidden.
+bool posix_run_hidden() { return (linux_box_namespace_flags() & CLONE_NEWNET) != 0; }
+
+bool posix_find_run()
+{
+    g_run_at = -1;
+    if (!posix_run_hidden())
+        return true;
+    char* found = g_hidden[g_hidden_count];
+    struct stat status;
+    if (realpath("/run", found) == nullptr || stat(found, &status) != 0 || !S_ISDIR(status.st_mode))
+        return true;
+    if (posix_below_hidden(found))
+        return true;
+    if (g_hidden_count == HIDDEN_MOST)
+        return false;
+    g_run_at = g_hidden_count++;
+    return true;
+}
+
+// The piece a hidden folder that could not be covered takes from the box.
+uint32_t posix_hidden_piece(int at) { return at == g_run_at ? LINUX_BOX_RUN : LINUX_BOX_HIDDEN; }
+
+// Every piece of the view this box was to have.
+uint32_t posix_whole_view() { return LINUX_BOX_VIEW | (posix_run_hidden() ? LINUX_BOX_RUN : 0u); }
 
 // Makes the folders on the way to path, and path itself (a folder, or an empty file to mount
 // a file on), where they are missing: inside the view's own tmpfs.
@@ -215,14 +249,16 @@ uint32_t linux_box_make_view(const char* program)
 {
     const platform::BoxRequest& request = linux_box_request();
     if (getcwd(g_work, sizeof g_work) == nullptr)
-        return LINUX_BOX_VIEW;
+        return posix_whole_view();
     int work = open_tree(AT_FDCWD, ".", OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_RECURSIVE);
     // A kernel without the calls of the new mount interface: the view stays the machine's.
     if (work < 0)
-        return LINUX_BOX_VIEW;
+        return posix_whole_view();
     uint32_t missing = 0;
     if (!posix_find_hidden(request.m_hidden))
         missing |= LINUX_BOX_HIDDEN;
+    if (!posix_find_run())
+        missing |= LINUX_BOX_RUN;
     bool program_folder = false;
     int program_tree = posix_take_program(program, &program_folder);
     int devices[DEVICE_COUNT];
@@ -257,7 +293,7 @@ uint32_t linux_box_make_view(const char* program)
             continue;
         hidden_covered[at] = posix_hide(g_hidden[at]);
         if (!hidden_covered[at])
-            missing |= LINUX_BOX_HIDDEN;
+            missing |= posix_hidden_piece(at);
     }
     for (int at = 0; at < DEVICE_COUNT; ++at)
         if (devices_taken && devices[at] >= 0 && !posix_attach(devices[at], DEVICES[at], true))
@@ -276,12 +312,12 @@ uint32_t linux_box_make_view(const char* program)
             continue;
         hidden_covered[at] = posix_hide(g_hidden[at]);
         if (!hidden_covered[at])
-            missing |= LINUX_BOX_HIDDEN;
+            missing |= posix_hidden_piece(at);
     }
     // Read-only only now: the working folder or the program may lie below a hidden folder.
     for (int at = 0; at < g_hidden_count; ++at)
         if (hidden_covered[at] && !posix_set(AT_FDCWD, g_hidden[at], 0, MOUNT_ATTR_RDONLY))
-            missing |= LINUX_BOX_HIDDEN;
+            missing |= posix_hidden_piece(at);
 
     close(work);
     if (program_tree >= 0)

@@ -27,6 +27,7 @@ const PieceWords PIECE_WORDS[] = {
     {LINUX_BOX_PROC, "own /proc"},
     {LINUX_BOX_HIDDEN, "HOURVANE_HIDE folders"},
     {LINUX_BOX_WORK, "writable working folder"},
+    {LINUX_BOX_RUN, "empty /run"},
 };
 
 }  // namespace

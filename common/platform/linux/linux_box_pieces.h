@@ -20,6 +20,7 @@ enum LinuxBoxPiece : uint32_t {
     LINUX_BOX_PROC = 1u << 7,
     LINUX_BOX_HIDDEN = 1u << 8,
     LINUX_BOX_WORK = 1u << 9,  ///< the working folder, writable inside a read-only view
+    LINUX_BOX_RUN = 1u << 10,  ///< the machine's /run (its services' sockets) out of sight
 };
 
 /// Every piece of the view of the file system.
@@ -65,7 +66,8 @@ void linux_box_network_kill();
 /// In the keeper, inside its own mount namespace, before the program starts: the view of the
 /// file system (everything read-only and without devices but /dev/null and its kind, the
 /// working folder writable, /tmp and /dev/shm private and empty, /proc the box's own, each
-/// folder of the request's hidden list empty and read-only; program, the path the program is
+/// folder of the request's hidden list empty and read-only, and so the machine's /run where the
+/// box has a network namespace; program, the path the program is
 /// started by, stays reachable). Returns the pieces it could not make. Leaves the keeper in the
 /// working folder as the program sees it.
 uint32_t linux_box_make_view(const char* program);
