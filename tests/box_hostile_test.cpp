@@ -534,4 +534,24 @@ TEST(BoxHostile, AMissingPieceIsNamedAndRequireBoxStops)
     }
 }
 
+// A program started from the root folder: that working folder would be the whole file system,
+// so it stays read-only, and the box lacks its writable working folder (here required: a stop
+// before the run, which logs nothing in the root folder).
+TEST(BoxHostile, TheRootFolderIsNoWritableWorkingFolder)
+{
+    for (const Box* box : {&PID_BOX, &USER_BOX}) {
+        std::vector<std::string> environment = box->m_environment;
+        environment.push_back("HOURVANE_REQUIRE_BOX=1");
+        RunResult result = run_runner_as_itself("/", {"1", CHILD, "write", "ran", "yes"}, environment);
+        EXPECT_EQ(result.exit_status, 50) << box->m_name;
+        EXPECT_EQ(result.error, "Hourvane: HOURVANE_REQUIRE_BOX is set and the box lacks: writable working folder\n")
+            << box->m_name;
+        struct stat status;
+        EXPECT_NE(lstat("/ran", &status), 0) << box->m_name;
+        EXPECT_NE(lstat("/Hourvane.Txt", &status), 0) << box->m_name;
+        unlink("/ran");
+        unlink("/Hourvane.Txt");
+    }
+}
+
 }  // namespace

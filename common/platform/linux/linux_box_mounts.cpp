@@ -305,7 +305,10 @@ uint32_t linux_box_make_view(const char* program)
     if (program_tree >= 0)
         posix_attach(program_tree, g_program, !program_folder);
     posix_set(work, "", AT_EMPTY_PATH | AT_RECURSIVE, MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV);
-    if (!posix_attach(work, g_work, false) || chdir(g_work) != 0)
+    // The root folder as the working folder would make the whole file system writable: it
+    // stays read-only with the rest, and the box lacks its writable working folder.
+    bool root = strcmp(g_work, "/") == 0;
+    if (root || !posix_attach(work, g_work, false) || chdir(g_work) != 0)
         missing |= LINUX_BOX_WORK;
     for (int at = 0; at < g_hidden_count; ++at) {
         if (!posix_hidden_inside(g_hidden[at], program_tree >= 0))
