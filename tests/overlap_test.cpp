@@ -98,6 +98,11 @@ TEST(OverlappingRuns, KilledScorerLeavesTheWholeOldOrTheWholeNewBoard)
     std::sort(runs_ns.begin(), runs_ns.end());
     long range_ns = std::clamp(runs_ns[2] + runs_ns[2] / 4, 2000000L, 10000000L);
     for (int round = 1; round <= 2000; ++round) {
+        // A busy machine can slow every run past the range (seen under the sanitizers beside
+        // another suite: not one save in 2000 rounds): while no round has saved, the range
+        // doubles every 200 rounds.
+        if (round % 200 == 0 && last_saved == 0)
+            range_ns *= 2;
         // Test 1 makes the mark the whole result line: each saved round leaves its own board.
         pid_t scorer = start(
             SCORER_PATH, {}, {"TASK=cost", "NO=1", "MARK=r" + std::to_string(round), "RES=ans"}, directory.path());
