@@ -479,6 +479,24 @@ TEST(BoxHostile, AHiddenFolderInsideTheWorkingFolderStaysHidden)
     }
 }
 
+// As many hidden folders as the view keeps leave no room to hide /run as well: the box lacks it.
+TEST(BoxHostile, HiddenFoldersThatFillTheViewLeaveRunUnhidden)
+{
+    TempDirectory directory;
+    std::string hide = "HOURVANE_HIDE=";
+    for (int folder = 0; folder < 64; ++folder) {
+        std::string name = directory.at("hidden" + std::to_string(folder));
+        mkdir(name.c_str(), 0755);
+        hide += (folder == 0 ? "" : ":") + name;
+    }
+    std::vector<std::string> environment = PID_BOX.m_environment;
+    environment.push_back(hide);
+    RunResult result = run_runner_as_itself(directory.path(), {"1", CHILD, "write", "ran", "yes"}, environment);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.error, "Hourvane: the box lacks: empty /run\n");
+    EXPECT_EQ(directory.read("ran"), "yes");
+}
+
 // Where a piece cannot be made (here: no namespace at all), one line names what the box lacks
 // and the program runs without it; HOURVANE_REQUIRE_BOX=1 makes that a stop before the start.
 TEST(BoxHostile, AMissingPieceIsNamedAndRequireBoxStops)

@@ -63,6 +63,23 @@ bool posix_below_hidden(const char* path)
 
 bool posix_replaced(const char* path) { return posix_below_replaced_folder(path) || posix_below_hidden(path); }
 
+enum class Hiding { added, covered_already, no_folder, no_room };
+
+// Adds the folder name leads to to the hidden ones, unless one of them holds it already.
+Hiding posix_add_hidden(const char* name)
+{
+    if (g_hidden_count == HIDDEN_MOST)
+        return Hiding::no_room;
+    char* found = g_hidden[g_hidden_count];
+    struct stat status;
+    if (realpath(name, found) == nullptr || stat(found, &status) != 0 || !S_ISDIR(status.st_mode))
+        return Hiding::no_folder;
+    if (posix_below_hidden(found))
+        return Hiding::covered_already;
+    ++g_hidden_count;
+    return Hiding::added;
+}
+
 // The hidden list's folders as they are found; false when one of them is not a folder or the
 // list holds more than the view keeps. Folders below a hidden one are empty anyway; those below
 // a folder the view replaces are kept, as the program's folder may be put back around them.
@@ -74,19 +91,13 @@ bool posix_find_hidden(const char* list)
     while (*list != '\0') {
         const char* end = strchr(list, ':');
         size_t length = end != nullptr ? static_cast<size_t>(end - list) : strlen(list);
-        if (length > 0) {
-            struct stat status;
-            if (length >= sizeof name || g_hidden_count == HIDDEN_MOST) {
-                whole = false;
-            } else {
-                memcpy(name, list, length);
-                name[length] = '\0';
-                char* found = g_hidden[g_hidden_count];
-                if (realpath(name, found) == nullptr || stat(found, &status) != 0 || !S_ISDIR(status.st_mode))
-                    whole = false;
-                else if (!posix_below_hidden(found))
-                    ++g_hidden_count;
-            }
+        if (length >= sizeof name) {
+            whole = false;
+        } else if (length > 0) {
+            memcpy(name, list, length);
+            name[length] = '\0';
+            Hiding hiding = posix_add_hidden(name);
+            whole = whole && (hiding == Hiding::added || hiding == Hiding::covered_already);
         }
         list += length;
         if (*list == ':')
@@ -107,16 +118,11 @@ bool posix_find_run()
     g_run_at = -1;
     if (!posix_run_hidden())
         return true;
-    char* found = g_hidden[g_hidden_count];
-    struct stat status;
-    if (realpath("/run", found) == nullptr || stat(found, &status) != 0 || !S_ISDIR(status.st_mode))
-        return true;
-    if (posix_below_hidden(found))
-        return true;
-    if (g_hidden_count == HIDDEN_MOST)
-        return false;
-    g_run_at = g_hidden_count++;
-    return true;
+    int at = g_hidden_count;
+    Hiding hiding = posix_add_hidden("/run");
+    if (hiding == Hiding::added)
+        g_run_at = at;
+    return hiding != Hiding::no_room;
 }
 
 // The piece a hidden folder that could not be covered takes from the box.
