@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 
 namespace job_helpers {
 namespace {
@@ -27,44 +26,34 @@ bool same_name_ignoring_case(const std::string& a, const std::string& b)
 
 std::string found_spelling(const std::string& name)
 {
+    std::vector<std::string> spellings;
+    (void)names_in(".", spellings);
     std::string found;
-    if (DIR* folder = opendir(".")) {
-        while (dirent* entry = readdir(folder)) {
-            const std::string spelling = entry->d_name;
-            if (spelling == name) {
-                found = spelling;
-                break;
-            }
-            if (same_name_ignoring_case(spelling, name) && (found.empty() || spelling < found))
-                found = spelling;
-        }
-        closedir(folder);
+    for (const std::string& spelling : spellings) {
+        if (spelling == name)
+            return spelling;
+        if (same_name_ignoring_case(spelling, name) && (found.empty() || spelling < found))
+            found = spelling;
     }
     return found;
 }
 
 bool remove_every_case(const std::vector<std::string>& names, std::string& why)
 {
-    DIR* folder = opendir(".");
-    if (folder == nullptr) {
+    // Collected first: removing while the listing is read may skip an entry.
+    std::vector<std::string> entries;
+    if (!names_in(".", entries)) {
         why = std::string("cannot list the run folder: ") + std::strerror(errno);
         return false;
     }
-    // Collected first: removing while the listing is read may skip an entry.
-    std::vector<std::string> found;
-    while (dirent* entry = readdir(folder)) {
-        const std::string name = entry->d_name;
+    for (const std::string& entry : entries) {
         for (const std::string& wanted : names) {
-            if (same_name_ignoring_case(name, wanted)) {
-                found.push_back(name);
+            if (same_name_ignoring_case(entry, wanted)) {
+                if (!remove_path(entry, why))
+                    return false;
                 break;
             }
         }
-    }
-    closedir(folder);
-    for (const std::string& name : found) {
-        if (!remove_path(name, why))
-            return false;
     }
     return true;
 }

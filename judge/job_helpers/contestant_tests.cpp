@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -82,15 +81,13 @@ namespace {
     // empty when there is none.
     std::string profit_table_of(const std::string& answers)
     {
+        std::vector<std::string> names;
+        (void)names_in(answers, names);
         std::string found;
-        if (DIR* folder = opendir(answers.c_str())) {
-            while (dirent* entry = readdir(folder)) {
-                const std::string name = entry->d_name;
-                if (same_name_ignoring_case(name, PROFIT_TABLE) && is_file(answers + "/" + name)
-                    && (found.empty() || name < found))
-                    found = name;
-            }
-            closedir(folder);
+        for (const std::string& name : names) {
+            if (same_name_ignoring_case(name, PROFIT_TABLE) && is_file(answers + "/" + name)
+                && (found.empty() || name < found))
+                found = name;
         }
         return found.empty() ? found : answers + "/" + found;
     }
@@ -102,18 +99,13 @@ namespace {
         std::string hide = job.hide;
         if (job.other_runs.empty())
             return hide;
-        std::vector<std::string> others;
-        if (DIR* folder = opendir(job.other_runs.c_str())) {
-            while (dirent* entry = readdir(folder)) {
-                const std::string name = entry->d_name;
-                const std::string other = job.other_runs + "/" + name;
-                if (name != "." && name != ".." && other != job.run_root && is_own_folder(other))
-                    others.push_back(other);
-            }
-            closedir(folder);
+        std::vector<std::string> names;
+        (void)names_in(job.other_runs, names);
+        for (const std::string& name : names) {
+            const std::string other = job.other_runs + "/" + name;
+            if (other != job.run_root && is_own_folder(other))
+                hide += ":" + other;
         }
-        for (const std::string& other : others)
-            hide += ":" + other;
         return hide;
     }
 

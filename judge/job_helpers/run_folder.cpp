@@ -4,9 +4,9 @@
 #include "judge/job_helpers/test_files.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/file.h>
@@ -29,22 +29,6 @@ namespace {
             return false;
         target[static_cast<std::size_t>(length)] = '\0';
         return symlink(target.data(), to.c_str()) == 0;
-    }
-
-    // The names in FOLDER but . and ..; false when it cannot be read whole.
-    bool names_in(const std::string& path, std::vector<std::string>& names)
-    {
-        DIR* folder = opendir(path.c_str());
-        if (folder == nullptr)
-            return false;
-        errno = 0;
-        while (dirent* entry = readdir(folder)) {
-            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                names.push_back(entry->d_name);
-        }
-        bool listed = errno == 0;
-        closedir(folder);
-        return listed;
     }
 
     // Copies what the folder FROM holds into the folder TO, which exists, as cp -R does under

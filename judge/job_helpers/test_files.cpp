@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <sys/stat.h>
@@ -120,6 +121,21 @@ bool lay_out_input(const std::string& from, const std::string& to, std::string& 
         laid_out = failed(why, "write", to);
     close(source);
     return laid_out;
+}
+
+bool names_in(const std::string& path, std::vector<std::string>& names)
+{
+    DIR* folder = opendir(path.c_str());
+    if (folder == nullptr)
+        return false;
+    errno = 0;
+    while (dirent* entry = readdir(folder)) {
+        if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    }
+    bool listed = errno == 0;
+    closedir(folder);
+    return listed;
 }
 
 }  // namespace job_helpers

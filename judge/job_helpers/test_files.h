@@ -5,6 +5,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace job_helpers {
 
@@ -25,5 +26,9 @@ bool keep_unless_empty(const std::string& from, const std::string& to, std::stri
 
 /// Removes whatever stands at PATH (a link itself, not what it names). False with WHY.
 bool remove_path(const std::string& path, std::string& why);
+
+/// Adds the names in the folder PATH but . and .. to NAMES; false (errno set) when the folder
+/// cannot be read whole.
+bool names_in(const std::string& path, std::vector<std::string>& names);
 
 }  // namespace job_helpers
