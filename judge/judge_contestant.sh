@@ -258,7 +258,7 @@ choose_run_root() {
             fail "cannot make a run folder in $runs"
     fi
     if [ -n "$roots" ]; then
-        # Emptied, but left to hourvane-judge: the other jobs hide it.
+        # Emptied, but left to hourvane-judge, which removes the folder of them all.
         trap '[ ! -e "$run_root/run" ] || { cd / && rm -rf "$run_root/run"; }' EXIT
     else
         trap 'cd / && rm -rf "$run_root"' EXIT
@@ -299,9 +299,9 @@ set -- "$@" --runner "$HOURVANE" --scorer "$SCORER" --checkers "$libexec" --pin 
     --run-folder "$run_root" "$programs"
 [ -z "$run_user" ] || set -- "$@" --user "$run_user" --group "$run_group"
 [ "$mode" = judge ] || set -- "$@" --box "$run_hide"
-# In a box of the judge's own user, the other jobs' run folders are hidden as they stand at
-# each run: only those hourvane-judge made for this run (another run's may go meanwhile).
-[ "$mode" != box ] || [ -z "$roots" ] || set -- "$@" --other-runs "$roots" "$run_root"
+# In a box of the judge's own user, the folder of the run folders hourvane-judge made for this
+# run is hidden as a whole: the box puts this job's own back inside it.
+[ "$mode" != box ] || [ -z "$roots" ] || set -- "$@" --other-runs "$roots"
 [ -z "$new_session" ] || set -- "$@" --new-session
 set -- "$@" "$contest" "$work" "$name"
 judged=0

@@ -324,24 +324,53 @@ TEST_F(JobTests, TheRunsAreGivenTheJobsSettings)
     settings.run_user = "2100000007";
     settings.box = true;
     settings.hide = "/contest:/results";
-    // The other jobs' run folders, as they stand at the run: this job's own and a file are not.
+    // The folder of every job's run folder, hidden as one: its folders are not listed, however
+    // many there are.
     fs::create_directories(path("roots/1"));
     fs::create_directories(path("roots/0"));
-    write("roots/2", "");
     settings.other_runs = path("roots");
-    settings.run_root = path("roots/1");
     auto tasks = easy(1);
     tasks[0].memory = "4096";
     unsetenv("HOURVANE_PROCESSES");
     setenv("HOURVANE_OUTPUT", "100", 1);
     EXPECT_EQ(job_helpers::judge_tests(settings, tasks), job_helpers::ALL_JUDGED) << read("work/not-judged");
     EXPECT_EQ(read("seen"),
-        "HOURVANE_HIDE=/contest:/results:" + path("roots/0")
+        "HOURVANE_HIDE=/contest:/results:" + path("roots")
             + "\nHOURVANE_MEMORY=4096\n"
               "HOURVANE_OUTPUT=100\nHOURVANE_PROCESSES=64\nHOURVANE_REPORT="
             + path("work/reports/easy.1.run")
             + "\nHOURVANE_REQUIRE_BOX=1\nHOURVANE_USER=2100000007\n1 ./program/easy\n");
     unsetenv("HOURVANE_OUTPUT");
+}
+
+TEST_F(JobTests, TheFolderOfTheRunFoldersIsHiddenAsOneBesideTheJobsList)
+{
+    write("contest/answers/easy.r1", "1\r\n");
+    write_script("run/program/easy", "true\n");
+    // More run folders than the box could hide one by one: still one folder to hide.
+    for (int job = 0; job < 70; ++job)
+        fs::create_directories(path("roots/" + std::to_string(job)));
+    const struct {
+        std::string hide;
+        std::string other_runs;
+        std::string hidden;
+    } cases[] = {
+        {"/contest:/results", "", "/contest:/results"},
+        {"/contest:/results", path("roots"), "/contest:/results:" + path("roots")},
+        {"", path("roots"), path("roots")},
+        {"", "", ""},
+    };
+    for (const auto& row : cases) {
+        fs::remove_all(path("work"));
+        fs::create_directories(path("work/reports"));
+        fs::create_directories(path("work/outputs"));
+        auto settings = job("printf '%s' \"$HOURVANE_HIDE\" > ../hidden\n" + HONEST_RUNNER, HONEST_SCORER);
+        settings.box = true;
+        settings.hide = row.hide;
+        settings.other_runs = row.other_runs;
+        EXPECT_EQ(job_helpers::judge_tests(settings, easy(1)), job_helpers::ALL_JUDGED) << read("work/not-judged");
+        EXPECT_EQ(read("hidden"), row.hidden) << row.hide << " / " << row.other_runs;
+    }
 }
 
 TEST_F(JobTests, AStopSignalEndsTheRunAndTheJob)

@@ -256,7 +256,7 @@ class NotAsRoot(unittest.TestCase):
                               group=JUDGE_ID, extra_groups=[], stdin=subprocess.DEVNULL,
                               capture_output=True, text=True, cwd=self.folder)
 
-    def test_the_programs_score_as_ever_and_reach_nothing_of_the_others(self):
+    def skip_without_a_box(self):
         if os.geteuid() != 0:
             self.skipTest("the test becomes a judge who is not root, which takes root")
         environment = as_judge_id(self.folder)
@@ -266,6 +266,15 @@ class NotAsRoot(unittest.TestCase):
                                cwd=environment["HOME"])
         if probe.returncode != 0:
             self.skipTest(f"no box for a user who is not root here: {probe.stderr.strip()}")
+
+    def results_folder(self, name):
+        results = os.path.join(self.folder, name)
+        os.mkdir(results)
+        os.chown(results, JUDGE_ID, JUDGE_ID)
+        return results
+
+    def test_the_programs_score_as_ever_and_reach_nothing_of_the_others(self):
+        self.skip_without_a_box()
         contest = os.path.join(self.folder, "contest")
         shutil.copytree(EXAMPLE, contest)
         contestants = os.path.join(contest, "contestants")
@@ -275,9 +284,7 @@ class NotAsRoot(unittest.TestCase):
             write_program(os.path.join(contestants, "node"), task + ".js", NODE[task])
             write_program(os.path.join(contestants, "spy"), task,
                           spy(task).replace("FOLDER", self.folder))
-        results = os.path.join(self.folder, "results")
-        os.mkdir(results)
-        os.chown(results, JUDGE_ID, JUDGE_ID)
+        results = self.results_folder("results")
         run = self.run_as_judge(self.command, contest, "--jobs", "8", "--results", results)
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(points(results), {"right": "25", "python": "25", "node": "25",
@@ -292,6 +299,43 @@ class NotAsRoot(unittest.TestCase):
                 with open(os.path.join(reports, f"{task}.{test}.test"), encoding="utf-8") as report:
                     self.assertIn("claimed:\n" if task == "profit" else "found:<end>\n",
                                   report.read(), f"{task} test {test}")
+
+    def test_more_contestants_than_the_box_hides_folders_are_each_judged(self):
+        # The box hides at most 64 folders: a contest of more contestants is judged whole, and
+        # each program finds no other run folder beside its own, not even an empty one, and
+        # can add none.
+        self.skip_without_a_box()
+        contest = os.path.join(self.folder, "crowd")
+        os.makedirs(os.path.join(contest, "answers"))
+        os.makedirs(os.path.join(contest, "inputs"))
+        with open(os.path.join(contest, "tasks"), "w", encoding="utf-8") as tasks:
+            tasks.write("easy 1 1\n")
+        with open(os.path.join(contest, "answers", "easy.r1"), "wb") as answer:
+            answer.write(b"3\r\n")
+        with open(os.path.join(contest, "inputs", "easy.i1"), "wb") as given:
+            given.write(b"1 2\r\n")
+        names = [f"c{number:02}" for number in range(70)]
+        for name in names:
+            write_program(os.path.join(contest, "contestants", name), "easy",
+                          "#!/bin/sh\n"
+                          'own=$(basename "$(dirname "$PWD")")\n'
+                          '[ "$(ls -A ../..)" = "$own" ] || exit 1\n'
+                          "for folder in ../../planted ../planted; do\n"
+                          '    ! mkdir "$folder" 2>/dev/null || exit 1\n'
+                          "done\n"
+                          "set -- $(tr -d '\\r' < easy.in)\n"
+                          "printf '%s\\r\\n' $(($1 + $2)) > easy.res\n")
+        results = self.results_folder("crowd-results")
+        run = self.run_as_judge(self.command, contest, "--jobs", "8", "--results", results)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        rows = read_csv(os.path.join(results, "results.csv"))
+        self.assertEqual(sorted((row[0], row[1], row[2], row[3], row[8]) for row in rows[1:]),
+                         [(name, "easy", "1", "OK", "passed") for name in names])
+        standings = read_csv(os.path.join(results, "standings.csv"))
+        self.assertEqual([row[0] for row in standings], ["contestant"] + names)
+        heading = standings[0]
+        self.assertEqual({row[0]: (row[heading.index("easy")], row[heading.index("sum")])
+                          for row in standings[1:]}, dict.fromkeys(names, ("1", "1")))
 
 
 class ResultsFolder(unittest.TestCase):

@@ -32,12 +32,6 @@ namespace {
         return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode);
     }
 
-    bool is_own_folder(const std::string& path)
-    {
-        struct stat status {};
-        return stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && status.st_uid == geteuid();
-    }
-
     bool write_all(int file, const std::string& bytes)
     {
         for (std::size_t written = 0; written < bytes.size();) {
@@ -93,20 +87,14 @@ namespace {
     }
 
     // The folders the box hides from a run: the job's list, and in a box of the judge's own
-    // user the other jobs' run folders as they stand now.
+    // user the folder of every job's run folder as a whole. The box covers a hidden folder
+    // that holds the working folder before it puts that folder back, so this job's own stays
+    // in reach and the others are gone: one folder, however many jobs there are.
     std::string hidden_for_run(const JobSettings& job)
     {
-        std::string hide = job.hide;
         if (job.other_runs.empty())
-            return hide;
-        std::vector<std::string> names;
-        (void)names_in(job.other_runs, names);
-        for (const std::string& name : names) {
-            const std::string other = job.other_runs + "/" + name;
-            if (other != job.run_root && is_own_folder(other))
-                hide += ":" + other;
-        }
-        return hide;
+            return job.hide;
+        return job.hide.empty() ? job.other_runs : job.hide + ":" + job.other_runs;
     }
 
     const char* setting_or(const char* name, const char* otherwise)

@@ -41,11 +41,10 @@ struct JobSettings {
     /// The runs' HOURVANE_HIDE (colon-separated) and HOURVANE_REQUIRE_BOX; no box: neither.
     bool box = false;
     std::string hide;
-    /// In a box of the judge's own user, the other jobs' run folders are hidden too: those in
-    /// OTHER_RUNS (but RUN_ROOT, this job's) that are folders of this user's, looked up anew
-    /// before each run.
+    /// In a box of the judge's own user, the other jobs' run folders are hidden too: OTHER_RUNS,
+    /// the folder that holds every job's (this job's among them), is hidden as a whole, and
+    /// the box puts this job's working folder back inside it.
     std::string other_runs;
-    std::string run_root;
     /// Each run in a session of its own (the job has a controlling terminal).
     bool new_session = false;
     /// The job slot whose core this job is pinned to (run_folder.h); 0: not pinned here.

@@ -4,7 +4,7 @@
 //   --checkers FOLDER              where the toolkit's checkers are
 //   --user USER                    the user the programs run as (HOURVANE_USER)
 //   --box HIDE                     every run in a full box, hiding the folders HIDE (colon-separated)
-//   --other-runs ROOTS RUN_ROOT    in the box, the run folders in ROOTS but RUN_ROOT hidden as well
+//   --other-runs ROOTS             in the box, ROOTS (every job's run folder) hidden as well
 //   --new-session                  every run in a session of its own
 //   --pin SLOT                     pinned to a core, the job slot SLOT's first (run_folder.h)
 //   --run-folder RUN_ROOT PROGRAMS the run folder laid out in RUN_ROOT with PROGRAMS, entered,
@@ -27,7 +27,7 @@ int usage()
 {
     std::fprintf(stderr,
         "usage: hourvane-judge-tests [--runner PATH] [--scorer PATH] [--checkers FOLDER] [--user USER] "
-        "[--box HIDE] [--other-runs ROOTS RUN_ROOT] [--new-session] [--pin SLOT] [--run-folder RUN_ROOT PROGRAMS] "
+        "[--box HIDE] [--other-runs ROOTS] [--new-session] [--pin SLOT] [--run-folder RUN_ROOT PROGRAMS] "
         "[--group GROUP] CONTEST WORK NAME "
         "[TASK SECONDS MARK TESTS MEMORY CHECKER PROGRAM]...\n");
     return job_helpers::REASON_NOT_KEPT;
@@ -79,7 +79,7 @@ int main(int argc, char** argv)
         else if (option == "--box")
             known = (job.box = true) && value(job.hide);
         else if (option == "--other-runs")
-            known = value(job.other_runs) && value(job.run_root);
+            known = value(job.other_runs);
         else if (option == "--new-session")
             job.new_session = true;
         else if (option == "--pin") {
