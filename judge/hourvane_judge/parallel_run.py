@@ -1,8 +1,9 @@
-"""The GNU parallel run that judges the contestants: one job per contestant, on this machine or
-spread over the machines given by --sshlogin and --sshloginfile.
+"""The GNU parallel run that judges the contestants: on this machine, one worker per job slot,
+each judging contestant after contestant (judge_worker.sh); spread over the machines given by
+--sshlogin and --sshloginfile, one job per contestant, which travels with its folder.
 
-Each job has a number, which names its work folder and, over ssh, the copy of the
-contestant's folder that travels: no name a contest allows is ever part of a path that rsync
+Each contestant has a number, which names its work folder and, over ssh, the copy of its
+folder that travels: no name a contest allows is ever part of a path that rsync
 or a remote shell reads twice. The contestant's name reaches the job as one argument, for its
 words only."""
 
@@ -13,12 +14,14 @@ import shutil
 import signal
 import socket
 import subprocess
+import sys
 import tempfile
 import time
 
 from .checkers import job_word
 
 JOB_SCRIPT = "judge_contestant.sh"
+WORKER_SCRIPT = "judge_worker.sh"
 # Over ssh, a job whose ssh failed is tried again, on another login where there is one.
 RETRIES = 3
 
@@ -51,6 +54,12 @@ def command(options, contest, names, job_folder, stage, remote_folder, environme
     folder = os.path.abspath(contest.folder)
     line = ["parallel", "--will-cite", "--jobs", str(options.jobs), "--halt", "never",
             "--joblog", os.path.join(stage, "jobs.log")]
+    if not remote(options):
+        # Each worker's lines as its jobs say them, not all at its end.
+        workers = [str(number) for number in range(1, max(1, min(options.jobs, len(names))) + 1)]
+        worker = (f"sh {shlex.quote(os.path.join(job_folder, WORKER_SCRIPT))} {shlex.quote(folder)} "
+                  f"{shlex.quote(stage)} {{1}} {{%}} {tasks}")
+        return line + ["--ungroup", worker, ":::"] + workers
     if os.isatty(2):
         line.append("--bar")
     here = (f"sh {shlex.quote(os.path.join(job_folder, JOB_SCRIPT))} {shlex.quote(folder)} "
@@ -58,8 +67,6 @@ def command(options, contest, names, job_folder, stage, remote_folder, environme
             f"{{%}} {tasks}")
     numbers = [str(number) for number in range(len(names))]
     inputs = [":::"] + numbers + [":::+"] + list(names)
-    if not remote(options):
-        return line + [here] + inputs
     # A machine gets the answers, the inputs and the job once, the contestant's folder with
     # each job, and sends the work folder back; all of it in a folder of this run's own. The
     # connections to one machine share one ssh session, so that an sshd that takes only a few
@@ -112,6 +119,8 @@ def judge(options, contest, names, job_folder, stage, environment):
     folder = remote_folder()
     if remote(options):
         stage_contestants(contest, names, stage)
+    else:
+        queue_contestants(names, stage)
     line = command(options, contest, names, job_folder, stage, folder, environment)
     # The jobs here need not ask which cores they may run on, and find their run folders made.
     environment = dict(environment,
@@ -119,24 +128,85 @@ def judge(options, contest, names, job_folder, stage, environment):
                        HOURVANE_JUDGE_RUN_ROOTS=run_roots(names, environment))
     # parallel in a process group of its own: what it leaves running when it ends (the ssh
     # sessions that --controlmaster shares, which hold the judge's output open) ends with it.
-    # Each job says in one line that its contestant is judged: on a terminal the bar says it.
+    # Each job says in one line that its contestant is judged; on a terminal the count of the
+    # contestants judged says it here, and parallel's bar over ssh.
     process = subprocess.Popen(line, cwd=stage, env=environment, stdin=subprocess.DEVNULL,
                                stdout=subprocess.DEVNULL if os.isatty(2) else None,
                                process_group=0)
     interrupted = False
+    progress = Progress(stage, len(names)) if os.isatty(2) and not remote(options) else None
     while True:
         try:
-            status = process.wait()
-            break
+            if progress is None:
+                status = process.wait()
+                break
+            try:
+                status = process.wait(timeout=PROGRESS_SECONDS)
+                break
+            except subprocess.TimeoutExpired:
+                progress.show()
         except KeyboardInterrupt:
             # parallel gets the Ctrl-C: it ends its jobs, and the runs with them.
             interrupted = True
             signal_group(process.pid, signal.SIGINT)
+    if progress is not None:
+        progress.end()
     signal_group(process.pid, signal.SIGTERM)
     shutil.rmtree(environment["HOURVANE_JUDGE_RUN_ROOTS"], ignore_errors=True)
     if remote(options):
         clean_up(options, folder, environment)
     return "interrupted" if interrupted else status
+
+
+def queue_contestants(names, stage):
+    """The contestants as this machine's workers take them: line N+1 of stage/contestants
+    names the contestant numbered N, and stage/claims/N is made by the worker that takes it."""
+    with open(os.path.join(stage, "contestants"), "w", encoding="utf-8") as queue:
+        queue.writelines(name + "\n" for name in names)
+    os.mkdir(os.path.join(stage, "claims"))
+
+
+# How often the count of contestants judged is drawn on a terminal.
+PROGRESS_SECONDS = 0.25
+
+
+class Progress:
+    """How many of this machine's contestants are judged, on the terminal's last line."""
+
+    def __init__(self, stage, count):
+        self.claims = os.path.join(stage, "claims")
+        self.count = count
+        self.drawn = ""
+
+    def show(self):
+        judged = sum(1 for claim in claim_words(self.claims).values()
+                     if len(claim) == 2 and claim[1].isdigit())
+        text = f"hourvane-judge: {judged} of {self.count} contestants judged"
+        if text != self.drawn:
+            print(f"\r{text}\x1b[K", end="", file=sys.stderr, flush=True)
+            self.drawn = text
+
+    def end(self):
+        if self.drawn:
+            print("\r\x1b[K", end="", file=sys.stderr, flush=True)
+
+
+def claim_words(claims):
+    """{contestant number: the words of its claim file} (the worker, then the job's status)."""
+    words = {}
+    try:
+        entries = os.listdir(claims)
+    except FileNotFoundError:
+        return words
+    for entry in entries:
+        if not entry.isdigit():
+            continue
+        try:
+            with open(os.path.join(claims, entry), encoding="ascii", errors="replace") as claim:
+                words[int(entry)] = claim.read().split()
+        except FileNotFoundError:
+            continue
+    return words
 
 
 def run_roots(names, environment):
@@ -159,6 +229,23 @@ def signal_group(group, number):
 
 
 def failed_jobs(stage):
+    """{contestant number: (login, exit value)} of the contestants whose job's last try failed:
+    from the job log, and on this machine from the workers' claims."""
+    failed = logged_failures(stage)
+    claims = os.path.join(stage, "claims")
+    if not os.path.isdir(claims):
+        return failed
+    workers, failed = failed, {}
+    for number, words in claim_words(claims).items():
+        if len(words) == 2 and words[1] not in ("0", "stopped"):
+            failed[number] = (":", words[1])
+        elif len(words) == 1 and words[0].isdigit():
+            # Its worker ended before its job did.
+            failed[number] = workers.get(int(words[0]) - 1, (":", "unknown"))
+    return failed
+
+
+def logged_failures(stage):
     """{job number: (login, exit value)} of the jobs whose last try failed, from the job log."""
     failed = {}
     try:
