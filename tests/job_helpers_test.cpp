@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -96,19 +97,24 @@ TEST_F(JobFiles, AnInputIsLaidOutAnewWithItsBytesAndMode0644)
     EXPECT_EQ(why, "cannot read " + path("none") + ": No such file or directory");
 }
 
-TEST_F(JobFiles, AnInputOfItsOwnIsWrittenOverInPlaceAndAnyOtherReplaced)
+TEST_F(JobFiles, AnInputIsANewFileEachTimeAndNothingElseIsWrittenThrough)
 {
     write("easy.i1", "1\n");
     write("easy.i2", "22\n");
     std::string why;
     ASSERT_TRUE(job_helpers::lay_out_input(path("easy.i1"), path("easy.in"), why)) << why;
-    struct stat before {};
-    ASSERT_EQ(lstat(path("easy.in").c_str(), &before), 0);
+    // The file of the last test is not written over: what still reads it reads its own bytes.
+    int before = open(path("easy.in").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(before, 0);
     ASSERT_TRUE(job_helpers::lay_out_input(path("easy.i2"), path("easy.in"), why)) << why;
-    struct stat after {};
-    ASSERT_EQ(lstat(path("easy.in").c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+    char bytes[8] = {};
+    EXPECT_EQ(pread(before, bytes, sizeof bytes, 0), 2);
+    close(before);
+    EXPECT_STREQ(bytes, "1\n");
     EXPECT_EQ(read("easy.in"), "22\n");
+    struct stat status {};
+    ASSERT_EQ(lstat(path("easy.in").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0644u);
 
     // With a second name (a hard link a program made), the file is left to that name.
     ASSERT_EQ(link(path("easy.in").c_str(), path("kept").c_str()), 0);
