@@ -174,8 +174,13 @@ take_user() {
         sleep 1
     done
     run_user=$taken
-    # A numeric user without an entry has the group of the same number, as the runner gives it.
-    run_group=$(id -g "$run_user" 2>/dev/null) || run_group=$run_user
+    # A numeric user without an entry has the group of the same number, as the runner gives it:
+    # every id of HOURVANE_JUDGE_IDS taken is one, and asks nobody.
+    if [ "$mode" = ids ]; then
+        run_group=$run_user
+    else
+        run_group=$(id -g "$run_user" 2>/dev/null) || run_group=$run_user
+    fi
 }
 
 # The folders the box shows the program empty: the contest, the results, and in a box of the
@@ -269,7 +274,8 @@ choose_run_root() {
 # finds none and draws no countdown over the progress bar. A signal that ends this job ends
 # the helper, and the run with it.
 new_session=
-if (: < /dev/tty) 2>/dev/null; then new_session=1; fi
+# (true, not the special builtin :, whose failed redirection would end this shell.)
+if { true < /dev/tty; } 2>/dev/null; then new_session=1; fi
 helper=
 # shellcheck disable=SC2317 # reached through the trap below
 end_judging() {
@@ -281,7 +287,23 @@ end_judging() {
 }
 trap end_judging INT TERM HUP
 
-uid=$(id -u)
+# The effective user id, from this shell's own status where the system shows it (id -u is a
+# program's start).
+effective_uid() {
+    uid=
+    if [ -r /proc/self/status ]; then
+        while read -r key _ effective _; do
+            case $key in
+                Uid:) uid=$effective; break ;;
+            esac
+        done < /proc/self/status
+    fi
+    case $uid in
+        '' | *[!0-9]*) uid=$(id -u) ;;
+    esac
+}
+
+effective_uid
 take_user
 # The work folder is always one of hourvane-judge's own: one left by an earlier try of this job
 # goes.
