@@ -11,6 +11,7 @@ hourvane-judge did not write; a folder it did not make is refused.
 import os
 import shutil
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 MARKER = ".hourvane-judge"
 MARKER_TEXT = "A results folder of hourvane-judge: it replaces what is in here.\n"
@@ -50,9 +51,28 @@ def work_folder(results, name):
     return os.path.join(results, "work", name)
 
 
-def install(results, stage, number, name, complete):
-    """Puts the stage's work folder of job NUMBER in place of NAME's, when NAME was judged
-    completely or has no earlier folder. Whether the earlier one stayed."""
+# How many replaced work folders are removed at once.
+REMOVERS = 8
+
+
+class Leftovers:
+    """The work folders that new ones replaced, removed while the run goes on: each is many
+    small files, which a file system frees faster several folders at once than one by one."""
+
+    def __init__(self):
+        self.pool = ThreadPoolExecutor(max_workers=REMOVERS)
+
+    def remove(self, folder):
+        self.pool.submit(shutil.rmtree, folder, True)
+
+    def finish(self):
+        self.pool.shutdown(wait=True)
+
+
+def install(results, stage, number, name, complete, leftovers):
+    """Puts the stage's work folder of contestant NUMBER in place of NAME's, when NAME was
+    judged completely or has no earlier folder; the earlier one goes to LEFTOVERS. Whether the
+    earlier one stayed."""
     new = os.path.join(stage, "work", str(number))
     old = work_folder(results, name)
     if not os.path.isdir(new):
@@ -63,6 +83,9 @@ def install(results, stage, number, name, complete):
         # The old folder leaves by a rename, so that NAME always has one of the two whole.
         gone = os.path.join(stage, f"old-{number}")
         os.rename(old, gone)
+        os.rename(new, old)
+        leftovers.remove(gone)
+        return False
     os.rename(new, old)
     return False
 
