@@ -14,6 +14,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -309,26 +312,44 @@ TEST(BoxHostile, NothingBeyondTheWorkingFolderIsInReach)
             expect_out_of_reach(*box, c);
 }
 
-// A judge who is not root gets the same box through a user namespace.
-TEST(BoxHostile, NothingIsInReachOfAJudgeWhoIsNotRootEither)
+// The command that runs what follows as nobody; empty, with why it cannot be, where the test is
+// not root, there is no nobody or no setpriv, or the runner or the helper lies out of nobody's
+// reach.
+std::vector<std::string> as_nobody(std::string* why)
 {
-    if (geteuid() != 0)
-        GTEST_SKIP() << "needs root, to run the runner as another user";
+    if (geteuid() != 0) {
+        *why = "needs root, to run the runner as another user";
+        return {};
+    }
     const passwd* nobody = getpwnam("nobody");
-    if (nobody == nullptr || access("/usr/bin/setpriv", X_OK) != 0)
-        GTEST_SKIP() << "no user nobody, or no setpriv";
-    std::vector<std::string> as_nobody = {"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
+    if (nobody == nullptr || access("/usr/bin/setpriv", X_OK) != 0) {
+        *why = "no user nobody, or no setpriv";
+        return {};
+    }
+    std::vector<std::string> prefix = {"/usr/bin/setpriv", "--reuid=" + std::to_string(nobody->pw_uid),
         "--regid=" + std::to_string(nobody->pw_gid), "--clear-groups", "--"};
     // A checkout in a folder only its owner may enter (as mktemp -d makes) keeps the runner and
     // the helper out of nobody's reach.
     std::string reach = "";
-    for (const std::string& word : as_nobody)
+    for (const std::string& word : prefix)
         reach += word + " ";
     reach += "/bin/sh -c 'test -x \"$0\" && test -x \"$1\"' '" + runner_testing::RUNNER + "' '" + CHILD + "'";
-    if (std::system(reach.c_str()) != 0)
-        GTEST_SKIP() << "the runner or the helper lies where nobody cannot reach it: " << CHILD;
+    if (std::system(reach.c_str()) != 0) {
+        *why = "the runner or the helper lies where nobody cannot reach it: " + CHILD;
+        return {};
+    }
+    return prefix;
+}
+
+// A judge who is not root gets the same box through a user namespace.
+TEST(BoxHostile, NothingIsInReachOfAJudgeWhoIsNotRootEither)
+{
+    std::string why;
+    std::vector<std::string> prefix = as_nobody(&why);
+    if (prefix.empty())
+        GTEST_SKIP() << why;
     for (const Reach& c : REACHES)
-        expect_out_of_reach(PID_BOX, c, as_nobody);
+        expect_out_of_reach(PID_BOX, c, prefix);
 }
 
 // uid 0 without a capability may still write what root owns: the settings of the machine in
@@ -460,23 +481,25 @@ TEST(BoxHostile, ADeviceTheMachineLacksIsNoPieceMissing)
 }
 
 // A hidden folder inside the working folder stays hidden: the working folder's copy, put back
-// after the folder was covered, showed it again.
+// after the folder was covered, showed it again. So does one that a hidden folder holds as well
+// as the working folder: the copy shows it again inside the covered one.
 TEST(BoxHostile, AHiddenFolderInsideTheWorkingFolderStaysHidden)
 {
-    for (const Box* box : {&PID_BOX, &USER_BOX}) {
-        SCOPED_TRACE(box->m_name);
-        TempDirectory directory;
-        mkdir(directory.at("answers").c_str(), 0755);
-        directory.write("answers/secret", "the answers");
-        std::vector<std::string> environment = box->m_environment;
-        environment.push_back("HOURVANE_HIDE=" + directory.at("answers"));
-        RunResult result
-            = run_runner_as_itself(directory.path(), {"1", CHILD, "copy", "answers/secret", "out.txt"}, environment);
-        EXPECT_EQ(result.exit_status, 0) << result.error;
-        EXPECT_EQ(result.error, "");
-        EXPECT_EQ(directory.read("out.txt"), "missing");
-        EXPECT_EQ(directory.read("answers/secret"), "the answers") << "the judge's own view keeps it";
-    }
+    for (const Box* box : {&PID_BOX, &USER_BOX})
+        for (bool held : {false, true}) {
+            SCOPED_TRACE(std::string(box->m_name) + (held ? ", inside a hidden folder" : ""));
+            TempDirectory directory;
+            directory.write("work/answers/secret", "the answers");
+            std::vector<std::string> environment = box->m_environment;
+            environment.push_back(
+                "HOURVANE_HIDE=" + (held ? directory.path() + ":" : "") + directory.at("work/answers"));
+            RunResult result = run_runner_as_itself(
+                directory.at("work"), {"1", CHILD, "copy", "answers/secret", "out.txt"}, environment);
+            EXPECT_EQ(result.exit_status, 0) << result.error;
+            EXPECT_EQ(result.error, "");
+            EXPECT_EQ(directory.read("work/out.txt"), "missing");
+            EXPECT_EQ(directory.read("work/answers/secret"), "the answers") << "the judge's own view keeps it";
+        }
 }
 
 // As many hidden folders as the view keeps leave no room to hide /run as well: the box lacks it.
@@ -495,6 +518,178 @@ TEST(BoxHostile, HiddenFoldersThatFillTheViewLeaveRunUnhidden)
     EXPECT_EQ(result.exit_status, 0);
     EXPECT_EQ(result.error, "Hourvane: the box lacks: empty /run\n");
     EXPECT_EQ(directory.read("ran"), "yes");
+}
+
+// A folder of the test's own below /run, where the machine keeps its services' sockets and a
+// judge may keep its run folders (/run/user/UID, a tmpfs): a name no other run takes, removed
+// with all it holds. It holds the run folders of a judge: roots/1/run, the working folder, with
+// an answers folder the judge may hide; roots/2/run with another contestant's file; a file
+// beside them; and a copy of the helper in a folder of its own, beside the judge's notes. Every
+// folder may be entered
+// and read by every user, and the working folder written. Empty where the test may not make a
+// folder in /run.
+class RunFolder {
+public:
+    RunFolder()
+    {
+        char name[] = "/run/hourvane-test-XXXXXX";
+        if (mkdtemp(name) == nullptr)
+            return;
+        m_path = name;
+        namespace fs = std::filesystem;
+        fs::permissions(m_path, fs::perms(0755));
+        fs::create_directories(m_path + "/roots/1/run/answers");
+        fs::create_directories(m_path + "/roots/2/run");
+        fs::create_directories(m_path + "/program");
+        write(work() + "/answers/secret", "the answers");
+        write(m_path + "/roots/2/run/secret", "the other contestant's");
+        write(m_path + "/beside", "the judge's");
+        write(m_path + "/program/notes", "the judge's");
+        fs::copy_file(CHILD, program());
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(m_path))
+            fs::permissions(entry.path(), fs::perms(entry.is_directory() ? 0755 : 0644));
+        fs::permissions(work(), fs::perms(0777));
+        fs::permissions(program(), fs::perms(0755));
+    }
+    ~RunFolder()
+    {
+        if (!m_path.empty())
+            std::filesystem::remove_all(m_path);
+    }
+    RunFolder(const RunFolder&) = delete;
+    RunFolder& operator=(const RunFolder&) = delete;
+
+    std::string work() const { return m_path + "/roots/1/run"; }
+    std::string program() const { return m_path + "/program/child_helper"; }
+    std::string name() const { return m_path.substr(m_path.rfind('/') + 1); }
+    static void write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+    static std::string read(const std::string& path)
+    {
+        std::ifstream file(path);
+        return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+
+    std::string m_path;
+};
+
+struct BelowRun {
+    const char* m_what;
+    bool m_work_below_run;     // the working folder is the run folder's roots/1/run, else one in /tmp
+    bool m_program_below_run;  // the helper's copy in the run folder is started, else the helper
+    std::string m_hide;        // HOURVANE_HIDE, with {run} for the run folder
+    // What the program finds: the names in the run folder, in its roots and in the helper's
+    // folder there (or the errno value of the listing), the errno value of making a file in the
+    // run folder, and the bytes of answers/secret in its working folder.
+    std::string m_run;
+    std::string m_roots;
+    std::string m_program;
+    std::string m_planted;
+    std::string m_answers;
+};
+
+const BelowRun BELOW_RUN[] = {
+    {"a hidden folder below /run", false, false, "{run}/roots/2", "2", "2", "2", "2", "the answers"},
+    {"the run folders below /run hidden, the working folder one of them", true, false, "{run}/roots", "roots\n", "1\n",
+        "2", "30", "the answers"},
+    {"another run folder below /run hidden", true, false, "{run}/roots/2", "roots\n", "1\n", "2", "30", "the answers"},
+    {"the working folder below /run, /run alone hidden", true, false, "", "roots\n", "1\n", "2", "30", "the answers"},
+    {"a hidden folder inside a working folder below /run", true, false, "{run}/roots/1/run/answers", "roots\n", "1\n",
+        "2", "30", "missing"},
+    {"a hidden folder inside the working folder, inside a hidden run folder below /run", true, false,
+        "{run}/roots:{run}/roots/1/run/answers", "roots\n", "1\n", "2", "30", "missing"},
+    {"the program below /run, beside a hidden folder", false, true, "{run}/roots", "program\n", "2",
+        "child_helper\nnotes\n", "30", "the answers"},
+    {"the program's own folder below /run hidden: the program alone", false, true, "{run}/program", "program\n", "2",
+        "child_helper\n", "30", "the answers"},
+};
+
+void expect_hidden_with_run(const Box& box, const BelowRun& c, const std::vector<std::string>& prefix = {})
+{
+    SCOPED_TRACE(std::string(box.m_name) + (prefix.empty() ? "" : " as nobody") + ": " + c.m_what);
+    RunFolder run;
+    TempDirectory elsewhere;
+    chmod(elsewhere.path().c_str(), 0777);
+    elsewhere.write("answers/secret", "the answers");
+    std::string work = c.m_work_below_run ? run.work() : elsewhere.path();
+    std::vector<std::string> environment = box.m_environment;
+    environment.push_back("HOURVANE_REQUIRE_BOX=1");
+    std::string hide = c.m_hide;
+    for (size_t at; (at = hide.find("{run}")) != std::string::npos;)
+        hide.replace(at, 5, run.m_path);
+    if (!hide.empty())
+        environment.push_back("HOURVANE_HIDE=" + hide);
+    // One run a look: the child's command tail holds 126 characters.
+    const std::vector<std::string> looks[] = {{"write", "ran", "yes"},
+        {"copy", run.m_path + "/roots/2/run/secret", "other.txt"}, {"copy", run.m_path + "/beside", "beside.txt"},
+        {"list", run.m_path, "run.txt"}, {"list", run.m_path + "/roots", "roots.txt"}, {"list", "/run", "machine.txt"},
+        {"list", run.m_path + "/program", "program.txt"}, {"create", run.m_path + "/planted", "planted.txt"},
+        {"copy", "answers/secret", "answers.txt"}};
+    for (const std::vector<std::string>& look : looks) {
+        std::vector<std::string> arguments = {"1", c.m_program_below_run ? run.program() : CHILD};
+        arguments.insert(arguments.end(), look.begin(), look.end());
+        RunResult result = run_boxed(work, arguments, environment, prefix);
+        EXPECT_EQ(result.exit_status, 0) << look[0] << ": " << result.error;
+        EXPECT_EQ(result.error, "") << look[0];
+    }
+    EXPECT_EQ(RunFolder::read(work + "/ran"), "yes") << "a writable working folder";
+    EXPECT_EQ(RunFolder::read(work + "/other.txt"), "missing");
+    EXPECT_EQ(RunFolder::read(work + "/beside.txt"), "missing");
+    EXPECT_EQ(RunFolder::read(work + "/run.txt"), c.m_run);
+    EXPECT_EQ(RunFolder::read(work + "/roots.txt"), c.m_roots);
+    EXPECT_EQ(RunFolder::read(work + "/program.txt"), c.m_program);
+    // Of the machine's /run, only the way to what the view puts back.
+    EXPECT_EQ(RunFolder::read(work + "/machine.txt"), c.m_run == "2" ? "" : run.name() + "\n");
+    EXPECT_EQ(RunFolder::read(work + "/planted.txt"), c.m_planted);
+    EXPECT_EQ(RunFolder::read(work + "/answers.txt"), c.m_answers);
+    EXPECT_FALSE(std::filesystem::exists(run.m_path + "/planted"));
+    EXPECT_EQ(RunFolder::read(run.work() + "/answers/secret"), "the answers") << "the judge's own view keeps it";
+}
+
+// In a box of its own network the machine's /run is hidden, and with it what the judge hides
+// below it (a judge's run folders under /run/user/UID); a working folder or a program below it
+// is put back as from any hidden folder.
+TEST(BoxHostile, FoldersBelowRunAreHiddenWithIt)
+{
+    if (RunFolder().m_path.empty())
+        GTEST_SKIP() << "needs a folder of its own in /run";
+    for (const Box* box : {&PID_BOX, &USER_BOX})
+        for (const BelowRun& c : BELOW_RUN)
+            expect_hidden_with_run(*box, c);
+    std::string why;
+    std::vector<std::string> prefix = as_nobody(&why);
+    if (prefix.empty())
+        GTEST_SKIP() << why;
+    for (const BelowRun& c : BELOW_RUN)
+        expect_hidden_with_run(PID_BOX, c, prefix);
+}
+
+// /run takes the place of the hidden folders below it: with the view's table full, one of them
+// below /run leaves room for /run.
+TEST(BoxHostile, HiddenFoldersBelowRunMakeRoomForIt)
+{
+    RunFolder run;
+    if (run.m_path.empty())
+        GTEST_SKIP() << "needs a folder of its own in /run";
+    TempDirectory directory;
+    std::string hide = "HOURVANE_HIDE=" + run.m_path + "/roots/2";
+    for (int folder = 1; folder < 64; ++folder) {
+        std::string name = directory.at("hidden" + std::to_string(folder));
+        mkdir(name.c_str(), 0755);
+        hide += ":" + name;
+    }
+    directory.write("hidden1/secret", "the answers");
+    std::vector<std::string> environment = PID_BOX.m_environment;
+    environment.push_back(hide);
+    environment.push_back("HOURVANE_REQUIRE_BOX=1");
+    RunResult result = run_runner_as_itself(directory.path(),
+        {"1", CHILD, "copy", run.m_path + "/roots/2/run/secret", "other.txt", "copy", "hidden1/secret", "hidden.txt",
+            "list", "/run", "machine.txt"},
+        environment);
+    EXPECT_EQ(result.exit_status, 0);
+    EXPECT_EQ(result.error, "");
+    EXPECT_EQ(directory.read("other.txt"), "missing");
+    EXPECT_EQ(directory.read("hidden.txt"), "missing");
+    EXPECT_EQ(directory.read("machine.txt"), "");
 }
 
 // Where a piece cannot be made (here: no namespace at all), one line names what the box lacks

@@ -69,6 +69,8 @@
 //                     that key, and the POSIX message queue /hourvane-KEY, all mode 0600
 //   ipcfind KEY FILE  writes the errno value of looking each of them up, in that order
 //   create FILE OUT   creates FILE for writing; writes the errno value of that to OUT
+//   list FOLDER OUT   writes the names in FOLDER (without . and ..), sorted, one a line, or
+//                     the errno value of opening it
 //   fill FILE KIB OUT writes KIB KiB to FILE; writes the errno value of the first write that
 //                     failed ("0" when all went in) to OUT
 //   procs FILE        writes the number of processes /proc shows
@@ -107,6 +109,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -115,6 +118,23 @@
 extern char** environ;
 
 namespace {
+
+std::string names_in(const char* folder)
+{
+    DIR* listing = opendir(folder);
+    if (listing == nullptr)
+        return std::to_string(errno);
+    std::vector<std::string> names;
+    while (dirent* entry = readdir(listing))
+        if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            names.push_back(entry->d_name);
+    closedir(listing);
+    std::sort(names.begin(), names.end());
+    std::string text;
+    for (const std::string& name : names)
+        text += name + "\n";
+    return text;
+}
 
 void write_file(const char* name, const std::string& text)
 {
@@ -600,6 +620,9 @@ int main(int argc, char** argv)
             if (made >= 0)
                 close(made);
             write_file(next(), std::to_string(error));
+        } else if (command == "list") {
+            const char* folder = next();
+            write_file(next(), names_in(folder));
         } else if (command == "fill") {
             const char* name = next();
             long kib = atol(next());

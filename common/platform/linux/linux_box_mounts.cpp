@@ -65,24 +65,55 @@ bool posix_replaced(const char* path) { return posix_below_replaced_folder(path)
 
 enum class Hiding { added, covered_already, no_folder, no_room };
 
-// Adds the folder name leads to to the hidden ones, unless one of them holds it already.
+// Whether a copy the view puts back may bring path back from below a hidden folder: it lies
+// inside the working folder, or is the program's folder or lies inside it.
+bool posix_may_come_back(const char* path)
+{
+    const char* slash = strrchr(g_program, '/');
+    size_t folder = slash != nullptr ? static_cast<size_t>(slash - g_program) : 0;
+    bool in_program
+        = slash != nullptr && strncmp(path, g_program, folder) == 0 && (path[folder] == '/' || path[folder] == '\0');
+    bool in_work = posix_below(path, g_work) && strcmp(path, g_work) != 0;
+    return in_work || in_program;
+}
+
+// Whether the hidden folder found is covered with one that holds it: true unless a copy may
+// bring it back.
+bool posix_held(const char* found, const char* holder)
+{
+    return strcmp(found, holder) == 0 || (posix_below(found, holder) && !posix_may_come_back(found));
+}
+
+// Adds the folder name leads to to the hidden ones, unless one of them holds it already; it
+// takes the place of those it holds. Room is looked for only once they are gone.
 Hiding posix_add_hidden(const char* name)
 {
-    if (g_hidden_count == HIDDEN_MOST)
-        return Hiding::no_room;
-    char* found = g_hidden[g_hidden_count];
+    char found[PATH_MAX];
     struct stat status;
     if (realpath(name, found) == nullptr || stat(found, &status) != 0 || !S_ISDIR(status.st_mode))
         return Hiding::no_folder;
-    if (posix_below_hidden(found))
-        return Hiding::covered_already;
-    ++g_hidden_count;
+    for (int at = 0; at < g_hidden_count; ++at)
+        if (posix_held(found, g_hidden[at]))
+            return Hiding::covered_already;
+    int kept = 0;
+    for (int at = 0; at < g_hidden_count; ++at) {
+        if (posix_held(g_hidden[at], found))
+            continue;
+        if (kept != at)
+            memcpy(g_hidden[kept], g_hidden[at], strlen(g_hidden[at]) + 1);
+        ++kept;
+    }
+    g_hidden_count = kept;
+    if (g_hidden_count == HIDDEN_MOST)
+        return Hiding::no_room;
+    memcpy(g_hidden[g_hidden_count++], found, strlen(found) + 1);
     return Hiding::added;
 }
 
 // The hidden list's folders as they are found; false when one of them is not a folder or the
-// list holds more than the view keeps. Folders below a hidden one are empty anyway; those below
-// a folder the view replaces are kept, as the program's folder may be put back around them.
+// list holds more than the view keeps. Folders below a hidden one are empty anyway, unless the
+// working folder's or the program's copy brings them back; those below a folder the view
+// replaces are kept, as the program's folder may be put back around them.
 bool posix_find_hidden(const char* list)
 {
     g_hidden_count = 0;
@@ -118,10 +149,9 @@ bool posix_find_run()
     g_run_at = -1;
     if (!posix_run_hidden())
         return true;
-    int at = g_hidden_count;
     Hiding hiding = posix_add_hidden("/run");
     if (hiding == Hiding::added)
-        g_run_at = at;
+        g_run_at = g_hidden_count - 1;
     return hiding != Hiding::no_room;
 }
 
@@ -212,13 +242,21 @@ bool posix_set(int directory, const char* path, unsigned flags, uint64_t set)
     return mount_setattr(directory, path, flags, &attributes, sizeof attributes) == 0;
 }
 
+// The program's real path, found before the hidden folders: a copy of its folder may bring back
+// what lies below one of them. Empty when it has none.
+void posix_find_program(const char* program)
+{
+    if (realpath(program, g_program) == nullptr)
+        g_program[0] = '\0';
+}
+
 // A program started from a folder the view replaces (a judge's contest under /tmp) is put back
 // where it was, read-only, with the files beside it that it may read (its own folder), unless
 // that folder is one the view replaces as a whole: then the program alone. Nothing when it is
 // in reach anyway. Returns the copy to attach at g_program, or -1.
-int posix_take_program(const char* program, bool* folder)
+int posix_take_program(bool* folder)
 {
-    if (realpath(program, g_program) == nullptr || !posix_replaced(g_program) || posix_below(g_program, g_work))
+    if (g_program[0] == '\0' || !posix_replaced(g_program) || posix_below(g_program, g_work))
         return -1;
     char* slash = strrchr(g_program, '/');
     *slash = '\0';
@@ -244,6 +282,19 @@ bool posix_hidden_inside(const char* hidden, bool program_put_back)
     return in_work || in_program;
 }
 
+// Whether a hidden folder lies inside another one, whose cover hides it too: unless it lies
+// inside the working folder or the program's folder and the other outside them, as their copies,
+// put back after the other was covered, bring it back.
+bool posix_covered_by_another(int at, bool program_put_back)
+{
+    for (int other = 0; other < g_hidden_count; ++other)
+        if (other != at && posix_below(g_hidden[at], g_hidden[other])
+            && (posix_hidden_inside(g_hidden[other], program_put_back)
+                || !posix_hidden_inside(g_hidden[at], program_put_back)))
+            return true;
+    return false;
+}
+
 bool posix_hide(const char* hidden)
 {
     return mount("tmpfs", hidden, "tmpfs", QUIET, "size=4k,nr_inodes=64,mode=0755") == 0;
@@ -261,12 +312,13 @@ uint32_t linux_box_make_view(const char* program)
     if (work < 0)
         return posix_whole_view();
     uint32_t missing = 0;
+    posix_find_program(program);
     if (!posix_find_hidden(request.m_hidden))
         missing |= LINUX_BOX_HIDDEN;
     if (!posix_find_run())
         missing |= LINUX_BOX_RUN;
     bool program_folder = false;
-    int program_tree = posix_take_program(program, &program_folder);
+    int program_tree = posix_take_program(&program_folder);
     int devices[DEVICE_COUNT];
     bool devices_taken = true;
     for (int at = 0; at < DEVICE_COUNT; ++at) {
@@ -292,10 +344,13 @@ uint32_t linux_box_make_view(const char* program)
         missing |= LINUX_BOX_PROC;
     // A hidden folder that holds the working folder or the program is covered before they are
     // put back; one inside them only after, or their copies would show it again.
-    // One below a folder the view replaces is out of sight unless a copy brings it back.
+    // One below a folder the view replaces, or below another hidden one, is out of sight unless
+    // a copy brings it back.
+    bool program_put_back = program_tree >= 0;
     bool hidden_covered[HIDDEN_MOST] = {};
     for (int at = 0; at < g_hidden_count; ++at) {
-        if (posix_hidden_inside(g_hidden[at], program_tree >= 0) || posix_below_replaced_folder(g_hidden[at]))
+        if (posix_hidden_inside(g_hidden[at], program_put_back) || posix_below_replaced_folder(g_hidden[at])
+            || posix_covered_by_another(at, program_put_back))
             continue;
         hidden_covered[at] = posix_hide(g_hidden[at]);
         if (!hidden_covered[at])
@@ -317,7 +372,7 @@ uint32_t linux_box_make_view(const char* program)
     if (root || !posix_attach(work, g_work, false) || chdir(g_work) != 0)
         missing |= LINUX_BOX_WORK;
     for (int at = 0; at < g_hidden_count; ++at) {
-        if (!posix_hidden_inside(g_hidden[at], program_tree >= 0))
+        if (!posix_hidden_inside(g_hidden[at], program_put_back) || posix_covered_by_another(at, program_put_back))
             continue;
         hidden_covered[at] = posix_hide(g_hidden[at]);
         if (!hidden_covered[at])
