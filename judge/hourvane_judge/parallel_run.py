@@ -177,11 +177,14 @@ class Progress:
         self.claims = os.path.join(stage, "claims")
         self.count = count
         self.drawn = ""
+        # The claims whose job has ended: read once each.
+        self.ended = set()
 
     def show(self):
-        judged = sum(1 for claim in claim_words(self.claims).values()
-                     if len(claim) == 2 and claim[1].isdigit())
-        text = f"hourvane-judge: {judged} of {self.count} contestants judged"
+        for number, claim in claim_words(self.claims, skip=self.ended).items():
+            if len(claim) == 2 and claim[1].isdigit():
+                self.ended.add(number)
+        text = f"hourvane-judge: {len(self.ended)} of {self.count} contestants judged"
         if text != self.drawn:
             print(f"\r{text}\x1b[K", end="", file=sys.stderr, flush=True)
             self.drawn = text
@@ -191,15 +194,16 @@ class Progress:
             print("\r\x1b[K", end="", file=sys.stderr, flush=True)
 
 
-def claim_words(claims):
-    """{contestant number: the words of its claim file} (the worker, then the job's status)."""
+def claim_words(claims, skip=()):
+    """{contestant number: the words of its claim file} (the worker, then the job's status),
+    but for the numbers in SKIP."""
     words = {}
     try:
         entries = os.listdir(claims)
     except FileNotFoundError:
         return words
     for entry in entries:
-        if not entry.isdigit():
+        if not entry.isdigit() or int(entry) in skip:
             continue
         try:
             with open(os.path.join(claims, entry), encoding="ascii", errors="replace") as claim:

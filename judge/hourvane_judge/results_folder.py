@@ -10,8 +10,8 @@ hourvane-judge did not write; a folder it did not make is refused.
 
 import os
 import shutil
+import subprocess
 import tempfile
-from concurrent.futures import ThreadPoolExecutor
 
 MARKER = ".hourvane-judge"
 MARKER_TEXT = "A results folder of hourvane-judge: it replaces what is in here.\n"
@@ -57,16 +57,27 @@ REMOVERS = 8
 
 class Leftovers:
     """The work folders that new ones replaced, removed while the run goes on: each is many
-    small files, which a file system frees faster several folders at once than one by one."""
+    small files, which a file system frees faster several folders at once than one by one.
+    Each by an rm of its own, which takes no time from this program's own work."""
 
     def __init__(self):
-        self.pool = ThreadPoolExecutor(max_workers=REMOVERS)
+        self.removing = []
 
     def remove(self, folder):
-        self.pool.submit(shutil.rmtree, folder, True)
+        self.removing = [rm for rm in self.removing if rm.poll() is None]
+        if len(self.removing) >= REMOVERS:
+            self.removing.pop(0).wait()
+        try:
+            self.removing.append(subprocess.Popen(["rm", "-rf", "--", folder],
+                                                  stdin=subprocess.DEVNULL,
+                                                  stderr=subprocess.DEVNULL))
+        except OSError:
+            shutil.rmtree(folder, ignore_errors=True)
 
     def finish(self):
-        self.pool.shutdown(wait=True)
+        for rm in self.removing:
+            rm.wait()
+        self.removing = []
 
 
 def install(results, stage, number, name, complete, leftovers):
