@@ -97,24 +97,28 @@ TEST_F(JobFiles, AnInputIsLaidOutAnewWithItsBytesAndMode0644)
     EXPECT_EQ(why, "cannot read " + path("none") + ": No such file or directory");
 }
 
-TEST_F(JobFiles, AnInputIsANewFileEachTimeAndNothingElseIsWrittenThrough)
+TEST_F(JobFiles, AnInputOfItsOwnIsWrittenOverInPlaceAndCutToTheCopyAndAnyOtherReplaced)
 {
     write("easy.i1", "1\n");
     write("easy.i2", "22\n");
+    write("easy.i3", "");
     std::string why;
     ASSERT_TRUE(job_helpers::lay_out_input(path("easy.i1"), path("easy.in"), why)) << why;
-    // The file of the last test is not written over: what still reads it reads its own bytes.
-    int before = open(path("easy.in").c_str(), O_RDONLY | O_CLOEXEC);
-    ASSERT_GE(before, 0);
-    ASSERT_TRUE(job_helpers::lay_out_input(path("easy.i2"), path("easy.in"), why)) << why;
-    char bytes[8] = {};
-    EXPECT_EQ(pread(before, bytes, sizeof bytes, 0), 2);
-    close(before);
-    EXPECT_STREQ(bytes, "1\n");
-    EXPECT_EQ(read("easy.in"), "22\n");
-    struct stat status {};
-    ASSERT_EQ(lstat(path("easy.in").c_str(), &status), 0);
-    EXPECT_EQ(status.st_mode & 07777, 0644u);
+    // Longer, shorter, empty, longer again: each time the same file (what holds it open reads
+    // the new bytes), holding the copy only.
+    int same = open(path("easy.in").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(same, 0);
+    for (const char* input : {"easy.i2", "easy.i1", "easy.i3", "easy.i2"}) {
+        ASSERT_TRUE(job_helpers::lay_out_input(path(input), path("easy.in"), why)) << why;
+        char bytes[8] = {};
+        EXPECT_EQ(pread(same, bytes, sizeof bytes - 1, 0), static_cast<ssize_t>(read(input).size())) << input;
+        EXPECT_EQ(std::string(bytes), read(input)) << input;
+        struct stat after {};
+        ASSERT_EQ(lstat(path("easy.in").c_str(), &after), 0);
+        EXPECT_EQ(after.st_mode & 07777, 0644u) << input;
+        EXPECT_EQ(read("easy.in"), read(input)) << input;
+    }
+    close(same);
 
     // With a second name (a hard link a program made), the file is left to that name.
     ASSERT_EQ(link(path("easy.in").c_str(), path("kept").c_str()), 0);

@@ -56,6 +56,20 @@ bool keep_unless_empty(const std::string& from, const std::string& to, std::stri
 
 namespace {
 
+    // TO opened for writing over from its start when it is a file of this process's own with
+    // no other name; -1 otherwise, with nothing changed.
+    int open_own_file(const std::string& to)
+    {
+        int copy = open(to.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (copy < 0)
+            return -1;
+        struct stat status {};
+        if (fstat(copy, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == geteuid() && status.st_nlink == 1)
+            return copy;
+        close(copy);
+        return -1;
+    }
+
     // Copies what is left to read of SOURCE to COPY.
     bool copy_bytes(int source, int copy, const std::string& from, const std::string& to, std::string& why)
     {
@@ -85,15 +99,25 @@ bool lay_out_input(const std::string& from, const std::string& to, std::string& 
     int source = open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
         return failed(why, "read", from);
-    // Always a new file: written over in place, a file of data makes this file system start
-    // writing it out at once when it is closed (its guard against a truncated file after a
-    // crash), which costs several times an unlink and a new file.
-    bool laid_out = remove_path(to, why);
-    int copy = laid_out ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
-    if (laid_out && copy < 0)
-        laid_out = failed(why, "create", to);
+    bool laid_out = true;
+    int copy = open_own_file(to);
+    const bool written_over = copy >= 0;
+    if (!written_over) {
+        laid_out = remove_path(to, why);
+        copy = laid_out ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
+        if (laid_out && copy < 0)
+            laid_out = failed(why, "create", to);
+    }
     if (copy >= 0 && laid_out)
         laid_out = copy_bytes(source, copy, from, to, why);
+    // Cut to what was written only now: a file of data cut to nothing and written again is
+    // written out to the disk at its close on ext4 (its guard against a file left empty by a
+    // crash), which costs several times the copy; so does a new file beside many removed ones.
+    if (written_over && laid_out) {
+        off_t end = lseek(copy, 0, SEEK_CUR);
+        if (end < 0 || ftruncate(copy, end) != 0)
+            laid_out = failed(why, "write", to);
+    }
     // The mode is set whatever the umask.
     if (copy >= 0 && laid_out && fchmod(copy, mode) != 0)
         laid_out = failed(why, "set the mode of", to);

@@ -14,9 +14,10 @@ namespace job_helpers {
 /// it holds). Nothing at FROM is nothing to do. False with the reason in WHY when FROM could not be moved or removed.
 bool keep_output(const std::string& from, const std::string& to, std::string& why);
 
-/// Writes a copy of FROM's bytes to a new file TO, mode MODE (0644: the program may run as
-/// another user); whatever stood at TO is removed first, never followed, never written
-/// through. False with the reason in WHY.
+/// Writes a copy of FROM's bytes to TO, mode MODE (0644: the program may run as another
+/// user). A file of this process's own at TO (one link, not a symbolic link) is written over
+/// in place and then cut to the copy's length, which spares the file system a new file and
+/// a write-out; whatever else stood there is replaced, never followed. False with WHY.
 bool lay_out_input(const std::string& from, const std::string& to, std::string& why, mode_t mode = 0644);
 
 /// As keep_output, but a file that stayed empty stays where it is, to be written over by the
