@@ -155,6 +155,12 @@ TEST_F(JobTests, AReportValueIsTheFirstLineOfItsKey)
     for (const auto& row : cases)
         EXPECT_EQ(job_helpers::report_value(path("report"), row.key), row.value) << row.key;
     EXPECT_EQ(job_helpers::report_value(path("none"), "status"), "");
+    // The last line needs no line end; a key's line holds its colon, not only its name.
+    const std::string text = "status\nticks:7\nmessage:end";
+    EXPECT_EQ(job_helpers::value_in_report(text, "status"), "");
+    EXPECT_EQ(job_helpers::value_in_report(text, "ticks"), "7");
+    EXPECT_EQ(job_helpers::value_in_report(text, "message"), "end");
+    EXPECT_EQ(job_helpers::value_in_report("", "status"), "");
 }
 
 TEST_F(JobTests, AProfitTableIsLaidOutReadOnly)

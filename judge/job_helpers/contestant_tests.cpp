@@ -248,7 +248,9 @@ namespace {
             return stop("Hourvane ended with status " + std::to_string(status));
         if (!is_file(run_report))
             return stop("Hourvane wrote no run report (does it know HOURVANE_REPORT?)");
-        if (!append_to(m_job.work + "/Hourvane.Txt", report_value(run_report, "ticks") + "\r\n"))
+        // Read once for both of its values.
+        const std::string run_facts = report_text(run_report);
+        if (!append_to(m_job.work + "/Hourvane.Txt", value_in_report(run_facts, "ticks") + "\r\n"))
             return stop("cannot append to " + m_job.work + "/Hourvane.Txt");
 
         // Only a program that ended by itself, in time and with exit code 0, is judged: the
@@ -257,7 +259,7 @@ namespace {
         // lookup ignoring case finds, as the scorer would, if it is a file of its own.
         CheckerVerdict checked;
         const std::string judged = m_job.work + "/" + output;
-        if (report_value(run_report, "status") != "OK") {
+        if (value_in_report(run_facts, "status") != "OK") {
             if (!keep_output(output, kept_as("res"), why))
                 return stop("cannot keep the output " + output);
             if (!remove_every_case({output}, why))

@@ -5,8 +5,15 @@
 
 namespace job_helpers {
 
-/// The value of the first line of the report at PATH that starts with KEY and a colon; empty
-/// when no line does or the report cannot be read.
+/// The whole report at PATH; empty when it cannot be read.
+std::string report_text(const std::string& path);
+
+/// The value of the first line of TEXT (a report's) that starts with KEY and a colon; empty
+/// when no line does.
+std::string value_in_report(const std::string& text, const std::string& key);
+
+/// The value of KEY in the report at PATH, as value_in_report finds it; empty when the report
+/// cannot be read.
 std::string report_value(const std::string& path, const std::string& key);
 
 }  // namespace job_helpers
