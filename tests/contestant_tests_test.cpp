@@ -226,6 +226,45 @@ TEST_F(JobTests, AChildsStatusIsTheShellsAndItGetsOnlyWhatItIsGiven)
     EXPECT_EQ(read("secret"), "answer");
 }
 
+TEST_F(JobTests, AChildsOwnSettingsStayItsOwn)
+{
+    // The child shares the job's memory until its program runs: what it sets up for itself
+    // (its folder, its session, its signal actions and mask, its descriptors) is still its own.
+    fs::create_directories(path("elsewhere"));
+    const std::string before = fs::current_path().string();
+    const pid_t session = getsid(0);
+    struct sigaction held {};
+    held.sa_handler = [](int) {};
+    sigemptyset(&held.sa_mask);
+    struct sigaction saved_int {}, saved_quit {};
+    ASSERT_EQ(sigaction(SIGINT, &held, &saved_int), 0);
+    ASSERT_EQ(sigaction(SIGQUIT, &held, &saved_quit), 0);
+    int kept = open("/dev/null", O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(kept, 3);
+    job_helpers::ChildRun run;
+    run.words = {"/bin/sh", "-c", "pwd > ../where; exit 5"};
+    run.folder = path("elsewhere");
+    run.new_session = true;
+    run.ignore_interrupts = true;
+    std::string why;
+    EXPECT_EQ(job_helpers::run_child(run, false, why), 5) << why;
+    EXPECT_EQ(read("where"), path("elsewhere") + "\n");
+    EXPECT_EQ(fs::current_path().string(), before);
+    EXPECT_EQ(getsid(0), session);
+    EXPECT_NE(fcntl(kept, F_GETFD), -1) << "the job's descriptor is still open";
+    struct sigaction now {};
+    ASSERT_EQ(sigaction(SIGINT, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, held.sa_handler);
+    ASSERT_EQ(sigaction(SIGQUIT, nullptr, &now), 0);
+    EXPECT_EQ(now.sa_handler, held.sa_handler);
+    sigset_t mask;
+    ASSERT_EQ(sigprocmask(SIG_SETMASK, nullptr, &mask), 0);
+    EXPECT_EQ(sigismember(&mask, SIGTERM), 0);
+    close(kept);
+    sigaction(SIGINT, &saved_int, nullptr);
+    sigaction(SIGQUIT, &saved_quit, nullptr);
+}
+
 TEST_F(JobTests, EveryTestIsJudgedInTheWorkFolderAndItsFilesKept)
 {
     for (int test = 1; test <= 5; ++test) {

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <sanitizer/asan_interface.h>
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,8 +35,9 @@ namespace {
         return false;
     }
 
-    // In the child, before exec: only async-signal-safe calls from here on.
-    [[noreturn]] void become(const ChildRun& run, char* const* words, char* const* environment, int error_file)
+    // In the child, before exec: only async-signal-safe calls from here on. On the child's own
+    // stack, which the address sanitizer does not know: none of its checks here.
+    [[noreturn, gnu::no_sanitize_address]] void become(const ChildRun& run, char* const* words, char* const* environment, int error_file)
     {
         struct sigaction plain {};
         plain.sa_handler = SIG_DFL;
@@ -81,6 +84,23 @@ namespace {
         (void)ignored;
         _exit(failure == ENOENT ? 127 : 126);
     }
+
+    struct Becoming {
+        const ChildRun* run;
+        char* const* words;
+        char* const* environment;
+        int error_file;
+    };
+
+    [[gnu::no_sanitize_address]] int become_from(void* argument)
+    {
+        const Becoming& becoming = *static_cast<const Becoming*>(argument);
+        become(*becoming.run, becoming.words, becoming.environment, becoming.error_file);
+    }
+
+    // The child's stack while it shares this process's memory, until it runs its program: one
+    // child at a time starts (this process waits meanwhile), and only the child uses it.
+    alignas(64) char g_child_stack[256 * 1024];
 
 }  // namespace
 
@@ -130,9 +150,16 @@ pid_t start_child(const ChildRun& run, bool ends_with_job, std::string& why)
     for (int signal : {SIGINT, SIGTERM, SIGHUP})
         sigaddset(&stops, signal);
     sigprocmask(SIG_BLOCK, &stops, &before);
-    pid_t pid = fork();
-    if (pid == 0)
-        become(run, words.data(), environment.data(), error_file);
+    // The child shares this process's memory until its program runs, as vfork has it, on a
+    // stack of its own: no copy of this process's page tables to make and throw away at each
+    // start (a tenth of a millisecond of the two starts of each test). Its own signal
+    // actions, mask, descriptors and folder stay its own. Only errno may change under this
+    // process meanwhile: it is read only when no child started.
+    Becoming becoming{&run, words.data(), environment.data(), error_file};
+    // A child ends in its program, never returning: under the address sanitizer its frames'
+    // marks would stay on the stack for the next child (no-op in other builds).
+    ASAN_UNPOISON_MEMORY_REGION(g_child_stack, sizeof g_child_stack);
+    pid_t pid = clone(become_from, g_child_stack + sizeof g_child_stack, CLONE_VM | CLONE_VFORK | SIGCHLD, &becoming);
     int failure = errno;
     if (pid > 0 && ends_with_job) {
         g_run_to_end = pid;
