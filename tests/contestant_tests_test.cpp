@@ -236,7 +236,8 @@ TEST_F(JobTests, AChildsOwnSettingsStayItsOwn)
     struct sigaction held {};
     held.sa_handler = [](int) {};
     sigemptyset(&held.sa_mask);
-    struct sigaction saved_int {}, saved_quit {};
+    struct sigaction saved_int {};
+    struct sigaction saved_quit {};
     ASSERT_EQ(sigaction(SIGINT, &held, &saved_int), 0);
     ASSERT_EQ(sigaction(SIGQUIT, &held, &saved_quit), 0);
     int kept = open("/dev/null", O_RDONLY | O_CLOEXEC);

@@ -37,7 +37,8 @@ namespace {
 
     // In the child, before exec: only async-signal-safe calls from here on. On the child's own
     // stack, which the address sanitizer does not know: none of its checks here.
-    [[noreturn, gnu::no_sanitize_address]] void become(const ChildRun& run, char* const* words, char* const* environment, int error_file)
+    [[noreturn, gnu::no_sanitize_address]] void become(
+        const ChildRun& run, char* const* words, char* const* environment, int error_file)
     {
         struct sigaction plain {};
         plain.sa_handler = SIG_DFL;
