@@ -236,6 +236,11 @@ namespace {
             {"HOURVANE_MEMORY", task.memory}, {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")},
             {"HOURVANE_OUTPUT", setting_or("HOURVANE_OUTPUT", "65536")}};
         run.input = input;
+        // The report's file laid out empty first: the runner, finding it, looks up no other
+        // spelling of each folder on its path (a listing of every one of them, /tmp among
+        // them, at each run). Not laid out, the runner makes it itself: nothing is lost.
+        std::string not_laid_out;
+        (void)write_new(run_report, "", not_laid_out);
         run.error_file = m_errors;
         run.new_session = m_job.new_session;
         run.ignore_interrupts = true;
@@ -246,10 +251,11 @@ namespace {
             return stop("cannot start Hourvane: " + why);
         if (status != 0)
             return stop("Hourvane ended with status " + std::to_string(status));
-        if (!is_file(run_report))
-            return stop("Hourvane wrote no run report (does it know HOURVANE_REPORT?)");
-        // Read once for both of its values.
+        // Read once for both of its values; the file laid out stays empty when the runner
+        // wrote nothing into it.
         const std::string run_facts = report_text(run_report);
+        if (!is_file(run_report) || run_facts.empty())
+            return stop("Hourvane wrote no run report (does it know HOURVANE_REPORT?)");
         if (!append_to(m_job.work + "/Hourvane.Txt", value_in_report(run_facts, "ticks") + "\r\n"))
             return stop("cannot append to " + m_job.work + "/Hourvane.Txt");
 
