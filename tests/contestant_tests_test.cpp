@@ -361,9 +361,10 @@ TEST_F(JobTests, ATestThatCannotBeJudgedStopsTheContestantSayingWhy)
             + path("gone/outputs/.stderr") + ": No such file or directory\n");
 }
 
-TEST_F(JobTests, TheRunReportIsLaidOutEmptyBeforeTheRun)
+TEST_F(JobTests, TheReportsAreLaidOutEmptyBeforeTheirRuns)
 {
-    // The runner finds a file of its report's name, empty and no link, and writes over it.
+    // The runner and the scorer find a file of their report's name, empty and no link, and
+    // write over it.
     write("contest/answers/easy.r1", "1\n");
     write_script("run/program/easy", "echo 1 > easy.res\n");
     auto settings
@@ -371,10 +372,14 @@ TEST_F(JobTests, TheRunReportIsLaidOutEmptyBeforeTheRun)
               "if [ -f \"$HOURVANE_REPORT\" ] && [ ! -L \"$HOURVANE_REPORT\" ] && [ ! -s \"$HOURVANE_REPORT\" ]; "
               "then found=yes; else found=no; fi\n"
               "printf 'status:OK\\nticks:3\\nfound:%s\\n' \"$found\" > \"$HOURVANE_REPORT\"\n",
-            HONEST_SCORER);
+            "if [ -f \"$SCORER_REPORT\" ] && [ ! -L \"$SCORER_REPORT\" ] && [ ! -s \"$SCORER_REPORT\" ]; "
+            "then found=yes; else found=no; fi\n"
+                + HONEST_SCORER + "echo \"found:$found\" >> \"$SCORER_REPORT\"\n");
     EXPECT_EQ(job_helpers::judge_tests(settings, easy(2)), job_helpers::ALL_JUDGED) << read("work/not-judged");
     EXPECT_EQ(job_helpers::report_value(path("work/reports/easy.1.run"), "found"), "yes");
     EXPECT_EQ(job_helpers::report_value(path("work/reports/easy.2.run"), "found"), "yes");
+    EXPECT_EQ(job_helpers::report_value(path("work/reports/easy.1.test"), "found"), "yes");
+    EXPECT_EQ(job_helpers::report_value(path("work/reports/easy.2.test"), "found"), "yes");
     EXPECT_EQ(read("work/TEMP"), "easy 1 passed\neasy 2 failed\n");
 }
 

@@ -26,6 +26,12 @@ namespace {
     const char* const PROFIT_TABLE = "PROFIT.DAT";
     const char* const PROFIT_TASK = "profit";
 
+    bool has_bytes(const std::string& path)
+    {
+        struct stat status {};
+        return stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size > 0;
+    }
+
     bool is_file(const std::string& path)
     {
         struct stat status {};
@@ -341,6 +347,10 @@ namespace {
     int Judging::score(const TaskToJudge& task, const std::string& test_report)
     {
         std::string why;
+        // Laid out empty first, as the run report is: the scorer, finding it, lists neither
+        // the work folder nor reports/ for another spelling.
+        std::string not_laid_out;
+        (void)write_new(test_report, "", not_laid_out);
         int said[2];
         if (pipe2(said, O_CLOEXEC) != 0)
             return stop(std::string("cannot start the scorer: ") + std::strerror(errno));
@@ -376,7 +386,7 @@ namespace {
             return stop("scorer ended with status " + std::to_string(status) + (reason.empty() ? "" : ": " + reason)
                 + (line.empty() ? "" : " (" + line + ")"));
         }
-        if (!is_file(test_report))
+        if (!has_bytes(test_report))
             return stop("scorer wrote no test report (does it know SCORER_REPORT?)");
         return ALL_JUDGED;
     }
