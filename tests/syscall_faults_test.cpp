@@ -66,7 +66,9 @@ static_assert(std::size(CASES) * sizeof(void*) == sizeof(LinuxSyscalls), "a call
 const std::string OLD_BOARD = "0 4 0\r\n\r\n1\r\n\r\n";
 const std::string NEW_BOARD = "0 7 0\r\n\r\n1+3\r\n\r\n";
 const std::string OLD_LOG = "17\r\n";
-const std::string NEW_LOG = "17\r\n0\r\n";
+// The old line and the run's own ticks: a child that ends at once takes 0 of them on an idle
+// machine, a few on a busy one (seen: 2 under the sanitizers beside another suite).
+const std::regex NEW_LOG("17\r\n[0-9]+\r\n");
 
 void expect_end(
     const RunResult& result, int status, const std::string& program, const std::string& words, const std::string& call)
@@ -103,7 +105,10 @@ TEST(SyscallFaults, EachEndsWithItsCodeAndWordsAndLeavesTempAndTheRunLogAsTheyWe
         RunResult ran = testing_support::run_program(
             RUNNER, {"5", CHILD, "write", "ran", "yes"}, {{"HOURVANE_TEST_FAIL_CALL", test.call}}, running.path(), 30);
         expect_end(ran, test.runner_status, "Hourvane", test.runner_words, test.call);
-        EXPECT_EQ(running.read("log"), test.runner_status == 0 ? NEW_LOG : OLD_LOG) << test.call;
+        if (test.runner_status == 0)
+            EXPECT_TRUE(std::regex_match(running.read("log"), NEW_LOG)) << test.call << ": " << running.read("log");
+        else
+            EXPECT_EQ(running.read("log"), OLD_LOG) << test.call;
         EXPECT_EQ(running.read("ran"), "yes") << test.call;
     }
 }
