@@ -307,7 +307,6 @@ class ReadOnce(unittest.TestCase):
             self.assertEqual(missing, not_judged, name)
             self.assertEqual([(test.task, test.test, test.points) for test in outcome.tests],
                              judged_tests, name)
-            self.assertEqual(missing, reports.missing_tests(work, self.tasks), name)
             self.assertEqual(outcome, reports.read_contestant(work, name, self.tasks), name)
 
     def test_the_tables_take_what_was_read_and_read_the_others(self):

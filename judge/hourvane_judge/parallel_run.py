@@ -235,17 +235,18 @@ def signal_group(group, number):
 def failed_jobs(stage):
     """{contestant number: (login, exit value)} of the contestants whose job's last try failed:
     from the job log, and on this machine from the workers' claims."""
-    failed = logged_failures(stage)
+    logged = logged_failures(stage)
     claims = os.path.join(stage, "claims")
     if not os.path.isdir(claims):
-        return failed
-    workers, failed = failed, {}
+        return logged
+    # Here the job log's rows are the workers'.
+    failed = {}
     for number, words in claim_words(claims).items():
         if len(words) == 2 and words[1] not in ("0", "stopped"):
             failed[number] = (":", words[1])
         elif len(words) == 1 and words[0].isdigit():
             # Its worker ended before its job did.
-            failed[number] = workers.get(int(words[0]) - 1, (":", "unknown"))
+            failed[number] = logged.get(int(words[0]) - 1, (":", "unknown"))
     return failed
 
 

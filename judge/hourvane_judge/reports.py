@@ -121,11 +121,6 @@ def read_contestant(work, name, tasks):
     return read_work(work, name, tasks)[0]
 
 
-def missing_tests(work, tasks):
-    """(task, test) of every test not judged (both reports, and a verdict), in judging order."""
-    return read_work(work, "", tasks)[1]
-
-
 def read_results(results, tasks, read=None):
     """Every contestant judged into RESULTS/work, in name order; READ holds what was read of
     some of them already (name: read_work's answer)."""

@@ -88,16 +88,16 @@ def install(results, stage, number, name, complete, leftovers):
     old = work_folder(results, name)
     if not os.path.isdir(new):
         return os.path.isdir(old)
+    gone = None
     if os.path.isdir(old):
         if not complete:
             return True
         # The old folder leaves by a rename, so that NAME always has one of the two whole.
         gone = os.path.join(stage, f"old-{number}")
         os.rename(old, gone)
-        os.rename(new, old)
-        leftovers.remove(gone)
-        return False
     os.rename(new, old)
+    if gone:
+        leftovers.remove(gone)
     return False
 
 

@@ -368,14 +368,7 @@ namespace {
             close(said[0]);
             return stop("cannot start the scorer: " + why);
         }
-        std::string words;
-        char buffer[4096];
-        for (ssize_t count; (count = read(said[0], buffer, sizeof buffer)) != 0;) {
-            if (count > 0)
-                words.append(buffer, static_cast<std::size_t>(count));
-            else if (errno != EINTR)
-                break;
-        }
+        const std::string words = read_all(said[0]);
         close(said[0]);
         int status = wait_child(pid);
         if (stop_asked())

@@ -7,19 +7,25 @@
 
 namespace job_helpers {
 
-std::string report_text(const std::string& path)
+std::string read_all(int descriptor)
 {
     std::string text;
-    int report = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (report < 0)
-        return text;
     char buffer[4096];
-    for (ssize_t count; (count = read(report, buffer, sizeof buffer)) != 0;) {
+    for (ssize_t count; (count = read(descriptor, buffer, sizeof buffer)) != 0;) {
         if (count > 0)
             text.append(buffer, static_cast<std::size_t>(count));
         else if (errno != EINTR)
             break;
     }
+    return text;
+}
+
+std::string report_text(const std::string& path)
+{
+    int report = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (report < 0)
+        return {};
+    std::string text = read_all(report);
     close(report);
     return text;
 }

@@ -5,6 +5,9 @@
 
 namespace job_helpers {
 
+/// What is left to read of DESCRIPTOR, up to its end or a read that fails.
+std::string read_all(int descriptor);
+
 /// The whole report at PATH; empty when it cannot be read.
 std::string report_text(const std::string& path);
 
