@@ -9,57 +9,57 @@ set(TOOLKIT_COMMON_SOURCES
   common/text_file.cpp
 )
 set(TOOLKIT_LINUX_SOURCES
-  common/platform/linux/linux_box.cpp
-  common/platform/linux/linux_box_group.cpp
-  common/platform/linux/linux_box_priority.cpp
-  common/platform/linux/linux_box_mounts.cpp
-  common/platform/linux/linux_box_namespaces.cpp
-  common/platform/linux/linux_box_network.cpp
-  common/platform/linux/linux_child_capabilities.cpp
-  common/platform/linux/linux_child_limits.cpp
-  common/platform/linux/linux_child_start.cpp
-  common/platform/linux/linux_child_user.cpp
-  common/platform/linux/linux_directory_lock.cpp
-  common/platform/linux/linux_end_requests.cpp
-  common/platform/linux/linux_error_codes.cpp
-  common/platform/linux/linux_file_names.cpp
-  common/platform/linux/linux_files.cpp
-  common/platform/linux/linux_leftovers.cpp
-  common/platform/linux/linux_process.cpp
-  common/platform/linux/linux_pc.cpp
-  common/platform/linux/linux_program.cpp
-  common/platform/linux/linux_signal_words.cpp
-  common/platform/linux/linux_terminal.cpp
-  common/platform/linux/linux_tick_source.cpp
-  common/platform/memory_pc.cpp
+  platform/linux/box/linux_box.cpp
+  platform/linux/box/linux_box_group.cpp
+  platform/linux/box/linux_box_priority.cpp
+  platform/linux/box/linux_box_mounts.cpp
+  platform/linux/box/linux_box_namespaces.cpp
+  platform/linux/box/linux_box_network.cpp
+  platform/linux/program/linux_child_capabilities.cpp
+  platform/linux/program/linux_child_limits.cpp
+  platform/linux/program/linux_child_start.cpp
+  platform/linux/program/linux_child_user.cpp
+  platform/linux/files/linux_directory_lock.cpp
+  platform/linux/linux_end_requests.cpp
+  platform/linux/linux_error_codes.cpp
+  platform/linux/files/linux_file_names.cpp
+  platform/linux/files/linux_files.cpp
+  platform/linux/program/linux_leftovers.cpp
+  platform/linux/linux_process.cpp
+  platform/linux/pc/linux_pc.cpp
+  platform/linux/program/linux_program.cpp
+  platform/linux/program/linux_signal_words.cpp
+  platform/linux/pc/linux_terminal.cpp
+  platform/linux/pc/linux_tick_source.cpp
+  platform/memory_pc.cpp
 )
-set(TOOLKIT_LINUX_BOX_KIND_SOURCE common/platform/linux/linux_box_kind.cpp
-  common/platform/linux/linux_box_group_layouts.cpp common/platform/linux/linux_syscall_faults.cpp)
-set(TOOLKIT_LINUX_BOX_KIND_TEST_SOURCE common/platform/linux/linux_box_kind_test_switch.cpp
-  common/platform/linux/linux_box_group_layouts_test_switch.cpp
-  common/platform/linux/linux_syscall_faults_test_switch.cpp)
+set(TOOLKIT_LINUX_BOX_KIND_SOURCE platform/linux/box/linux_box_kind.cpp
+  platform/linux/box/linux_box_group_layouts.cpp platform/linux/linux_syscall_faults.cpp)
+set(TOOLKIT_LINUX_BOX_KIND_TEST_SOURCE platform/linux/box/linux_box_kind_test_switch.cpp
+  platform/linux/box/linux_box_group_layouts_test_switch.cpp
+  platform/linux/linux_syscall_faults_test_switch.cpp)
 # The seccomp filter of the calls the program is refused names the system calls of one
 # processor.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  list(APPEND TOOLKIT_LINUX_SOURCES common/platform/linux/linux_child_filter_x86_64.cpp)
+  list(APPEND TOOLKIT_LINUX_SOURCES platform/linux/program/linux_child_filter_x86_64.cpp)
 else()
-  list(APPEND TOOLKIT_LINUX_SOURCES common/platform/linux/linux_child_filter_none.cpp)
+  list(APPEND TOOLKIT_LINUX_SOURCES platform/linux/program/linux_child_filter_none.cpp)
 endif()
 set(TOOLKIT_SCORER_SOURCES
   scorer/exact_match.cpp
   scorer/file_failure_stop.cpp
-  scorer/profit_check.cpp
-  scorer/profit_table.cpp
+  scorer/profit/profit_check.cpp
+  scorer/profit/profit_table.cpp
   scorer/scoreboard.cpp
   scorer/scorer_state.cpp
   scorer/scoring_run.cpp
 )
 # The report files (HOURVANE_REPORT, SCORER_REPORT), and what the DOS images link in their
 # place: calls that write nothing, as the images' one 64 KiB segment has no room for them.
-set(TOOLKIT_COMMON_REPORT_SOURCES common/report_file.cpp)
-set(TOOLKIT_SCORER_REPORT_SOURCES scorer/first_difference.cpp scorer/test_report.cpp)
-set(TOOLKIT_COMMON_NO_REPORT_SOURCES common/report_file_none.cpp)
-set(TOOLKIT_SCORER_NO_REPORT_SOURCES scorer/test_report_none.cpp)
+set(TOOLKIT_COMMON_REPORT_SOURCES reports/report_file.cpp)
+set(TOOLKIT_SCORER_REPORT_SOURCES reports/first_difference.cpp reports/test_report.cpp)
+set(TOOLKIT_COMMON_NO_REPORT_SOURCES reports/report_file_none.cpp)
+set(TOOLKIT_SCORER_NO_REPORT_SOURCES reports/test_report_none.cpp)
 # The runner's portable sources (its main flow and tick guard), without its entry file.
 set(TOOLKIT_RUNNER_SOURCES
   runner/child_box.cpp
@@ -68,23 +68,23 @@ set(TOOLKIT_RUNNER_SOURCES
   runner/child_user.cpp
   runner/console_texts.cpp
   runner/run_log.cpp
-  runner/run_report.cpp
+  reports/run_report.cpp
   runner/runner_main.cpp
   runner/tick_guard.cpp
 )
 # The DOS platform layer: C++ over INT 21h and the PC, the interrupt entries in assembly.
 set(TOOLKIT_DOS_SOURCES
-  common/platform/dos/dos_call_hooks.cpp
-  common/platform/dos/dos_files.cpp
-  common/platform/dos/dos_leftover_memory.cpp
-  common/platform/dos/dos_pc.cpp
-  common/platform/dos/dos_process.cpp
-  common/platform/dos/dos_program.cpp
-  common/platform/dos/dos_termination.cpp
+  platform/dos/dos_call_hooks.cpp
+  platform/dos/dos_files.cpp
+  platform/dos/dos_leftover_memory.cpp
+  platform/dos/dos_pc.cpp
+  platform/dos/dos_process.cpp
+  platform/dos/dos_program.cpp
+  platform/dos/dos_termination.cpp
 )
 set(TOOLKIT_DOS_ASSEMBLY_SOURCES
-  cmake/dos/dos_start.S
-  common/platform/dos/dos_call_hooks.S
-  common/platform/dos/dos_interrupt_stubs.S
-  common/platform/dos/dos_memory.S
+  platform/dos/dos_start.S
+  platform/dos/dos_call_hooks.S
+  platform/dos/dos_interrupt_stubs.S
+  platform/dos/dos_memory.S
 )

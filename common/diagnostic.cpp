@@ -4,7 +4,7 @@
 #include "common/diagnostic.h"
 
 #include "common/numbers.h"
-#include "common/platform/platform.h"
+#include "platform/platform.h"
 
 DiagnosticLine::DiagnosticLine(StringView program)
 {

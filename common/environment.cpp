@@ -3,7 +3,7 @@
 // Portable code: no operating-system calls here.
 #include "common/environment.h"
 
-#include "common/platform/platform.h"
+#include "platform/platform.h"
 
 String environment_value(StringView requested)
 {

@@ -4,10 +4,10 @@
 #include "common/run_time_stop.h"
 
 #include "common/diagnostic.h"
-#include "common/platform/platform.h"
-#include "common/report_file.h"
 #include "common/stop_cause.h"
 #include "common/text_file.h"
+#include "platform/platform.h"
+#include "reports/report_file.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 // Portable code: no operating-system calls here; the separator comes from platform.h.
 #include "common/stop_cause.h"
 
-#include "common/platform/platform.h"
 #include "common/run_time_stop.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "common/platform/platform.h"
 #include "common/short_string.h"
+#include "platform/platform.h"
 
 inline constexpr uint8_t TEXT_BUFFER_SIZE = 128;
 inline constexpr uint8_t NUMBER_TOKEN_LIMIT = 32;

@@ -4,7 +4,7 @@
 #include "runner/child_limits.h"
 
 #include "common/environment.h"
-#include "common/platform/platform.h"
+#include "platform/platform.h"
 #include "runner/console_texts.h"
 
 bool positive_decimal(StringView text, uint32_t& value)

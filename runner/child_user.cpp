@@ -4,9 +4,9 @@
 #include "runner/child_user.h"
 
 #include "common/environment.h"
-#include "common/platform/platform.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // Portable code: no operating-system calls here.
 #include "runner/command_line.h"
 
-#include "common/platform/platform.h"
+#include "platform/platform.h"
 
 String command_argument(uint16_t index) { return String(StringView::of_terminated(platform::argument(index))); }
 

@@ -3,10 +3,10 @@
 // Portable code: no operating-system calls here.
 #include "runner/run_log.h"
 
-#include "common/platform/platform.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
 #include "common/text_file.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -5,16 +5,16 @@
 
 #include "common/diagnostic.h"
 #include "common/numbers.h"
-#include "common/platform/platform.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
+#include "platform/platform.h"
+#include "reports/run_report.h"
 #include "runner/child_box.h"
 #include "runner/child_limits.h"
 #include "runner/child_user.h"
 #include "runner/command_line.h"
 #include "runner/console_texts.h"
 #include "runner/run_log.h"
-#include "runner/run_report.h"
 #include "runner/tick_guard.h"
 
 namespace {

@@ -5,9 +5,9 @@
 
 #include <limits>
 
-#include "common/platform/platform.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
+#include "platform/platform.h"
 
 namespace {
 

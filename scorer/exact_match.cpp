@@ -4,9 +4,9 @@
 #include "common/numbers.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
+#include "reports/test_report.h"
 #include "scorer/file_failure_stop.h"
 #include "scorer/scorer_state.h"
-#include "scorer/test_report.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "common/text_file.h"
-#include "scorer/first_difference.h"
+#include "reports/first_difference.h"
 #include "scorer/scorer_state.h"
 
 /// True when the compared contents of the two open files are equal: their bytes up to the

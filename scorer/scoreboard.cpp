@@ -2,10 +2,10 @@
 #include "scorer/scoreboard.h"
 
 #include "common/file_anew.h"
-#include "common/platform/platform.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
 #include "common/text_file.h"
+#include "platform/platform.h"
 #include "scorer/scorer_state.h"
 
 namespace {

@@ -3,16 +3,16 @@
 
 #include "common/environment.h"
 #include "common/numbers.h"
-#include "common/platform/platform.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
 #include "common/text_file.h"
+#include "platform/platform.h"
+#include "reports/test_report.h"
 #include "scorer/exact_match.h"
 #include "scorer/file_failure_stop.h"
-#include "scorer/profit_check.h"
+#include "scorer/profit/profit_check.h"
 #include "scorer/scoreboard.h"
 #include "scorer/scorer_state.h"
-#include "scorer/test_report.h"
 
 namespace {
 

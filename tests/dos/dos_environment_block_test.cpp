@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "common/platform/dos/dos_environment_block.h"
+#include "platform/dos/dos_environment_block.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "common/platform/dos/dos_termination.h"
+#include "platform/dos/dos_termination.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 // "ticks T seconds S": the BIOS ticks (0040:006Ch) and the seconds of the real-time clock
 // (INT 1Ah 02h, which counts apart from the timer chip) from just before the start to just
 // after the end.
-#include "common/platform/dos/dos_calls.h"
-#include "common/platform/platform.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 // BLOCK.TXT, the block's size and the offset of its last entry.
 //
 //   BIGENV SIZE
-#include "common/platform/dos/dos_calls.h"
-#include "common/platform/dos/dos_process.h"
-#include "common/platform/platform.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_process.h"
+#include "platform/platform.h"
 
 extern "C" uint32_t dos_execute(const char* path, const void* parameter_block);
 

@@ -6,8 +6,8 @@
 //   2C, 0B          INT 21h get time, check standard input: calls that return at once
 //   16              INT 16h 00h, wait for a key
 //   86              INT 15h 86h, wait one second
-#include "common/platform/dos/dos_calls.h"
-#include "common/platform/platform.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // A DOS child that never ends and makes no DOS call.
-#include "common/platform/platform.h"
+#include "platform/platform.h"
 
 void program_entry()
 {

@@ -1,8 +1,8 @@
 // A DOS child that hooks the keyboard (09h) and the user tick (1Ch) and stays resident (31h),
 // keeping its whole memory block; its handlers pass every interrupt on.
-#include "common/platform/dos/dos_calls.h"
-#include "common/platform/dos/dos_process.h"
-#include "common/platform/platform.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_process.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // A DOS helper that writes SCREEN.TXT: the characters of the 25 rows of the colour text
 // screen, each row's 80 followed by CR LF, so that a test reads what a program wrote on the
 // console where no redirection reaches (standard error).
-#include "common/platform/dos/dos_calls.h"
-#include "common/platform/platform.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/platform.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 // A DOS child that ends at once: writes TAIL.BIN, the bytes 5Ch to FFh of its program segment
 // prefix (the first and the second default file control block, the command tail), and ends
 // with return code 7.
-#include "common/platform/dos/dos_calls.h"
-#include "common/platform/dos/dos_process.h"
-#include "common/platform/platform.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_process.h"
+#include "platform/platform.h"
 
 void program_entry()
 {

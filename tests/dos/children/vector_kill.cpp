@@ -1,5 +1,5 @@
 // A DOS child that points the user vectors 60h and 61h elsewhere and never ends.
-#include "common/platform/platform.h"
+#include "platform/platform.h"
 
 void program_entry()
 {

@@ -1,6 +1,6 @@
 // A DOS child that waits for a key (character input without echo, 08h) and then ends.
-#include "common/platform/dos/dos_calls.h"
-#include "common/platform/platform.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/platform.h"
 
 void program_entry()
 {

@@ -1,4 +1,0 @@
-// The child's filter where none is written for the processor: nothing is refused.
-#include "common/platform/linux/linux_child_filter.h"
-
-int linux_child_filter_apply() { return 0; }

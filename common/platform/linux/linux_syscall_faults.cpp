@@ -1,4 +1,0 @@
-// The installed programs' system-call table: the real calls, always.
-#include "common/platform/linux/linux_syscalls.h"
-
-void linux_syscalls_start() {}

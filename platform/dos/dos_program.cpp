@@ -1,0 +1,241 @@
+// Program execution on DOS: the child started by execute program 4B00h, and its termination,
+// asked from inside the tick handler and made at the child's next call or at a tick in its own
+// code, held back while DOS is busy.
+#include "platform/dos/dos_call_hooks.h"
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_leftover_memory.h"
+#include "platform/dos/dos_pc.h"
+#include "platform/dos/dos_process.h"
+#include "platform/dos/dos_termination.h"
+#include "platform/platform.h"
+
+extern "C" {
+uint32_t dos_execute(const char* path, const void* parameter_block);
+// Read by the Ctrl-Break entry: while a child runs, Ctrl-Break ends the child.
+volatile uint8_t dos_child_executing = 0;
+}
+
+namespace {
+
+using platform::FarAddress;
+
+constexpr uint8_t PATH_LIMIT = 79;
+constexpr uint8_t TAIL_LIMIT = 126;
+constexpr uint8_t IDLE_INTERRUPT = 0x28;
+constexpr uint16_t FCB_SIZE = 37;
+constexpr uint32_t CARRY = 0x10000;
+// The BIOS tick count at 0040:006Ch, for the child's wall time.
+constexpr uint16_t BIOS_DATA_SEGMENT = 0x40;
+constexpr uint16_t BIOS_TICK_COUNT = 0x6C;
+
+struct [[gnu::packed]] ParameterBlock {
+    uint16_t m_environment;  // 0: a copy of the program's own environment
+    FarAddress m_tail;
+    FarAddress m_first_fcb;
+    FarAddress m_second_fcb;
+};
+
+char g_path[PATH_LIMIT + 1];
+char g_tail[1 + TAIL_LIMIT + 1];
+uint8_t g_first_fcb[FCB_SIZE];
+uint8_t g_second_fcb[FCB_SIZE];
+ParameterBlock g_block;
+
+platform::ProgramEnd g_last_end = {};
+volatile bool g_terminated = false;
+// The BIOS tick count when the termination was asked: the ticks it waited count from there.
+volatile uint32_t g_termination_asked_at = 0;
+FarAddress g_idle_before = {};
+
+FarAddress dos_far(const void* address) { return FarAddress{dos_offset_of(address), dos_own_segment()}; }
+
+// Parse file name 29h with control value 1 (leading separators skipped); returns where the
+// text goes on after the parsed name.
+const char* dos_parse_file_name(const char* text, uint8_t* fcb)
+{
+    uint16_t position = dos_offset_of(text);
+    uint16_t function = 0x2901;
+    asm volatile("int $0x21"
+                 : "+S"(position), "+a"(function)
+                 : "D"(static_cast<uint32_t>(dos_offset_of(fcb)))
+                 : "memory", "cc");
+    return reinterpret_cast<const char*>(static_cast<uintptr_t>(position));
+}
+
+uint32_t dos_bios_ticks()
+{
+    return static_cast<uint32_t>(dos_far_read_word(BIOS_DATA_SEGMENT, BIOS_TICK_COUNT + 2)) << 16
+        | dos_far_read_word(BIOS_DATA_SEGMENT, BIOS_TICK_COUNT);
+}
+
+RunningProgram dos_running_program()
+{
+    uint16_t psp = dos_current_psp();
+    // The size of the block at the prefix, from its memory control block just below it.
+    return RunningProgram{psp, dos_far_read_word(static_cast<uint16_t>(psp - 1), 3)};
+}
+
+TerminationMoment dos_moment(bool from_idle, bool at_call)
+{
+    TerminationMoment moment;
+    moment.m_pending = dos_end_pending != 0;
+    uint32_t waited = dos_bios_ticks() - g_termination_asked_at;
+    moment.m_waited_ticks = static_cast<uint16_t>(waited < 0xFFFF ? waited : 0xFFFF);
+    moment.m_child_executing = dos_child_executing != 0;
+    moment.m_in_dos = dos_in_dos_flag();
+    moment.m_from_idle = from_idle;
+    moment.m_own_psp = dos_psp_segment;
+    moment.m_interrupted_segment = at_call ? 0 : dos_interrupted_segment();
+    moment.m_calls_under_way = dos_calls_under_way;
+    moment.m_in_interrupt = dos_interrupt_in_service();
+    moment.m_at_call = at_call;
+    moment.m_own_segment = dos_own_segment();
+    return moment;
+}
+
+bool dos_end_due_now(bool from_idle, bool at_call, TerminationMoment* moment)
+{
+    *moment = dos_moment(from_idle, at_call);
+    if (!dos_termination_may_ask(*moment) || !dos_termination_due_for(*moment, dos_running_program()))
+        return false;
+    dos_end_pending = 0;
+    g_terminated = true;
+    return true;
+}
+
+// After a handler of the program (the tick's, the idle call's) has run.
+void dos_try_termination(bool from_idle)
+{
+    // Every tick comes here: without a request, nothing is read.
+    if (dos_end_pending == 0)
+        return;
+    TerminationMoment moment;
+    if (!dos_end_due_now(from_idle, false, &moment))
+        return;
+    // Ends the child; DOS goes on in the program after its execute program call, or, when a
+    // program the child started ends, in the child, whose calls the hooks must see afresh:
+    // this handler's place on the interrupt stack and the calls under way are given up.
+    dos_calls_under_way = 0;
+    dos_interrupt_stack_in_use = 0;
+    DosCall call;
+    call.m_ax = static_cast<uint16_t>(0x4C00 | dos_end_return_code);
+    dos_call(call);
+}
+
+// DOS's idle call while the child waits for input: a termination that waits is made here.
+void dos_on_idle()
+{
+    platform::interrupt_call(g_idle_before);
+    dos_try_termination(true);
+}
+
+void dos_prepare_start(const char* path, const char* tail, uint8_t tail_length)
+{
+    uint8_t length = 0;
+    while (length < PATH_LIMIT && path[length] != '\0') {
+        g_path[length] = path[length];
+        ++length;
+    }
+    g_path[length] = '\0';
+
+    uint8_t tail_used = tail_length < TAIL_LIMIT ? tail_length : TAIL_LIMIT;
+    g_tail[0] = static_cast<char>(tail_used);
+    for (uint8_t at = 0; at < tail_used; ++at)
+        g_tail[1 + at] = tail[at];
+    g_tail[1 + tail_used] = '\r';
+
+    const char* next = dos_parse_file_name(g_tail + 1, g_first_fcb);
+    dos_parse_file_name(next, g_second_fcb);
+
+    g_block.m_environment = 0;
+    g_block.m_tail = dos_far(g_tail);
+    g_block.m_first_fcb = dos_far(g_first_fcb);
+    g_block.m_second_fcb = dos_far(g_second_fcb);
+}
+
+}  // namespace
+
+uint32_t dos_call_hook_verdict()
+{
+    TerminationMoment moment;
+    bool end_due = dos_end_due_now(false, true, &moment);
+    return static_cast<uint32_t>(dos_hook_verdict(moment, end_due));
+}
+
+namespace platform {
+
+uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length)
+{
+    g_last_end = ProgramEnd{};
+    g_terminated = false;
+    if (dos_end_pending != 0) {
+        // The time ran out before the child could run.
+        dos_end_pending = 0;
+        g_last_end.m_kind = ProgramEndKind::terminated;
+        g_last_end.m_exit_code = dos_end_return_code;
+        return 0;
+    }
+    dos_prepare_start(path, tail, tail_length);
+    dos_after_interrupt_set(&dos_try_termination);
+    g_idle_before = interrupt_vector_get(IDLE_INTERRUPT);
+    interrupt_vector_set(IDLE_INTERRUPT, interrupt_handler_address(&dos_on_idle));
+
+    dos_memory_owners_note();
+    dos_call_hooks_install();
+
+    uint32_t ticks_before = dos_bios_ticks();
+    dos_child_executing = 1;
+    uint32_t result = dos_execute(g_path, &g_block);
+    dos_child_executing = 0;
+    uint32_t ticks_after = dos_bios_ticks();
+
+    dos_call_hooks_remove();
+    interrupt_vector_set(IDLE_INTERRUPT, g_idle_before);
+    if ((result & CARRY) != 0) {
+        g_last_end.m_kind = ProgramEndKind::not_started;
+        g_last_end.m_start_error = static_cast<uint16_t>(result);
+        return g_last_end.m_start_error;
+    }
+    DosCall call;
+    call.m_ax = 0x4D00;
+    dos_call(call);
+    g_last_end.m_kind = g_terminated ? ProgramEndKind::terminated : ProgramEndKind::exited;
+    g_last_end.m_exit_code = static_cast<uint8_t>(call.m_ax & 0xFF);
+    // A tick is 1/18.2 s, about 55 ms.
+    g_last_end.m_wall_ms = (ticks_after - ticks_before) * 55;
+    return 0;
+}
+
+void program_terminate(uint8_t return_code)
+{
+    dos_end_return_code = return_code;
+    g_termination_asked_at = dos_bios_ticks();
+    // Made when the tick's handler has returned to its entry, on this tick if DOS is free and
+    // the child's own code runs, else at the child's next call.
+    dos_end_pending = 1;
+}
+
+void program_limits_set(uint32_t, uint32_t, uint32_t) {}
+
+// DOS has no users.
+uint16_t program_user_set(const char*) { return 0; }
+
+void program_box_set(const BoxRequest&) {}
+
+const char* program_box_missing() { return ""; }
+
+// What the child left of the PC beside the vectors: the timer chip's rate, its memory.
+void program_end_leftovers()
+{
+    dos_timer_standard_rate();
+    dos_memory_leftovers_free();
+}
+
+ProgramEnd program_last_end() { return g_last_end; }
+
+// DOS has no signals.
+const char* signal_words(uint8_t) { return ""; }
+
+uint8_t output_limit_signal() { return 0; }
+
+}  // namespace platform

@@ -1,0 +1,254 @@
+// The child's box on Linux: the keeper, the first process of a PID namespace of its own.
+//
+// Nothing in the box sees a process outside it, so the program cannot signal, stop, trace or
+// re-limit the runner; the first process of a namespace takes from inside only the signals it
+// handles, so the program cannot end or stop the keeper either. The keeper dies with the runner
+// (its parent death signal), and with the keeper the kernel kills the whole box: nothing
+// outlives the run. The keeper itself kills and reaps the box when asked, so that the times of
+// everything that ran in it are counted (processes the kernel ends with a dying keeper are not).
+#include "platform/linux/box/linux_box.h"
+#include "platform/linux/box/linux_box_group.h"
+#include "platform/linux/box/linux_box_priority.h"
+#include "platform/linux/program/linux_child_capabilities.h"
+#include "platform/linux/program/linux_child_filter.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sched.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/linux/box/linux_box_pieces.h"
+
+namespace {
+
+constexpr int KEEPER_FAILED = 126;
+
+bool posix_write_file(const char* name, const char* text)
+{
+    int file = open(name, O_WRONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    size_t length = strlen(text);
+    bool written = write(file, text, length) == static_cast<ssize_t>(length);
+    close(file);
+    return written;
+}
+
+// "id id 1\n": the one id mapped onto itself.
+void posix_identity_map(char line[32], unsigned id)
+{
+    char digits[12];
+    int count = 0;
+    do {
+        digits[count++] = static_cast<char>('0' + id % 10);
+        id /= 10;
+    } while (id != 0);
+    int at = 0;
+    for (int copy = 0; copy < 2; ++copy) {
+        for (int digit = count - 1; digit >= 0; --digit)
+            line[at++] = digits[digit];
+        line[at++] = ' ';
+    }
+    line[at++] = '1';
+    line[at++] = '\n';
+    line[at] = '\0';
+}
+
+// In a new user namespace the program keeps the caller's own user and group ids, so the files
+// it writes belong to the caller as before.
+bool posix_map_caller(uid_t user, gid_t group)
+{
+    // The process's own /proc files are writable by it only while it is dumpable.
+    prctl(PR_SET_DUMPABLE, 1);
+    char line[32];
+    posix_identity_map(line, user);
+    bool mapped = posix_write_file("/proc/self/uid_map", line);
+    posix_identity_map(line, group);
+    mapped = mapped && posix_write_file("/proc/self/setgroups", "deny") && posix_write_file("/proc/self/gid_map", line);
+    prctl(PR_SET_DUMPABLE, 0);
+    return mapped;
+}
+
+void posix_report(int report, int what, int value, uint32_t cpu_ms = 0, uint32_t peak_kib = 0)
+{
+    LinuxChildReport record = {what, value, cpu_ms, peak_kib};
+    ssize_t written = write(report, &record, sizeof record);
+    (void)written;
+}
+
+// Everything in the box but the keeper: the first process of a namespace is spared by kill(-1).
+void posix_kill_box(int) { kill(-1, SIGKILL); }
+
+// The first process of a namespace gets no signal at its default action from inside, nor any
+// but SIGKILL and SIGSTOP from outside: a Ctrl-C at the terminal (its process group's too) does
+// not reach it. It handles only the request to kill the box; the handlers it inherited from the
+// runner go back to their defaults, as do ignored signals, so the program starts clean.
+void posix_take_signals()
+{
+    linux_signals_default();
+    struct sigaction kill_box = {};
+    kill_box.sa_handler = posix_kill_box;
+    sigemptyset(&kill_box.sa_mask);
+    kill_box.sa_flags = SA_RESTART;
+    sigaction(LINUX_BOX_KILL, &kill_box, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
+uint32_t posix_ms_of(const timeval& time) { return static_cast<uint32_t>(time.tv_sec * 1000 + time.tv_usec / 1000); }
+
+// Waits for the program's end, reaping the orphans of the box on the way, so they hold no ids.
+int posix_wait_for(pid_t program)
+{
+    int status = 0;
+    for (;;) {
+        pid_t ended = wait(&status);
+        // A program that its parent traces reports its stops here too: a stop is no end.
+        if (ended == program && !WIFSTOPPED(status) && !WIFCONTINUED(status))
+            return status;
+        if (ended < 0 && errno != EINTR)
+            return 0;
+    }
+}
+
+// Once the box is empty, the times of everything that ran in it are the keeper's children's:
+// every process of the box was reaped in it or by it.
+void posix_report_usage(int report, int what, int value)
+{
+    rusage usage = {};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    posix_report(report, what, value, posix_ms_of(usage.ru_utime) + posix_ms_of(usage.ru_stime),
+        static_cast<uint32_t>(usage.ru_maxrss));
+}
+
+void posix_empty_box(int report)
+{
+    posix_kill_box(0);
+    while (wait(nullptr) >= 0 || errno == EINTR) {}
+    posix_report_usage(report, LinuxChildReport::usage, 0);
+}
+
+// Every process of the box descends from the keeper: without a child, the box is empty.
+bool posix_box_empty()
+{
+    siginfo_t info = {};
+    return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+}
+
+// The namespaces beside the PID one and the view of the file system; what could not be made is
+// reported, and with HOURVANE_REQUIRE_BOX the program is then not started.
+void posix_furnish(const LinuxChildStart& start, unsigned long made)
+{
+    uint32_t missing = linux_box_enter_namespaces(made, CLONE_NEWIPC | CLONE_NEWNS);
+    if ((missing & LINUX_BOX_MOUNTS) == 0)
+        missing |= linux_box_make_view(start.m_path);
+    // While the network namespace's maker finishes: the program's bounds of capabilities and
+    // its filter, which the keeper shares from here on (it needs none of what they take).
+    linux_child_capabilities_bound();
+    (void)linux_child_filter_apply();
+    // Last: the maker has had the time of the view to make it.
+    missing |= linux_box_enter_namespaces(made, CLONE_NEWNET);
+    if (missing == 0)
+        return;
+    posix_report(start.m_report, LinuxChildReport::box_missing, static_cast<int>(missing));
+    if (linux_box_request().m_required)
+        _exit(KEEPER_FAILED);
+}
+
+// The box's group holds everything the program starts; without it, the per-process limits. The
+// runner makes the group and moves the keeper into it while the keeper furnishes the box, and
+// says when it is done: one byte on the command pipe, GROUP_ENTERED or GROUP_MISSED (also where
+// no group could be made). End of file is the runner's request to end the box before the
+// program started.
+void posix_await_group(int command)
+{
+    char answer = LINUX_BOX_GROUP_MISSED;
+    ssize_t got;
+    while ((got = read(command, &answer, 1)) < 0 && errno == EINTR) {}
+    if (got != 1)
+        _exit(KEEPER_FAILED);
+    linux_box_group_note_entered(answer == LINUX_BOX_GROUP_ENTERED);
+}
+
+[[noreturn]] void posix_keep(LinuxBoxKind kind, const LinuxChildStart& start, const LinuxBoxPipes& pipes, uid_t user,
+    gid_t group, unsigned long made)
+{
+    close(pipes.m_report_read);
+    close(pipes.m_command_write);
+    if (kind == LinuxBoxKind::user_namespace && !posix_map_caller(user, group)) {
+        posix_report(start.m_report, LinuxChildReport::box_refused, errno);
+        _exit(KEEPER_FAILED);
+    }
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The runner may have died before the death signal was asked for: then nobody holds the
+    // other end of the report pipe any more.
+    pollfd reader_gone = {start.m_report, POLLOUT, 0};
+    if (poll(&reader_gone, 1, 0) == 1 && (reader_gone.revents & POLLERR) != 0)
+        _exit(KEEPER_FAILED);
+    posix_take_signals();
+    linux_priority_raise();
+    posix_furnish(start, made);
+    posix_await_group(pipes.m_command_read);
+
+    LinuxChildStart clean = start;
+    clean.m_reset_signals = false;
+    clean.m_die_with_parent = false;
+    clean.m_contained = true;
+    pid_t program = linux_child_spawn(clean);
+    if (program < 0) {
+        posix_report(start.m_report, LinuxChildReport::start_failed, errno);
+        _exit(KEEPER_FAILED);
+    }
+    int status = posix_wait_for(program);
+    // The usual case, a program that left nothing: the runner need not ask for the box's end.
+    if (posix_box_empty()) {
+        posix_report_usage(start.m_report, LinuxChildReport::ended_alone, status);
+        _exit(0);
+    }
+    posix_report(start.m_report, LinuxChildReport::ended, status);
+    char nothing;
+    while (read(pipes.m_command_read, &nothing, 1) != 0 && errno == EINTR) {}
+    posix_empty_box(start.m_report);
+    _exit(0);
+}
+
+}  // namespace
+
+pid_t linux_box_start(LinuxBoxKind kind, const LinuxChildStart& start, const LinuxBoxPipes& pipes)
+{
+    unsigned long flags = CLONE_NEWPID | SIGCHLD;
+    if (kind == LinuxBoxKind::user_namespace)
+        flags |= CLONE_NEWUSER;
+    uid_t user = geteuid();
+    gid_t group = getegid();
+    // A fork into the new namespaces: the child returns 0 on this same stack. All of them at
+    // once, the usual case; where the system refuses that, the PID namespace alone, and the
+    // keeper makes the others it can one by one. The network namespace, the costliest for the
+    // kernel to make, is made beside the keeper (by a maker of the runner's, or by the keeper
+    // itself while the runner makes the group), never in this call.
+    unsigned long made = flags | (linux_box_namespace_flags() & ~static_cast<unsigned long>(CLONE_NEWNET));
+    if (kind == LinuxBoxKind::pid_namespace)
+        linux_box_network_prepare();
+    long keeper = syscall(SYS_clone, made, nullptr, nullptr, nullptr, nullptr);
+    if (keeper < 0) {
+        made = flags;
+        keeper = syscall(SYS_clone, made, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (keeper == 0)
+        posix_keep(kind, start, pipes, user, group, made);
+    int saved = errno;
+    linux_box_network_handed_over();
+    if (keeper < 0)
+        linux_box_network_end();
+    errno = saved;
+    return static_cast<pid_t>(keeper);
+}

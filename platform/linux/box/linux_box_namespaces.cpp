@@ -1,0 +1,88 @@
+// The child's box on Linux: the namespaces beside the PID one, and what the runner asked of
+// the box.
+#include <errno.h>
+#include <sched.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/linux/box/linux_box_pieces.h"
+
+namespace {
+
+platform::BoxRequest g_request = {65536, false, "", false};
+
+struct PieceWords {
+    uint32_t m_piece;
+    const char* m_words;
+};
+
+const PieceWords PIECE_WORDS[] = {
+    {LINUX_BOX_PROCESSES, "process namespace"},
+    {LINUX_BOX_NETWORK, "network namespace"},
+    {LINUX_BOX_IPC, "IPC namespace"},
+    {LINUX_BOX_MOUNTS, "mount namespace"},
+    {LINUX_BOX_READ_ONLY, "read-only file system"},
+    {LINUX_BOX_DEVICES, "devices"},
+    {LINUX_BOX_TMP, "private /tmp and /dev/shm"},
+    {LINUX_BOX_PROC, "own /proc"},
+    {LINUX_BOX_HIDDEN, "HOURVANE_HIDE folders"},
+    {LINUX_BOX_WORK, "writable working folder"},
+    {LINUX_BOX_RUN, "empty /run"},
+};
+
+}  // namespace
+
+const platform::BoxRequest& linux_box_request() { return g_request; }
+
+unsigned long linux_box_namespace_flags()
+{
+    unsigned long flags = CLONE_NEWIPC | CLONE_NEWNS;
+    if (!g_request.m_network)
+        flags |= CLONE_NEWNET;
+    return flags;
+}
+
+uint32_t linux_box_enter_namespaces(unsigned long made, unsigned long which)
+{
+    const struct {
+        unsigned long m_flag;
+        uint32_t m_piece;
+    } namespaces[]
+        = {{CLONE_NEWNET, LINUX_BOX_NETWORK}, {CLONE_NEWIPC, LINUX_BOX_IPC}, {CLONE_NEWNS, LINUX_BOX_MOUNTS}};
+    uint32_t missing = 0;
+    unsigned long wanted = linux_box_namespace_flags() & which;
+    for (const auto& space : namespaces) {
+        if ((wanted & space.m_flag) == 0)
+            continue;
+        if ((made & space.m_flag) == 0 && space.m_flag == CLONE_NEWNET && linux_box_network_join())
+            continue;
+        if ((made & space.m_flag) == 0 && unshare(static_cast<int>(space.m_flag)) != 0)
+            missing |= space.m_piece;
+        else if (space.m_flag == CLONE_NEWNET && !linux_box_loopback_up())
+            missing |= space.m_piece;
+    }
+    return missing;
+}
+
+void linux_box_piece_words(uint32_t pieces, char* line, size_t room)
+{
+    size_t used = 0;
+    line[0] = '\0';
+    for (const PieceWords& piece : PIECE_WORDS) {
+        if ((pieces & piece.m_piece) == 0)
+            continue;
+        const char* separator = used == 0 ? "" : ", ";
+        size_t length = strlen(separator) + strlen(piece.m_words);
+        if (used + length + 1 > room)
+            break;
+        memcpy(line + used, separator, strlen(separator));
+        memcpy(line + used + strlen(separator), piece.m_words, strlen(piece.m_words) + 1);
+        used += length;
+    }
+}
+
+namespace platform {
+
+void program_box_set(const BoxRequest& request) { g_request = request; }
+
+}  // namespace platform

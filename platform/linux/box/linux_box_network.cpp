@@ -1,0 +1,148 @@
+// The box's network namespace, made beside the keeper.
+//
+// A new network namespace is the costliest piece of the box for the kernel to make (most of a
+// millisecond: every protocol registers its tables in it). A root runner therefore has a small
+// process of its own make it, started before the keeper, while the keeper is made and builds
+// its view; the keeper then joins it. A keeper in a user namespace cannot join a namespace of
+// the machine's user namespace, so there the keeper makes its own, as it does wherever the
+// maker could not be had.
+#include <errno.h>
+#include <fcntl.h>
+#include <net/if.h>
+#include <sched.h>
+#include <signal.h>
+#include <string.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/linux/box/linux_box_pieces.h"
+
+namespace {
+
+// The runner holds the maker's id until it has reaped it; the keeper holds the rest until it
+// has joined. The maker stays until nobody holds the other end of hold: a namespace is joined
+// through a process in it.
+struct Maker {
+    pid_t m_id;
+    int m_process;  // a descriptor of the maker, for joining its namespace
+    int m_ready;    // one byte from the maker: 1 when its namespace is there, loopback up
+    int m_hold;
+};
+
+Maker g_maker = {-1, -1, -1, -1};
+
+void posix_close(int& descriptor)
+{
+    if (descriptor >= 0)
+        close(descriptor);
+    descriptor = -1;
+}
+
+[[noreturn]] void posix_make(const int ready[2], const int hold[2], pid_t runner)
+{
+    close(ready[0]);
+    close(hold[1]);
+    // Nothing of the runner's runs here: every signal but SIGKILL waits.
+    sigset_t every;
+    sigfillset(&every);
+    sigprocmask(SIG_BLOCK, &every, nullptr);
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != runner)
+        _exit(0);
+    char made = unshare(CLONE_NEWNET) == 0 && linux_box_loopback_up() ? 1 : 0;
+    ssize_t written = write(ready[1], &made, 1);
+    (void)written;
+    char nothing;
+    while (read(hold[0], &nothing, 1) < 0 && errno == EINTR) {}
+    _exit(0);
+}
+
+}  // namespace
+
+bool linux_box_loopback_up()
+{
+    int socket_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (socket_fd < 0)
+        return false;
+    ifreq request = {};
+    memcpy(request.ifr_name, "lo", 3);
+    bool up = ioctl(socket_fd, SIOCGIFFLAGS, &request) == 0;
+    request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
+    up = up && ioctl(socket_fd, SIOCSIFFLAGS, &request) == 0;
+    close(socket_fd);
+    return up;
+}
+
+void linux_box_network_prepare()
+{
+    if ((linux_box_namespace_flags() & CLONE_NEWNET) == 0)
+        return;
+    int saved = errno;
+    int ready[2];
+    int hold[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return;
+    if (pipe2(hold, O_CLOEXEC) != 0) {
+        close(ready[0]);
+        close(ready[1]);
+        return;
+    }
+    pid_t runner = getpid();
+    int process = -1;
+    // A fork that hands back a descriptor of the child: the child returns 0 on this stack.
+    long maker = syscall(SYS_clone, CLONE_PIDFD | SIGCHLD, nullptr, &process, nullptr, nullptr);
+    if (maker == 0)
+        posix_make(ready, hold, runner);
+    close(ready[1]);
+    close(hold[0]);
+    if (maker < 0) {
+        close(ready[0]);
+        close(hold[1]);
+    } else {
+        g_maker = {static_cast<pid_t>(maker), process, ready[0], hold[1]};
+    }
+    errno = saved;
+}
+
+void linux_box_network_handed_over()
+{
+    posix_close(g_maker.m_process);
+    posix_close(g_maker.m_ready);
+    posix_close(g_maker.m_hold);
+}
+
+bool linux_box_network_join()
+{
+    if (g_maker.m_ready < 0)
+        return false;
+    char made = 0;
+    ssize_t got;
+    while ((got = read(g_maker.m_ready, &made, 1)) < 0 && errno == EINTR) {}
+    bool joined = got == 1 && made == 1 && setns(g_maker.m_process, CLONE_NEWNET) == 0;
+    linux_box_network_handed_over();
+    g_maker.m_id = -1;
+    return joined;
+}
+
+void linux_box_network_end()
+{
+    pid_t maker = g_maker.m_id;
+    if (maker <= 0)
+        return;
+    linux_box_network_handed_over();
+    kill(maker, SIGKILL);
+    int saved = errno;
+    while (waitpid(maker, nullptr, 0) < 0 && errno == EINTR) {}
+    errno = saved;
+    g_maker.m_id = -1;
+}
+
+void linux_box_network_kill()
+{
+    if (g_maker.m_id > 0)
+        kill(g_maker.m_id, SIGKILL);
+}

@@ -1,0 +1,94 @@
+// Signals from outside that would end the runner while its child runs.
+#include "platform/linux/linux_end_requests.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include "platform/linux/pc/linux_terminal.h"
+#include "platform/linux/program/linux_program.h"
+
+namespace {
+
+constexpr int END_REQUESTS[] = {SIGHUP, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
+constexpr int END_REQUEST_COUNT = sizeof END_REQUESTS / sizeof END_REQUESTS[0];
+
+struct sigaction g_before[END_REQUEST_COUNT];
+bool g_caught = false;
+bool g_file_size_ignored_at_start = false;
+sigset_t g_mask_before_hold;
+
+void posix_on_end_request(int signal)
+{
+    linux_program_end_everything();
+    linux_terminal_restore();
+    linux_end_by_signal(signal);
+}
+
+sigset_t posix_requests()
+{
+    sigset_t requests;
+    sigemptyset(&requests);
+    for (int request : END_REQUESTS)
+        sigaddset(&requests, request);
+    return requests;
+}
+
+}  // namespace
+
+void linux_end_requests_start()
+{
+    struct sigaction before;
+    sigaction(SIGXFSZ, nullptr, &before);
+    g_file_size_ignored_at_start = before.sa_handler == SIG_IGN;
+    signal(SIGXFSZ, SIG_IGN);
+}
+
+void linux_end_requests_catch()
+{
+    if (g_caught)
+        return;
+    g_caught = true;
+    struct sigaction catcher = {};
+    catcher.sa_handler = posix_on_end_request;
+    // Nothing else is taken while the box is ended, the ticks neither.
+    sigfillset(&catcher.sa_mask);
+    for (int at = 0; at < END_REQUEST_COUNT; ++at) {
+        sigaction(END_REQUESTS[at], nullptr, &g_before[at]);
+        // The file size signal is ignored since the start, for this program's own writes; sent
+        // from outside it is a request unless the judge had it ignored.
+        bool ignored = END_REQUESTS[at] == SIGXFSZ ? g_file_size_ignored_at_start : g_before[at].sa_handler == SIG_IGN;
+        if (!ignored)
+            sigaction(END_REQUESTS[at], &catcher, nullptr);
+    }
+}
+
+void linux_end_requests_release()
+{
+    if (!g_caught)
+        return;
+    g_caught = false;
+    for (int at = 0; at < END_REQUEST_COUNT; ++at)
+        sigaction(END_REQUESTS[at], &g_before[at], nullptr);
+}
+
+void linux_end_requests_hold()
+{
+    sigset_t requests = posix_requests();
+    sigprocmask(SIG_BLOCK, &requests, &g_mask_before_hold);
+}
+
+void linux_end_requests_deliver() { sigprocmask(SIG_SETMASK, &g_mask_before_hold, nullptr); }
+
+void linux_end_by_signal(int signal)
+{
+    struct sigaction by_default = {};
+    by_default.sa_handler = SIG_DFL;
+    sigemptyset(&by_default.sa_mask);
+    sigaction(signal, &by_default, nullptr);
+    sigset_t only;
+    sigemptyset(&only);
+    sigaddset(&only, signal);
+    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    raise(signal);
+    _exit(128 + signal);
+}

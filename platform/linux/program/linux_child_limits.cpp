@@ -1,0 +1,80 @@
+// The opt-in limits of the child on Linux.
+#include "platform/linux/program/linux_child_limits.h"
+
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include "platform/linux/box/linux_box_group.h"
+#include "platform/linux/program/linux_child_user.h"
+#include "platform/platform.h"
+
+namespace {
+
+uint32_t g_memory_kib = 0;
+uint32_t g_output_kib = 0;
+uint32_t g_processes = 0;
+
+void posix_limit(int resource, rlim_t value)
+{
+    if (value == 0)
+        return;
+    struct rlimit limit = {value, value};
+    setrlimit(resource, &limit);
+}
+
+// Out of memory, the kernel ends the process of the highest score first: the contestant's
+// program and what it started, never the judge. The process's own file is writable by it only
+// while it is dumpable (the runner is not); raising the score needs no privilege.
+void posix_first_to_go()
+{
+    prctl(PR_SET_DUMPABLE, 1);
+    int file = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    if (file >= 0) {
+        ssize_t written = write(file, "1000", 4);
+        (void)written;
+        close(file);
+    }
+    prctl(PR_SET_DUMPABLE, 0);
+}
+
+// A judge who is not root may be let use the real-time policy (an rtprio limit of 1), so that
+// the runner and the keeper win their core: the program must not get it too, or it could take
+// the same priority and hold the core against them; nor (an RLIMIT_NICE above 20) a nice value
+// below the one it starts with, theirs.
+void posix_no_higher_priority()
+{
+    struct rlimit none = {0, 0};
+    setrlimit(RLIMIT_RTPRIO, &none);
+    setrlimit(RLIMIT_NICE, &none);
+}
+
+}  // namespace
+
+uint32_t linux_child_memory_limit() { return g_memory_kib; }
+uint32_t linux_child_process_limit() { return g_processes; }
+
+void linux_child_limits_apply()
+{
+    posix_first_to_go();
+    posix_no_higher_priority();
+    if (!linux_box_group_entered()) {
+        posix_limit(RLIMIT_AS, static_cast<rlim_t>(g_memory_kib) * 1024);
+        // Counted for the user across the machine: a limit for a user of the child's own only.
+        if (linux_child_user_switches())
+            posix_limit(RLIMIT_NPROC, g_processes);
+    }
+    posix_limit(RLIMIT_FSIZE, static_cast<rlim_t>(g_output_kib) * 1024);
+}
+
+namespace platform {
+
+void program_limits_set(uint32_t memory_kib, uint32_t output_kib, uint32_t processes)
+{
+    g_memory_kib = memory_kib;
+    g_output_kib = output_kib;
+    g_processes = processes;
+}
+
+}  // namespace platform

@@ -1,0 +1,147 @@
+// The user the child runs as on Linux: found in /etc/passwd by name or by numeric id.
+//
+// The file is read directly, not through the C library's user lookup: a static program cannot
+// load the name-service modules that lookup needs.
+#include "platform/linux/program/linux_child_user.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <grp.h>
+#include <string.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+bool g_switch = false;
+uid_t g_user = 0;
+gid_t g_group = 0;
+
+// Larger user databases are searched as far as this holds.
+char g_passwd[256 * 1024];
+
+// The largest id a user or group may have: the one above it, all bits set, means "unchanged"
+// to the calls that set ids.
+constexpr unsigned long LAST_ID = static_cast<unsigned long>(static_cast<uid_t>(-1)) - 1;
+static_assert(static_cast<uid_t>(-1) == static_cast<gid_t>(-1), "user and group ids of one size");
+
+// Digits that make an id: a number that does not fit is no id (it would wrap to another one,
+// such as 0).
+bool posix_number(const char* text, size_t length, unsigned long* value)
+{
+    if (length == 0 || length > 10)
+        return false;
+    unsigned long number = 0;
+    for (size_t at = 0; at < length; ++at) {
+        if (text[at] < '0' || text[at] > '9')
+            return false;
+        number = number * 10 + static_cast<unsigned long>(text[at] - '0');
+    }
+    if (number > LAST_ID)
+        return false;
+    *value = number;
+    return true;
+}
+
+// Digits only, whatever their value.
+bool posix_all_digits(const char* text)
+{
+    if (*text == '\0')
+        return false;
+    for (; *text != '\0'; ++text)
+        if (*text < '0' || *text > '9')
+            return false;
+    return true;
+}
+
+// One line "name:password:uid:gid:..." that names the user (by name, or by id when numeric).
+bool posix_entry_matches(const char* line, size_t length, const char* user, bool numeric, unsigned long id,
+    unsigned long* entry_uid, unsigned long* entry_gid)
+{
+    const char* fields[4];
+    size_t lengths[4];
+    size_t field = 0;
+    size_t start = 0;
+    for (size_t at = 0; at <= length && field < 4; ++at) {
+        if (at == length || line[at] == ':') {
+            fields[field] = line + start;
+            lengths[field] = at - start;
+            ++field;
+            start = at + 1;
+        }
+    }
+    unsigned long uid = 0;
+    unsigned long gid = 0;
+    if (field < 4 || !posix_number(fields[2], lengths[2], &uid) || !posix_number(fields[3], lengths[3], &gid))
+        return false;
+    bool matches = numeric ? uid == id : lengths[0] == strlen(user) && memcmp(fields[0], user, lengths[0]) == 0;
+    // Only the entry that names the user sets the ids: a numeric id that none names keeps its own.
+    if (matches) {
+        *entry_uid = uid;
+        *entry_gid = gid;
+    }
+    return matches;
+}
+
+bool posix_find(const char* user, bool numeric, unsigned long id, unsigned long* uid, unsigned long* gid)
+{
+    int file = open("/etc/passwd", O_RDONLY | O_CLOEXEC);
+    if (file < 0)
+        return false;
+    size_t used = 0;
+    for (ssize_t got; used < sizeof g_passwd && (got = read(file, g_passwd + used, sizeof g_passwd - used)) > 0;)
+        used += static_cast<size_t>(got);
+    close(file);
+    for (size_t start = 0; start < used;) {
+        const char* end = static_cast<const char*>(memchr(g_passwd + start, '\n', used - start));
+        size_t length = end != nullptr ? static_cast<size_t>(end - (g_passwd + start)) : used - start;
+        if (posix_entry_matches(g_passwd + start, length, user, numeric, id, uid, gid))
+            return true;
+        start += length + 1;
+    }
+    return false;
+}
+
+}  // namespace
+
+bool linux_child_user_switches() { return g_switch; }
+
+int linux_child_user_apply()
+{
+    if (!g_switch)
+        return 0;
+    if (setgroups(0, nullptr) != 0 || setgid(g_group) != 0 || setuid(g_user) != 0)
+        return errno;
+    return 0;
+}
+
+namespace platform {
+
+uint16_t program_user_set(const char* user)
+{
+    g_switch = false;
+    if (user[0] == '\0')
+        return 0;
+    if (geteuid() != 0)
+        return ACCESS_DENIED;
+    unsigned long id = 0;
+    bool numeric = posix_number(user, strlen(user), &id);
+    // A number too large for an id names no user, even where an entry bears it as a name.
+    if (!numeric && posix_all_digits(user))
+        return FILE_NOT_FOUND;
+    unsigned long uid = id;
+    unsigned long gid = id;
+    // A numeric id needs no entry: without one, its group is the same number.
+    if (!posix_find(user, numeric, id, &uid, &gid) && !numeric)
+        return FILE_NOT_FOUND;
+    // The superuser would hold every file of the judge's; the program never runs as it.
+    if (uid == 0)
+        return USER_IS_SUPERUSER;
+    g_user = static_cast<uid_t>(uid);
+    g_group = static_cast<gid_t>(gid);
+    g_switch = true;
+    return 0;
+}
+
+}  // namespace platform

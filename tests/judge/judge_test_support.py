@@ -1,0 +1,124 @@
+"""What the end-to-end tests of hourvane-judge share: the toolkit installed into a temporary
+prefix, a judge run, and the expected judgement of the example contest folder."""
+
+import csv
+import os
+import pwd
+import re
+import subprocess
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+EXAMPLE = os.path.join(ROOT, "examples", "contest")
+
+
+def install(build, prefix):
+    """Installs what the build holds into prefix, as a judge would; the command there."""
+    subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
+                   stdout=subprocess.DEVNULL)
+    return os.path.join(prefix, "bin", "hourvane-judge")
+
+
+def judge(command, contest, *options, environment=None):
+    return subprocess.run([command, contest, *options], env=environment, text=True,
+                          stdin=subprocess.DEVNULL, capture_output=True)
+
+
+def unnamed_uids(count):
+    """Numeric user ids that no entry names, for --user: each has the group of its own number."""
+    uids = []
+    uid = 61234
+    while len(uids) < count:
+        try:
+            pwd.getpwuid(uid)
+        except KeyError:
+            uids.append(str(uid))
+        uid += 1
+    return uids
+
+
+def read_csv(path):
+    with open(path, newline="", encoding="utf-8") as table:
+        return list(csv.reader(table))
+
+
+def read_text(path):
+    with open(path, newline="", encoding="utf-8") as table:
+        return table.read()
+
+
+def tests_of(contestant, task, outcomes):
+    return [(contestant, task, str(test), *outcome) for test, outcome in enumerate(outcomes, 1)]
+
+
+# (contestant, task, test, status, verdict, mark, points), in the order of results.csv.
+EXPECTED_RESULTS = (
+    tests_of("late", "profit", [("XX", "missing-output", "0", "0")] * 4)
+    + tests_of("late", "easy", [("XX", "missing-output", "0", "0")] * 3)
+    + tests_of("late", "edge", [("TO", "missing-output", "0", "0")] * 7)
+    + tests_of("mixed", "profit", [("OK", "passed", "(1+1)", "2"), ("OK", "failed", "(1+0)", "1"),
+                                   ("OK", "failed", "(0+1)", "1"), ("OK", "failed", "(0+0)", "0")])
+    + tests_of("mixed", "easy", [("OK", "passed", "1", "1")] * 2 + [("OK", "failed", "0", "0")])
+    + tests_of("mixed", "edge", [("OK", "passed", "2", "2"), ("TO", "missing-output", "0", "0"),
+                                 ("SG", "missing-output", "0", "0"),
+                                 ("OK", "missing-output", "0", "0"), ("OK", "passed", "2", "2"),
+                                 ("TO", "missing-output", "0", "0"),
+                                 ("SG", "missing-output", "0", "0")])
+    + tests_of("right", "profit", [("OK", "passed", "(1+1)", "2")] * 4)
+    + tests_of("right", "easy", [("OK", "passed", "1", "1")] * 3)
+    + tests_of("right", "edge", [("OK", "passed", "2", "2")] * 7))
+
+EXPECTED_STANDINGS = ("contestant,profit,easy,edge,sum,rank\r\n"
+                      "right,8,3,14,25,1\r\n"
+                      "mixed,4,2,4,10,2\r\n"
+                      "late,0,0,0,0,3\r\n")
+
+
+
+def EXPECTED_NOTES(contest):  # noqa: N802 (a constant of the contest folder given)
+    """What hourvane-judge says of the example contest: the late contestant's missing
+    programs."""
+    return (f"hourvane-judge: {contest}/contestants/late/profit: no program: judged as not "
+            "submitted\n"
+            f"hourvane-judge: {contest}/contestants/late/easy: no program: judged as not "
+            "submitted\n"
+            "hourvane-judge: 2 programs judged as not submitted (named above)\n")
+
+
+HEADER = ["contestant", "task", "test", "status", "ticks", "time", "time_wall", "max_rss_kib",
+          "verdict", "mark", "points", "exitcode", "exitsig", "message", "max_memory_kib",
+          "offset", "line", "column", "checker_verdict", "checker_message"]
+SECONDS = re.compile(r"[0-9]+\.[0-9]{3}")
+
+
+def check_example_results(testcase, rows):
+    """results.csv of the example contest, field by field."""
+    testcase.assertEqual(rows[0], HEADER)
+    testcase.assertEqual([(row[0], row[1], row[2], row[3], row[8], row[9], row[10])
+                          for row in rows[1:]], list(EXPECTED_RESULTS))
+    for row in rows[1:]:
+        fields = dict(zip(HEADER, row))
+        with testcase.subTest(row=row):
+            if fields["status"] == "XX":
+                # Where the program was looked for differs from machine to machine.
+                testcase.assertRegex(fields["message"], "^cannot start .*/" + fields["task"]
+                                     + re.escape(": file not found (2)") + "$")
+            else:
+                testcase.assertEqual(fields["message"], {
+                    "TO": "Time limit exceeded", "OK": "",
+                    "SG": "Caught fatal signal 11 (Segmentation fault)"}[fields["status"]])
+            if fields["status"] == "TO":
+                # Every limit is 1 s: the run is cut at 18 ticks, after about 1.04 s.
+                testcase.assertEqual(fields["ticks"], "18")
+                testcase.assertGreaterEqual(float(fields["time_wall"]), 0.98)
+            elif fields["status"] == "OK":
+                testcase.assertLess(int(fields["ticks"]), 18)
+            if fields["status"] != "XX":
+                testcase.assertRegex(fields["time"], SECONDS)
+                testcase.assertRegex(fields["time_wall"], SECONDS)
+                testcase.assertGreater(int(fields["max_rss_kib"]), 0)
+
+
+def without_measures(rows):
+    """The rows with what differs from run to run and place to place blanked: ticks, times,
+    memory, and the message, which names the program's path where it could not start."""
+    return [row[:4] + [""] * 4 + row[8:13] + [""] * 2 + row[15:] for row in rows]

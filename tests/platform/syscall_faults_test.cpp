@@ -1,0 +1,125 @@
+// Every system call of the Linux file and file-name layer failed in turn, in the tests' builds
+// of both programs (HOURVANE_TEST_FAIL_CALL: every call of that entry fails with EIO, those on
+// the standard handles excepted). A failure the program cannot go on from ends it with its
+// code, the stop line and one line of words, and leaves TEMP and the run log as they were; one
+// it can go on from (the directory's lock, a look at the terminal) leaves the run as it would
+// be without it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <iterator>
+#include <regex>
+#include <string>
+
+#include "platform/linux/linux_syscalls.h"
+#include "tests/support/runner_test_support.h"
+
+namespace {
+
+using runner_testing::CHILD;
+using runner_testing::RUNNER;
+using testing_support::RunResult;
+using testing_support::TempDirectory;
+
+struct FaultCase {
+    const char* call;
+    int scorer_status;
+    const char* scorer_words;  // after "scorer: "; empty for a run that went on
+    int runner_status;
+    const char* runner_words;  // after "Hourvane: "
+};
+
+const char TEMP_OPEN[] = "cannot open TEMP: data error (154)";
+const char TEMP_READ[] = "cannot read TEMP: data error (154)";
+const char TEMP_SAVE[] = "cannot save TEMP: data error (154)";
+const char ANSWER_OPEN[] = "cannot open the answer file ans/cost.r2: data error (154)";
+const char LOG_APPEND[] = "cannot append to Hourvane.Txt: data error (154)";
+
+// The scorer judges with TEMP a link to its board and the answer found under another letter
+// case; the runner appends to a run log that is a link found under another letter case. So
+// each run passes through every kind of call of the layer.
+const FaultCase CASES[] = {
+    {"open", 154, TEMP_OPEN, 154, LOG_APPEND},
+    {"read", 154, TEMP_READ, 0, ""},  // the runner's look for an end mark to cut may fail
+    {"write", 154, TEMP_SAVE, 154, LOG_APPEND},
+    {"close", 154, TEMP_READ, 154, LOG_APPEND},
+    // A log whose end cannot be found is not written at its start.
+    {"lseek", 0, "", 154, LOG_APPEND},
+    {"ftruncate", 0, "", 0, ""},
+    {"fstat", 154, TEMP_OPEN, 154, LOG_APPEND},
+    {"stat", 154, TEMP_SAVE, 154, LOG_APPEND},
+    {"lstat", 154, TEMP_OPEN, 154, LOG_APPEND},
+    {"access", 154, TEMP_SAVE, 154, LOG_APPEND},
+    {"fcntl", 0, "", 0, ""},
+    {"isatty", 0, "", 0, ""},
+    {"rename", 154, TEMP_SAVE, 0, ""},
+    {"unlink", 154, "cannot create board.$$$: data error (154)", 0, ""},
+    {"fsync", 154, TEMP_SAVE, 0, ""},
+    {"flock", 0, "", 0, ""},  // judged without the directory's lock
+    {"opendir", 154, ANSWER_OPEN, 154, LOG_APPEND},
+    {"readdir", 154, ANSWER_OPEN, 154, LOG_APPEND},
+    {"closedir", 0, "", 0, ""},
+    {"readlink", 154, TEMP_OPEN, 154, LOG_APPEND},
+};
+static_assert(std::size(CASES) * sizeof(void*) == sizeof(LinuxSyscalls), "a call of the table without its case");
+
+const std::string OLD_BOARD = "0 4 0\r\n\r\n1\r\n\r\n";
+const std::string NEW_BOARD = "0 7 0\r\n\r\n1+3\r\n\r\n";
+const std::string OLD_LOG = "17\r\n";
+// The old line and the run's own ticks: a child that ends at once takes 0 of them on an idle
+// machine, a few on a busy one (seen: 2 under the sanitizers beside another suite).
+const std::regex NEW_LOG("17\r\n[0-9]+\r\n");
+
+void expect_end(
+    const RunResult& result, int status, const std::string& program, const std::string& words, const std::string& call)
+{
+    EXPECT_EQ(result.exit_status, status) << program << ", " << call << " failing: " << result.error;
+    if (status == 0) {
+        EXPECT_EQ(result.error, "") << program << ", " << call;
+        return;
+    }
+    EXPECT_EQ(result.error, program + ": " + words + "\n") << call;
+    EXPECT_TRUE(std::regex_search(
+        result.output, std::regex("Runtime error " + std::to_string(status) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$")))
+        << program << ", " << call << ": " << result.output;
+}
+
+TEST(SyscallFaults, EachEndsWithItsCodeAndWordsAndLeavesTempAndTheRunLogAsTheyWere)
+{
+    for (const FaultCase& test : CASES) {
+        TempDirectory scoring;
+        scoring.write("board", OLD_BOARD);
+        ASSERT_EQ(symlink("board", scoring.at("TEMP").c_str()), 0);
+        scoring.write("cost.res", "42\r\n");
+        scoring.write("ans/COST.R2", "42\r\n");
+        RunResult scored = testing_support::run_program(SCORER_TEST_PATH, {},
+            {{"TASK", "cost"}, {"NO", "2"}, {"MARK", "3"}, {"RES", "ans"}, {"HOURVANE_TEST_FAIL_CALL", test.call}},
+            scoring.path(), 30);
+        expect_end(scored, test.scorer_status, "scorer", test.scorer_words, test.call);
+        EXPECT_EQ(scoring.read("board"), test.scorer_status == 0 ? NEW_BOARD : OLD_BOARD) << test.call;
+        EXPECT_EQ(scoring.list(), (std::vector<std::string>{"TEMP", "ans", "board", "cost.res"})) << test.call;
+
+        TempDirectory running;
+        running.write("log", OLD_LOG);
+        ASSERT_EQ(symlink("log", running.at("HOURVANE.TXT").c_str()), 0);
+        RunResult ran = testing_support::run_program(
+            RUNNER, {"5", CHILD, "write", "ran", "yes"}, {{"HOURVANE_TEST_FAIL_CALL", test.call}}, running.path(), 30);
+        expect_end(ran, test.runner_status, "Hourvane", test.runner_words, test.call);
+        if (test.runner_status == 0)
+            EXPECT_TRUE(std::regex_match(running.read("log"), NEW_LOG)) << test.call << ": " << running.read("log");
+        else
+            EXPECT_EQ(running.read("log"), OLD_LOG) << test.call;
+        EXPECT_EQ(running.read("ran"), "yes") << test.call;
+    }
+}
+
+TEST(SyscallFaults, ACallTheTableDoesNotHoldTestsNothingAndSaysSo)
+{
+    TempDirectory directory;
+    RunResult result = testing_support::run_program(
+        SCORER_TEST_PATH, {}, {{"HOURVANE_TEST_FAIL_CALL", "chmod"}}, directory.path(), 30);
+    EXPECT_EQ(result.exit_status, 125);
+    EXPECT_EQ(result.error, "HOURVANE_TEST_FAIL_CALL: no call chmod in the table\n");
+}
+
+}  // namespace
