@@ -76,10 +76,12 @@ set(TOOLKIT_RUNNER_SOURCES
 set(TOOLKIT_DOS_SOURCES
   platform/dos/dos_call_hooks.cpp
   platform/dos/dos_files.cpp
+  platform/dos/dos_interrupt_controller.cpp
   platform/dos/dos_leftover_memory.cpp
   platform/dos/dos_pc.cpp
   platform/dos/dos_process.cpp
   platform/dos/dos_program.cpp
+  platform/dos/dos_second_clock.cpp
   platform/dos/dos_termination.cpp
 )
 set(TOOLKIT_DOS_ASSEMBLY_SOURCES

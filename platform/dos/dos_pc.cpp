@@ -2,6 +2,8 @@
 // video memory and the coprocessor.
 #include "platform/dos/dos_pc.h"
 #include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_ports.h"
+#include "platform/dos/dos_second_clock.h"
 #include "platform/platform.h"
 
 extern "C" {
@@ -21,6 +23,8 @@ constexpr uint16_t VIDEO_SEGMENT = 0xB800;
 constexpr uint16_t HOOKED_LIMIT = 12;
 
 InterruptHandler g_handlers[HANDLER_SLOTS] = {};
+// The slot that the program put on vector 08h, HANDLER_SLOTS before it has.
+uint16_t g_tick_slot = HANDLER_SLOTS;
 volatile uint16_t g_interrupted_segment = 0;
 DosAfterInterrupt g_after_interrupt = nullptr;
 
@@ -61,7 +65,7 @@ void dos_interrupt_dispatch(uint32_t slot, uint32_t interrupted_segment)
     // segment; the outer one's is back once it returns.
     uint16_t outer = g_interrupted_segment;
     g_interrupted_segment = static_cast<uint16_t>(interrupted_segment);
-    if (slot < HANDLER_SLOTS && g_handlers[slot] != nullptr)
+    if (slot < HANDLER_SLOTS && g_handlers[slot] != nullptr && (slot != g_tick_slot || dos_second_clock_admits_tick()))
         g_handlers[slot]();
     if (g_after_interrupt != nullptr)
         g_after_interrupt(false);
@@ -70,6 +74,31 @@ void dos_interrupt_dispatch(uint32_t slot, uint32_t interrupted_segment)
 
 uint16_t dos_interrupted_segment() { return g_interrupted_segment; }
 
+FarAddress dos_vector_read(uint8_t number)
+{
+    uint16_t flags = dos_interrupts_off();
+    FarAddress address{dos_far_read_word(0, static_cast<uint16_t>(number * 4)),
+        dos_far_read_word(0, static_cast<uint16_t>(number * 4 + 2))};
+    dos_interrupts_restore(flags);
+    return address;
+}
+
+void dos_vector_write(uint8_t number, FarAddress handler)
+{
+    uint16_t flags = dos_interrupts_off();
+    dos_far_write_word(0, static_cast<uint16_t>(number * 4), handler.m_offset);
+    dos_far_write_word(0, static_cast<uint16_t>(number * 4 + 2), handler.m_segment);
+    dos_interrupts_restore(flags);
+}
+
+bool dos_timer_handler_present() { return g_tick_slot < HANDLER_SLOTS; }
+
+void dos_timer_tick_give()
+{
+    if (g_tick_slot < HANDLER_SLOTS && g_handlers[g_tick_slot] != nullptr)
+        g_handlers[g_tick_slot]();
+}
+
 void dos_after_interrupt_set(DosAfterInterrupt after) { g_after_interrupt = after; }
 
 void dos_put_back_hooked_vectors()
@@ -77,32 +106,6 @@ void dos_put_back_hooked_vectors()
     for (uint16_t at = 0; at < g_hooked_count; ++at)
         if (dos_is_own(platform::interrupt_vector_get(g_hooked[at].m_number)))
             dos_set_vector(g_hooked[at].m_number, g_hooked[at].m_before);
-}
-
-bool dos_interrupt_in_service()
-{
-    // Operation command word 3: 0Bh selects the in-service register for the next read, 0Ah
-    // the request register again, which is what a read finds otherwise.
-    uint8_t master;
-    uint8_t slave;
-    asm volatile("pushfw\n\tcli\n\t"
-                 "movb $0x0B, %%al\n\toutb %%al, $0x20\n\tinb $0x20, %%al\n\tmovb %%al, %0\n\t"
-                 "movb $0x0B, %%al\n\toutb %%al, $0xA0\n\tinb $0xA0, %%al\n\tmovb %%al, %1\n\t"
-                 "movb $0x0A, %%al\n\toutb %%al, $0x20\n\toutb %%al, $0xA0\n\tpopfw"
-                 : "=q"(master), "=q"(slave)
-                 :
-                 : "eax", "memory", "cc");
-    return (master | slave) != 0;
-}
-
-void dos_timer_standard_rate()
-{
-    // Channel 0, low byte then high byte, mode 3 (square wave), binary; divisor 0 is 65536.
-    asm volatile("pushfw\n\tcli\n\tmovb $0x36, %%al\n\toutb %%al, $0x43\n\txorb %%al, %%al\n\t"
-                 "outb %%al, $0x40\n\toutb %%al, $0x40\n\tpopfw"
-                 :
-                 :
-                 : "eax", "memory", "cc");
 }
 
 namespace platform {
@@ -132,6 +135,12 @@ FarAddress interrupt_vector_get(uint8_t number)
 
 void interrupt_vector_set(uint8_t number, FarAddress handler)
 {
+    if (number == TIMER_TICK_INTERRUPT) {
+        g_tick_slot = HANDLER_SLOTS;
+        for (uint16_t slot = 0; slot < HANDLER_SLOTS; ++slot)
+            if (dos_is_own(handler) && handler.m_offset == dos_handler_slots[slot])
+                g_tick_slot = slot;
+    }
     if (dos_is_own(handler)) {
         FarAddress before = interrupt_vector_get(number);
         if (!dos_is_own(before))

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "platform/platform.h"
+
 /// Points every vector that still leads into this program back where it led before the
 /// program first set it, so that no vector is left pointing into freed memory at exit.
 void dos_put_back_hooked_vectors();
@@ -15,10 +17,14 @@ void dos_after_interrupt_set(DosAfterInterrupt after);
 /// The code segment that the interrupt being handled interrupted.
 uint16_t dos_interrupted_segment();
 
-/// True when a hardware interrupt is in service at the interrupt controllers: its handler has
-/// not yet said its end of interrupt.
-bool dos_interrupt_in_service();
+/// Vector number as it is in the table, read and written directly with interrupts off: for
+/// the handlers, which must not call DOS.
+platform::FarAddress dos_vector_read(uint8_t number);
+void dos_vector_write(uint8_t number, platform::FarAddress handler);
 
-/// Sets the timer chip's channel 0 to the PC's standard rate, the one the BIOS ticks are
-/// counted in (divisor 65536, about 18.2 a second).
-void dos_timer_standard_rate();
+/// True when the program has put a handler of its own on vector 08h.
+bool dos_timer_handler_present();
+
+/// Calls the program's handler on vector 08h, as a tick that the timer did not bring; nothing
+/// when the program has put none there.
+void dos_timer_tick_give();

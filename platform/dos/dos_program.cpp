@@ -3,9 +3,11 @@
 // code, held back while DOS is busy.
 #include "platform/dos/dos_call_hooks.h"
 #include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_interrupt_controller.h"
 #include "platform/dos/dos_leftover_memory.h"
 #include "platform/dos/dos_pc.h"
 #include "platform/dos/dos_process.h"
+#include "platform/dos/dos_second_clock.h"
 #include "platform/dos/dos_termination.h"
 #include "platform/platform.h"
 
@@ -46,6 +48,8 @@ volatile bool g_terminated = false;
 // The BIOS tick count when the termination was asked: the ticks it waited count from there.
 volatile uint32_t g_termination_asked_at = 0;
 FarAddress g_idle_before = {};
+// The interrupt controllers' masks as the run found them.
+uint16_t g_masks_before = 0;
 
 FarAddress dos_far(const void* address) { return FarAddress{dos_offset_of(address), dos_own_segment()}; }
 
@@ -181,7 +185,11 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     interrupt_vector_set(IDLE_INTERRUPT, interrupt_handler_address(&dos_on_idle));
 
     dos_memory_owners_note();
+    g_masks_before = dos_interrupt_masks();
+    // What an earlier program left in service would hold the clocks back.
+    dos_interrupts_left_in_service_end();
     dos_call_hooks_install();
+    dos_second_clock_start();
 
     uint32_t ticks_before = dos_bios_ticks();
     dos_child_executing = 1;
@@ -189,6 +197,7 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     dos_child_executing = 0;
     uint32_t ticks_after = dos_bios_ticks();
 
+    dos_second_clock_stop();
     dos_call_hooks_remove();
     interrupt_vector_set(IDLE_INTERRUPT, g_idle_before);
     if ((result & CARRY) != 0) {
@@ -224,9 +233,12 @@ void program_box_set(const BoxRequest&) {}
 
 const char* program_box_missing() { return ""; }
 
-// What the child left of the PC beside the vectors: the timer chip's rate, its memory.
+// What the child left of the PC beside the vectors: the interrupt controllers (a child that
+// ended inside a handler leaves its interrupt in service), the timer chip's rate, its memory.
 void program_end_leftovers()
 {
+    dos_interrupts_left_in_service_end();
+    dos_interrupt_masks_set(g_masks_before);
     dos_timer_standard_rate();
     dos_memory_leftovers_free();
 }

@@ -171,7 +171,11 @@ def run_dosbox_start(cases, first_index, args, environment_names, root):
     with open(os.path.join(root, "CASES.BAT"), "w", newline="") as batch:
         batch.write(batch_for(cases, first_index, environment_names))
     seconds = 30 + sum(case.seconds for case in cases) * 3
-    subprocess.run(["bash", args.dosbox, root, "CASES.BAT", str(seconds)], check=True)
+    completed = subprocess.run(["bash", args.dosbox, root, "CASES.BAT", str(seconds)])
+    # A batch that stalled is killed: the cases it reached are judged all the same, and those
+    # it did not reach fail for want of their files.
+    if completed.returncode not in (0, 124):
+        raise subprocess.CalledProcessError(completed.returncode, "dosbox_run.sh")
     results = []
     for index, case in enumerate(cases, first_index):
         folder = os.path.join(root, f"C{index:03d}")

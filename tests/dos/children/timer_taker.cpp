@@ -1,0 +1,66 @@
+// A DOS child that takes the timer's ticks from the runner, as its argument says, and then
+// loops without a DOS call, or ends:
+//
+//   own       its own INT 08h handler, which only ends the interrupt and never passes it on
+//   oneshot   the timer chip's channel 0 in mode 0, one interrupt and no more
+//   mask      IRQ 0 masked at the interrupt controller
+//   maskexit  IRQ 0 and IRQ 1 masked, then the child ends
+//   end1c     a handler on INT 1Ch that ends the child from inside the tick's interrupt, before
+//             the BIOS has ended it at the controller
+#include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_ports.h"
+#include "platform/platform.h"
+
+extern "C" void timer_taker_own_tick();
+extern "C" void timer_taker_end_in_tick();
+
+asm(".pushsection .text.timer_taker, \"ax\"\n"
+    "timer_taker_own_tick:\n"
+    "  pushw %ax\n  movb $0x20, %al\n  outb %al, $0x20\n  popw %ax\n  iretw\n"
+    "timer_taker_end_in_tick:\n"
+    "  movw $0x4C07, %ax\n  int $0x21\n"
+    ".popsection");
+
+namespace {
+
+bool same(const char* left, const char* right)
+{
+    while (*left != '\0' && *left == *right) {
+        ++left;
+        ++right;
+    }
+    return *left == *right;
+}
+
+platform::FarAddress own(void (*entry)())
+{
+    return platform::FarAddress{dos_offset_of(reinterpret_cast<const void*>(entry)), dos_own_segment()};
+}
+
+}  // namespace
+
+void program_entry()
+{
+    const char* kind = platform::argument(1);
+    asm volatile("cli");
+    if (same(kind, "own")) {
+        dos_far_write_word(0, 8 * 4, own(&timer_taker_own_tick).m_offset);
+        dos_far_write_word(0, 8 * 4 + 2, dos_own_segment());
+    } else if (same(kind, "oneshot")) {
+        dos_port_write(0x43, 0x30);
+        dos_port_write(0x40, 0xFF);
+        dos_port_write(0x40, 0xFF);
+    } else if (same(kind, "mask")) {
+        dos_port_write(0x21, static_cast<uint8_t>(dos_port_read(0x21) | 0x01));
+    } else if (same(kind, "maskexit")) {
+        dos_port_write(0x21, static_cast<uint8_t>(dos_port_read(0x21) | 0x03));
+        asm volatile("sti");
+        platform::process_exit(0);
+    } else if (same(kind, "end1c")) {
+        dos_far_write_word(0, 0x1C * 4, own(&timer_taker_end_in_tick).m_offset);
+        dos_far_write_word(0, 0x1C * 4 + 2, dos_own_segment());
+    }
+    asm volatile("sti");
+    for (;;)
+        asm volatile("");
+}
