@@ -8,14 +8,15 @@
 # to a core and lays out the run folder, file work that would cost this shell a row of small
 # programs per contestant. One line on standard output when the contestant is judged.
 #
-# Usage: judge_contestant.sh CONTEST PROGRAMS WORK NAME SLOT TASK SECONDS MARK TESTS MEMORY CHECKER...
+# Usage: judge_contestant.sh CONTEST PROGRAMS WORK NAME SLOT TASKS
 #   CONTEST   the folder of answers/ and inputs/
 #   PROGRAMS  the contestant's programs
 #   WORK      the work folder to make: TEMP, Hourvane.Txt, reports/TASK.TEST.{run,test}
 #   NAME      the contestant, for the words only
 #   SLOT      GNU parallel's job slot: the first core, and the first user, this job tries
-#   MEMORY    the task's memory limit in KiB, or - for none
-#   CHECKER   exact, lines, tokens, float:EPS or program:PATH (PATH in the contest folder)
+#   TASKS     the job tasks file: a KEY VALUE per line, a block per task from its "task NAME"
+#             line (hourvane_judge/job_tasks.py says it whole); the helper reads it, this
+#             shell only counts the tests
 # Runs $HOURVANE and $SCORER (default: Hourvane and scorer on PATH). When a test cannot be
 # judged, the reason goes into WORK/not-judged and the job ends with 0: hourvane-judge reads
 # it. The job ends with 1 only when it cannot even say so there (and says it on stderr).
@@ -60,8 +61,11 @@ find_judge_programs() {
 }
 
 contest=$(cd "$1" && pwd) || exit 1
-programs=$2 work=$3 name=$4 slot=$5
-shift 5
+programs=$2 work=$3 name=$4 slot=$5 tasks=$6
+case $tasks in
+    /*) ;;
+    *) tasks=$PWD/$tasks ;;
+esac
 [ ! -d "$programs" ] || programs=$(cd "$programs" && pwd) || exit 1
 : "${HOURVANE:=Hourvane}"
 : "${SCORER:=scorer}"
@@ -79,25 +83,6 @@ fail() {
     exit 1
 }
 
-# The program for a task: the file named after it, else the first NAME.* that starts with #!.
-# Only an executable file is a program; else the task was not submitted, and the name of one
-# that does not exist is run: the runner reports that it could not start it.
-program_of() {
-    if [ -f "$programs/$1" ]; then
-        [ -x "$programs/$1" ] && chosen=$1 || chosen=
-        return
-    fi
-    chosen=
-    for candidate in "$programs/$1".*; do
-        { [ -f "$candidate" ] && [ -x "$candidate" ]; } || continue
-        first_line=
-        IFS= read -r first_line < "$candidate" || true
-        case $first_line in
-            '#!'*) chosen=${candidate##*/}; return ;;
-        esac
-    done
-}
-
 # Sets taken to the first of the candidates, starting from the one the job slot picks, whose
 # lock file in the folder LOCKS this shell can take on descriptor FD, and holds that lock as
 # long as the shell lives; empty when every one is held by another job on this machine.
@@ -105,6 +90,7 @@ take_free_lock() { # FD LOCKS CANDIDATE...
     fd=$1 locks=$2
     shift 2
     taken=
+    candidate=
     first=$(( (slot - 1) % $# ))
     index=0
     while [ "$index" -lt $# ]; do
@@ -315,10 +301,21 @@ hidden_folders
 run_hide=$hide
 choose_run_root
 
-# The helper's words: how the programs run, then per task its six words and its program.
-groups=$(($# / 6)) odd=$(($# % 6))
-set -- "$@" --runner "$HOURVANE" --scorer "$SCORER" --checkers "$libexec" --pin "$slot" \
-    --run-folder "$run_root" "$programs"
+# The tests this contestant has: the tasks file's tests lines summed.
+tests_in() { # TASKS
+    count=0
+    {
+        while IFS=' ' read -r key value; do
+            [ "$key" != tests ] || count=$((count + value))
+        done < "$1"
+    } 2>/dev/null || return 1
+    echo "$count"
+}
+judged=$(tests_in "$tasks") || fail "cannot read the tasks file $tasks"
+
+# The helper's words: how the programs run, the folders and the tasks file.
+set -- --runner "$HOURVANE" --scorer "$SCORER" --checkers "$libexec" --pin "$slot" \
+    --run-folder "$run_root" "$programs" --tasks "$tasks"
 [ -z "$run_user" ] || set -- "$@" --user "$run_user" --group "$run_group"
 [ "$mode" = judge ] || set -- "$@" --box "$run_hide"
 # In a box of the judge's own user, the folder of the run folders hourvane-judge made for this
@@ -326,15 +323,6 @@ set -- "$@" --runner "$HOURVANE" --scorer "$SCORER" --checkers "$libexec" --pin 
 [ "$mode" != box ] || [ -z "$roots" ] || set -- "$@" --other-runs "$roots"
 [ -z "$new_session" ] || set -- "$@" --new-session
 set -- "$@" "$contest" "$work" "$name"
-judged=0
-while [ "$groups" -gt 0 ]; do
-    program_of "$1"
-    judged=$((judged + $4))
-    set -- "$@" "$1" "$2" "$3" "$4" "$5" "$6" "./program/${chosen:-$1}"
-    shift 6
-    groups=$((groups - 1))
-done
-shift "$odd"
 
 "$libexec/hourvane-judge-tests" "$@" 8<&- 9<&- &
 helper=$!

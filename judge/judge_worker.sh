@@ -4,12 +4,13 @@
 # A job per contestant would make parallel start every one of them anew and notice each end
 # late (it sleeps between its checks while the slots are empty); a worker pays that once.
 #
-# Usage: judge_worker.sh CONTEST STAGE WORKER SLOT TASK SECONDS MARK TESTS MEMORY CHECKER...
+# Usage: judge_worker.sh CONTEST STAGE WORKER SLOT TASKS
 #   CONTEST   the contest folder (its contestants/ hold the programs)
 #   STAGE     hourvane-judge's stage: contestants (one name per line, line N+1 the contestant
 #             numbered N), work/N (the job's work folder), claims/N (below)
 #   WORKER    this worker's number, for the claims
 #   SLOT      GNU parallel's job slot, handed to every job
+#   TASKS     the job tasks file (hourvane_judge/job_tasks.py), handed to every job
 # A contestant is taken by making its claim file anew (no other worker can make it too); the
 # claim holds WORKER, then WORKER and the job's exit status once the job has ended ("stopped"
 # for a job that a signal to this worker ended).

@@ -18,20 +18,13 @@ import sys
 import tempfile
 import time
 
+from . import job_tasks
 from .checkers import job_word
 
 JOB_SCRIPT = "judge_contestant.sh"
 WORKER_SCRIPT = "judge_worker.sh"
 # Over ssh, a job whose ssh failed is tried again, on another login where there is one.
 RETRIES = 3
-
-
-def task_arguments(contest):
-    words = []
-    for task in contest.tasks:
-        words += [task.name, task.seconds, task.mark, str(task.tests), task.memory,
-                  job_word(task.checker)]
-    return words
 
 
 def remote(options):
@@ -49,8 +42,8 @@ def logins(options):
 
 def command(options, contest, names, job_folder, stage, remote_folder, environment):
     """The parallel command line, to be run in the stage folder: {1} the job's number, {2} the
-    contestant's name."""
-    tasks = " ".join(shlex.quote(word) for word in task_arguments(contest))
+    contestant's name. The jobs read the tasks from the stage's job tasks file."""
+    tasks = shlex.quote(os.path.join(stage, job_tasks.FILE_NAME))
     folder = os.path.abspath(contest.folder)
     line = ["parallel", "--will-cite", "--jobs", str(options.jobs), "--halt", "never",
             "--joblog", os.path.join(stage, "jobs.log")]
@@ -78,7 +71,8 @@ def command(options, contest, names, job_folder, stage, remote_folder, environme
     for task in contest.tasks:
         if job_word(task.checker).startswith("program:"):
             line += ["--basefile", f"{folder}/./{task.checker}"]
-    line += ["--basefile", f"{job_folder}/./{JOB_SCRIPT}",
+    line += ["--basefile", f"{stage}/./{job_tasks.FILE_NAME}",
+             "--basefile", f"{job_folder}/./{JOB_SCRIPT}",
              "--transferfile", f"{stage}/./contestants/{{1}}",
              "--return", "work/{1}", "--cleanup", "--workdir", remote_folder]
     for variable in ("HOURVANE", "SCORER") + JOB_VARIABLES:
@@ -88,7 +82,7 @@ def command(options, contest, names, job_folder, stage, remote_folder, environme
     # With --user, what was sent is closed to the users there as the checks here require.
     close = "chmod -R go-rwx answers inputs contestants 2>/dev/null; " if options.user else ""
     job = (f"if [ -f {JOB_SCRIPT} ]; then {close}sh {JOB_SCRIPT} . contestants/{{1}} "
-           f"work/{{1}} {{2}} {{%}} {tasks}; else {here}; fi")
+           f"work/{{1}} {{2}} {{%}} {job_tasks.FILE_NAME}; else {here}; fi")
     return line + [job] + inputs
 
 
@@ -117,6 +111,7 @@ def judge(options, contest, names, job_folder, stage, environment):
     """Runs the jobs into stage/work/NUMBER; parallel's status (255 when it failed itself), or
     "interrupted" after a Ctrl-C."""
     folder = remote_folder()
+    job_tasks.write(contest, os.path.join(stage, job_tasks.FILE_NAME))
     if remote(options):
         stage_contestants(contest, names, stage)
     else:

@@ -391,7 +391,12 @@ int judge_tests(const JobSettings& job, const std::vector<TaskToJudge>& tasks)
     handle_stop_signals();
     if (job.pin_slot > 0)
         pin_to_core(job.pin_slot);
-    return Judging(job).judge_in_run_folder(tasks);
+    std::vector<TaskToJudge> judged = tasks;
+    for (TaskToJudge& task : judged) {
+        if (task.program.empty())
+            task.program = program_for_task(job.programs.empty() ? "program" : job.programs, task.name);
+    }
+    return Judging(job).judge_in_run_folder(judged);
 }
 
 }  // namespace job_helpers

@@ -3,26 +3,14 @@
 // is laid out, kept or removed here, never through a link a program planted.
 #pragma once
 
+#include "judge/job_helpers/job_tasks.h"
+
 #include <optional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
 
 namespace job_helpers {
-
-/// One task as the job hands it on: its words of the tasks file and the program to run for it.
-struct TaskToJudge {
-    std::string name;
-    std::string seconds;
-    std::string mark;
-    int tests = 0;
-    /// The runs' memory limit in KiB; empty for none.
-    std::string memory;
-    /// exact, lines, tokens, float:EPS or program:PATH (PATH in the contest folder).
-    std::string checker;
-    /// The program, as the runner is given it from the run folder (./program/NAME).
-    std::string program;
-};
 
 /// What every run of the job shares.
 struct JobSettings {
@@ -67,6 +55,7 @@ constexpr int ENDED_BY_SIGNAL = 143;  // a stop signal came; the run it waited f
 /// Judges every test of TASKS in order from the run folder into the work folder; stops at the
 /// first test that cannot be judged, saying why in WORK/not-judged. Pins itself to a core and
 /// lays out the run folder first, where JOB asks for it, and removes that folder at the end.
+/// A task without its program gets the one program_for_task picks from JOB's programs.
 int judge_tests(const JobSettings& job, const std::vector<TaskToJudge>& tasks);
 
 }  // namespace job_helpers

@@ -1,5 +1,6 @@
-// hourvane-judge-tests [OPTION...] CONTEST WORK NAME [TASK SECONDS MARK TESTS MEMORY CHECKER PROGRAM]...:
-// judges one contestant's tests from the run folder it is started in (see contestant_tests.h).
+// hourvane-judge-tests [OPTION...] --tasks FILE CONTEST WORK NAME: judges one contestant's tests
+// from the run folder it is started in (see contestant_tests.h).
+//   --tasks FILE                   the job tasks file (job_tasks.h)
 //   --runner PATH, --scorer PATH   the runner and the scorer (default: Hourvane, scorer on PATH)
 //   --checkers FOLDER              where the toolkit's checkers are
 //   --user USER                    the user the programs run as (HOURVANE_USER)
@@ -10,7 +11,7 @@
 //   --run-folder RUN_ROOT PROGRAMS the run folder laid out in RUN_ROOT with PROGRAMS, entered,
 //                                  and removed at the end (else: the current folder)
 //   --group GROUP                  the run user's group id, who is given the run folder
-// MEMORY is - for none. Exit 0 when every test was judged, 2 when one could not be (the reason
+// Exit 0 when every test was judged, 2 when one could not be (the reason
 // in WORK/not-judged), 1 when even that could not be kept or the words are wrong, 143 when
 // SIGINT, SIGTERM or SIGHUP ended it.
 #include "judge/job_helpers/contestant_tests.h"
@@ -28,16 +29,15 @@ int usage()
     std::fprintf(stderr,
         "usage: hourvane-judge-tests [--runner PATH] [--scorer PATH] [--checkers FOLDER] [--user USER] "
         "[--box HIDE] [--other-runs ROOTS] [--new-session] [--pin SLOT] [--run-folder RUN_ROOT PROGRAMS] "
-        "[--group GROUP] CONTEST WORK NAME "
-        "[TASK SECONDS MARK TESTS MEMORY CHECKER PROGRAM]...\n");
+        "[--group GROUP] --tasks FILE CONTEST WORK NAME\n");
     return job_helpers::REASON_NOT_KEPT;
 }
 
-bool tests_count(const std::string& word, int& tests)
+bool slot_number(const std::string& word, int& slot)
 {
     if (word.empty() || word.size() > 6 || word.find_first_not_of("0123456789") != std::string::npos)
         return false;
-    tests = std::atoi(word.c_str());
+    slot = std::atoi(word.c_str());
     return true;
 }
 
@@ -58,6 +58,7 @@ int main(int argc, char** argv)
 {
     std::vector<std::string> words(argv + 1, argv + argc);
     job_helpers::JobSettings job;
+    std::string tasks_file;
     std::size_t at = 0;
     auto value = [&](std::string& into) {
         if (at + 1 >= words.size())
@@ -74,6 +75,8 @@ int main(int argc, char** argv)
             known = value(job.scorer);
         else if (option == "--checkers")
             known = value(job.checkers);
+        else if (option == "--tasks")
+            known = value(tasks_file);
         else if (option == "--user")
             known = value(job.run_user);
         else if (option == "--box")
@@ -84,7 +87,7 @@ int main(int argc, char** argv)
             job.new_session = true;
         else if (option == "--pin") {
             std::string slot;
-            known = value(slot) && tests_count(slot, job.pin_slot);
+            known = value(slot) && slot_number(slot, job.pin_slot);
         } else if (option == "--run-folder")
             known = value(job.run_folder_root) && value(job.programs);
         else if (option == "--group") {
@@ -95,20 +98,16 @@ int main(int argc, char** argv)
         if (!known)
             return usage();
     }
-    if (words.size() < at + 3 || (words.size() - at - 3) % 7 != 0)
+    if (words.size() != at + 3 || tasks_file.empty())
         return usage();
     job.contest = words[at];
     job.work = words[at + 1];
     job.name = words[at + 2];
-    std::vector<job_helpers::TaskToJudge> tasks;
-    for (at += 3; at < words.size(); at += 7) {
-        job_helpers::TaskToJudge task{
-            words[at], words[at + 1], words[at + 2], 0, words[at + 4], words[at + 5], words[at + 6]};
-        if (!tests_count(words[at + 3], task.tests))
-            return usage();
-        if (task.memory == "-")
-            task.memory.clear();
-        tasks.push_back(task);
+    job_helpers::JobTasks tasks;
+    std::string why;
+    if (!job_helpers::read_job_tasks(tasks_file, tasks, why)) {
+        std::fprintf(stderr, "hourvane-judge: %s, %s\n", job.name.c_str(), why.c_str());
+        return job_helpers::REASON_NOT_KEPT;
     }
-    return job_helpers::judge_tests(job, tasks);
+    return job_helpers::judge_tests(job, tasks.tasks);
 }

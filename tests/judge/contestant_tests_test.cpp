@@ -79,7 +79,7 @@ protected:
 
     static std::vector<job_helpers::TaskToJudge> easy(int tests, const std::string& checker = "exact")
     {
-        return {{"easy", "1", "1", tests, "", checker, "./program/easy"}};
+        return {{"easy", "1", "1", tests, "", checker, "./program/easy", {}}};
     }
 
     fs::path m_folder;
@@ -317,7 +317,7 @@ TEST_F(JobTests, TheProfitTableIsTheJudgesForEveryRunAndEveryScoring)
     auto settings = job(HONEST_RUNNER,
         "cat PROFIT.DAT >> ../scored; ls | grep -ic '^profit.dat$' >> ../scored\n"
         "echo verdict:passed > \"$SCORER_REPORT\"\n");
-    std::vector<job_helpers::TaskToJudge> tasks{{"profit", "1", "1", 2, "", "exact", "./program/profit"}};
+    std::vector<job_helpers::TaskToJudge> tasks{{"profit", "1", "1", 2, "", "exact", "./program/profit", {}}};
     EXPECT_EQ(job_helpers::judge_tests(settings, tasks), job_helpers::ALL_JUDGED) << read("work/not-judged");
     EXPECT_EQ(read("seen"), "table\r\ntable\r\n");
     EXPECT_EQ(read("scored"), "table\r\n1\ntable\r\n1\n");

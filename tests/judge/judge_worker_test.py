@@ -52,7 +52,7 @@ class Workers(unittest.TestCase):
     def start(self, worker, slot):
         return subprocess.Popen(
             ["sh", os.path.join(self.jobs, "judge_worker.sh"), self.contest, self.stage,
-             str(worker), str(slot), "easy", "1", "1", "3", "-", "exact"],
+             str(worker), str(slot), "/stage/job-tasks"],
             stdin=subprocess.DEVNULL)
 
     def log(self):
@@ -75,7 +75,7 @@ class Workers(unittest.TestCase):
             self.assertEqual(names[int(number)], name)
             self.assertEqual(claims[int(number)],
                              [str(int(slot) - 4), "3" if name == "fail-3" else "0"])
-            self.assertEqual(tasks, "easy 1 1 3 - exact")
+            self.assertEqual(tasks, "/stage/job-tasks")
         self.assertEqual(parallel_run.failed_jobs(self.stage), {names.index("fail-3"): (":", "3")})
 
     def test_a_signal_ends_the_job_in_progress_and_no_other_is_taken(self):
