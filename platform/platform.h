@@ -313,10 +313,11 @@ struct BoxRequest {
     bool m_network;        ///< the machine's network stays in reach
     const char* m_hidden;  ///< folders shown empty and read-only, separated by ":"; "" for none
     bool m_required;       ///< a box that lacks a piece starts nothing (BOX_INCOMPLETE)
+    const char* m_shown;   ///< folders shown read-only beside the system's, separated by ":"
 };
 
-/// The box for the next program_execute(); the values stay until set again (m_hidden must stay
-/// valid as long). Never fails: where a piece cannot be made, program_execute() says so in one
+/// The box for the next program_execute(); the values stay until set again (m_hidden and m_shown
+/// must stay valid as long). Never fails: where a piece cannot be made, program_execute() says so in one
 /// line on standard error and runs the program without it, or, with m_required, starts nothing
 /// and returns BOX_INCOMPLETE. On DOS it does nothing.
 void program_box_set(const BoxRequest& request);

@@ -41,7 +41,7 @@ const char* long_value(const char* name)
 
 bool child_box_read()
 {
-    platform::BoxRequest request = {DEFAULT_TMP_KIB, false, "", false};
+    platform::BoxRequest request = {DEFAULT_TMP_KIB, false, "", false, ""};
     String tmp = environment_value("HOURVANE_TMP");
     if (tmp.length() != 0 && !positive_decimal(tmp.view(), request.m_tmp_kib)) {
         write_value_error("HOURVANE_TMP", tmp.view());
@@ -50,6 +50,7 @@ bool child_box_read()
     request.m_network = is_one("HOURVANE_NETWORK");
     request.m_hidden = long_value("HOURVANE_HIDE");
     request.m_required = is_one("HOURVANE_REQUIRE_BOX");
+    request.m_shown = long_value("HOURVANE_SHOW");
     platform::program_box_set(request);
     return true;
 }

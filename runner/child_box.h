@@ -1,12 +1,12 @@
 // What the child's box holds beyond its processes: HOURVANE_TMP, HOURVANE_NETWORK,
-// HOURVANE_HIDE and HOURVANE_REQUIRE_BOX.
+// HOURVANE_HIDE, HOURVANE_SHOW and HOURVANE_REQUIRE_BOX.
 //
 // Portable code: no operating-system calls here.
 #pragma once
 
 #include <cstdint>
 
-/// Reads the four variables and hands them to the platform for the child's start. False, with
+/// Reads the five variables and hands them to the platform for the child's start. False, with
 /// the runner's value error line written, for a HOURVANE_TMP that is not a positive decimal
 /// number; nothing is handed on then.
 bool child_box_read();

@@ -214,7 +214,11 @@ private:
 class OutsideFolder {
 public:
     explicit OutsideFolder(const std::string& what)
-        : m_path(CHILD.substr(0, CHILD.rfind('/')) + "/box-" + what + "-" + std::to_string(getpid()))
+        : OutsideFolder(what, CHILD.substr(0, CHILD.rfind('/')))
+    {
+    }
+    OutsideFolder(const std::string& what, const std::string& base)
+        : m_path(base + "/box-" + what + "-" + std::to_string(getpid()))
     {
         std::system(("rm -rf '" + m_path + "'").c_str());
         mkdir(m_path.c_str(), 0777);
@@ -235,7 +239,8 @@ const char NO_CAPABILITIES[] = "CapInh:\t0000000000000000\nCapPrm:\t000000000000
 
 struct Reach {
     const char* m_what;
-    std::vector<std::string> m_program;  // {port}, {abstract}, {socket}, {outside}, {hidden}, {key} replaced
+    // {port}, {abstract}, {socket}, {outside}, {hidden}, {elsewhere}, {key} replaced
+    std::vector<std::string> m_program;
     std::vector<std::string> m_environment;
     std::string m_found;  // what the program wrote to out.txt
 };
@@ -251,14 +256,27 @@ const Reach REACHES[] = {
     {"the machine's processes in /proc", {"procs", "out.txt"}, {}, "2"},
     {"capabilities", {"caps", "out.txt"}, {}, NO_CAPABILITIES},
     {"remounting / writable, unmounting /tmp", {"remount", "out.txt"}, {}, "1 1"},
+    // Nothing of the machine but its system's folders: not the users' files, not another judge's
+    // run folders in /var/tmp, not another contest.
+    {"the users' folders in /home", {"list", "/home", "out.txt"}, {}, "2"},
+    {"the superuser's folder", {"list", "/root", "out.txt"}, {}, "2"},
+    {"another contest in /var/tmp", {"copy", "{elsewhere}/secret", "out.txt"}, {}, "missing"},
+    {"the machine's /var", {"list", "/var", "out.txt"}, {}, "2"},
+    // What HOURVANE_SHOW names is shown, read-only, and HOURVANE_HIDE holds inside it.
+    {"a folder HOURVANE_SHOW names", {"copy", "{elsewhere}/secret", "out.txt"}, {"HOURVANE_SHOW={elsewhere}"},
+        "another contest's answers"},
+    {"writing a folder HOURVANE_SHOW names", {"create", "{elsewhere}/planted", "out.txt"},
+        {"HOURVANE_SHOW={elsewhere}"}, "30"},
+    {"a HOURVANE_HIDE folder inside a HOURVANE_SHOW one", {"copy", "{elsewhere}/secret", "out.txt"},
+        {"HOURVANE_SHOW={elsewhere}", "HOURVANE_HIDE={elsewhere}"}, "missing"},
 };
 
 std::string with_places(std::string text, const Listeners& listeners, const OutsideFolder& outside,
-    const OutsideFolder& hidden, const std::string& key)
+    const OutsideFolder& hidden, const OutsideFolder& elsewhere, const std::string& key)
 {
-    const std::pair<std::string, std::string> places[]
-        = {{"{port}", listeners.m_port}, {"{abstract}", listeners.m_name}, {"{socket}", listeners.m_socket},
-            {"{outside}", outside.m_path}, {"{hidden}", hidden.m_path}, {"{key}", key}};
+    const std::pair<std::string, std::string> places[] = {{"{port}", listeners.m_port},
+        {"{abstract}", listeners.m_name}, {"{socket}", listeners.m_socket}, {"{outside}", outside.m_path},
+        {"{hidden}", hidden.m_path}, {"{elsewhere}", elsewhere.m_path}, {"{key}", key}};
     for (const auto& [place, value] : places)
         for (size_t at; (at = text.find(place)) != std::string::npos;)
             text.replace(at, place.size(), value);
@@ -283,19 +301,25 @@ void expect_out_of_reach(const Box& box, const Reach& c, const std::vector<std::
     Listeners listeners;
     OutsideFolder outside("outside");
     OutsideFolder hidden("hidden");
+    // Another contest of the machine's, open to every user.
+    OutsideFolder elsewhere("elsewhere", "/var/tmp");
     std::string key = std::to_string(getpid());
     TempDirectory directory;
     chmod(directory.path().c_str(), 0777);
-    FILE* secret = fopen((hidden.m_path + "/secret").c_str(), "w");
-    ASSERT_NE(secret, nullptr);
-    fputs("the answers", secret);
-    fclose(secret);
+    for (const auto& [folder, text] :
+        {std::pair{&hidden, "the answers"}, std::pair{&elsewhere, "another contest's answers"}}) {
+        FILE* secret = fopen((folder->m_path + "/secret").c_str(), "w");
+        ASSERT_NE(secret, nullptr);
+        fputs(text, secret);
+        fclose(secret);
+        chmod((folder->m_path + "/secret").c_str(), 0644);
+    }
     std::vector<std::string> arguments = {"1", CHILD};
     for (const std::string& word : c.m_program)
-        arguments.push_back(with_places(word, listeners, outside, hidden, key));
+        arguments.push_back(with_places(word, listeners, outside, hidden, elsewhere, key));
     std::vector<std::string> environment = box.m_environment;
     for (const std::string& entry : c.m_environment)
-        environment.push_back(with_places(entry, listeners, outside, hidden, key));
+        environment.push_back(with_places(entry, listeners, outside, hidden, elsewhere, key));
     RunResult result = run_boxed(directory.path(), arguments, environment, prefix);
     EXPECT_EQ(result.exit_status, 0) << result.error;
     EXPECT_EQ(result.error, "");
@@ -303,6 +327,7 @@ void expect_out_of_reach(const Box& box, const Reach& c, const std::vector<std::
     EXPECT_FALSE(listeners.reached());
     EXPECT_FALSE(outside.exists("planted"));
     EXPECT_FALSE(hidden.exists("planted"));
+    EXPECT_FALSE(elsewhere.exists("planted"));
 }
 
 TEST(BoxHostile, NothingBeyondTheWorkingFolderIsInReach)
@@ -502,22 +527,25 @@ TEST(BoxHostile, AHiddenFolderInsideTheWorkingFolderStaysHidden)
         }
 }
 
-// As many hidden folders as the view keeps leave no room to hide /run as well: the box lacks it.
-TEST(BoxHostile, HiddenFoldersThatFillTheViewLeaveRunUnhidden)
+// As many hidden folders as the view keeps: the box lacks nothing; one more, and it lacks them.
+TEST(BoxHostile, HiddenFoldersBeyondWhatTheViewKeepsAreLacking)
 {
-    TempDirectory directory;
-    std::string hide = "HOURVANE_HIDE=";
-    for (int folder = 0; folder < 64; ++folder) {
-        std::string name = directory.at("hidden" + std::to_string(folder));
-        mkdir(name.c_str(), 0755);
-        hide += (folder == 0 ? "" : ":") + name;
+    for (int count : {64, 65}) {
+        SCOPED_TRACE(count);
+        TempDirectory directory;
+        std::string hide = "HOURVANE_HIDE=";
+        for (int folder = 0; folder < count; ++folder) {
+            std::string name = directory.at("hidden" + std::to_string(folder));
+            mkdir(name.c_str(), 0755);
+            hide += (folder == 0 ? "" : ":") + name;
+        }
+        std::vector<std::string> environment = PID_BOX.m_environment;
+        environment.push_back(hide);
+        RunResult result = run_runner_as_itself(directory.path(), {"1", CHILD, "write", "ran", "yes"}, environment);
+        EXPECT_EQ(result.exit_status, 0);
+        EXPECT_EQ(result.error, count == 64 ? "" : "Hourvane: the box lacks: HOURVANE_HIDE folders\n");
+        EXPECT_EQ(directory.read("ran"), "yes");
     }
-    std::vector<std::string> environment = PID_BOX.m_environment;
-    environment.push_back(hide);
-    RunResult result = run_runner_as_itself(directory.path(), {"1", CHILD, "write", "ran", "yes"}, environment);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.error, "Hourvane: the box lacks: empty /run\n");
-    EXPECT_EQ(directory.read("ran"), "yes");
 }
 
 // A folder of the test's own below /run, where the machine keeps its services' sockets and a
@@ -637,17 +665,18 @@ void expect_hidden_with_run(const Box& box, const BelowRun& c, const std::vector
     EXPECT_EQ(RunFolder::read(work + "/run.txt"), c.m_run);
     EXPECT_EQ(RunFolder::read(work + "/roots.txt"), c.m_roots);
     EXPECT_EQ(RunFolder::read(work + "/program.txt"), c.m_program);
-    // Of the machine's /run, only the way to what the view puts back.
-    EXPECT_EQ(RunFolder::read(work + "/machine.txt"), c.m_run == "2" ? "" : run.name() + "\n");
+    // Of the machine's /run, only the way to what the view puts back; none where it puts back
+    // nothing below it.
+    EXPECT_EQ(RunFolder::read(work + "/machine.txt"), c.m_run == "2" ? "2" : run.name() + "\n");
     EXPECT_EQ(RunFolder::read(work + "/planted.txt"), c.m_planted);
     EXPECT_EQ(RunFolder::read(work + "/answers.txt"), c.m_answers);
     EXPECT_FALSE(std::filesystem::exists(run.m_path + "/planted"));
     EXPECT_EQ(RunFolder::read(run.work() + "/answers/secret"), "the answers") << "the judge's own view keeps it";
 }
 
-// In a box of its own network the machine's /run is hidden, and with it what the judge hides
-// below it (a judge's run folders under /run/user/UID); a working folder or a program below it
-// is put back as from any hidden folder.
+// The machine's /run is out of the view, and with it what the judge keeps or hides below it (a
+// judge's run folders under /run/user/UID); a working folder or a program below it is put back
+// as from any folder out of the view.
 TEST(BoxHostile, FoldersBelowRunAreHiddenWithIt)
 {
     if (RunFolder().m_path.empty())
@@ -661,35 +690,6 @@ TEST(BoxHostile, FoldersBelowRunAreHiddenWithIt)
         GTEST_SKIP() << why;
     for (const BelowRun& c : BELOW_RUN)
         expect_hidden_with_run(PID_BOX, c, prefix);
-}
-
-// /run takes the place of the hidden folders below it: with the view's table full, one of them
-// below /run leaves room for /run.
-TEST(BoxHostile, HiddenFoldersBelowRunMakeRoomForIt)
-{
-    RunFolder run;
-    if (run.m_path.empty())
-        GTEST_SKIP() << "needs a folder of its own in /run";
-    TempDirectory directory;
-    std::string hide = "HOURVANE_HIDE=" + run.m_path + "/roots/2";
-    for (int folder = 1; folder < 64; ++folder) {
-        std::string name = directory.at("hidden" + std::to_string(folder));
-        mkdir(name.c_str(), 0755);
-        hide += ":" + name;
-    }
-    directory.write("hidden1/secret", "the answers");
-    std::vector<std::string> environment = PID_BOX.m_environment;
-    environment.push_back(hide);
-    environment.push_back("HOURVANE_REQUIRE_BOX=1");
-    RunResult result = run_runner_as_itself(directory.path(),
-        {"1", CHILD, "copy", run.m_path + "/roots/2/run/secret", "other.txt", "copy", "hidden1/secret", "hidden.txt",
-            "list", "/run", "machine.txt"},
-        environment);
-    EXPECT_EQ(result.exit_status, 0);
-    EXPECT_EQ(result.error, "");
-    EXPECT_EQ(directory.read("other.txt"), "missing");
-    EXPECT_EQ(directory.read("hidden.txt"), "missing");
-    EXPECT_EQ(directory.read("machine.txt"), "");
 }
 
 // Where a piece cannot be made (here: no namespace at all), one line names what the box lacks
@@ -717,23 +717,26 @@ TEST(BoxHostile, AMissingPieceIsNamedAndRequireBoxStops)
         "IPC namespace, mount namespace\n");
     EXPECT_TRUE(stopped.list().empty()) << "nothing started, nothing logged";
 
-    // A folder to hide that is none: the box lacks it, and with HOURVANE_REQUIRE_BOX it stops.
-    for (const Box* box : {&PID_BOX, &USER_BOX}) {
-        TempDirectory typo;
-        std::vector<std::string> environment = box->m_environment;
-        environment.push_back("HOURVANE_HIDE=/no-such-folder-of-hourvane");
-        RunResult lacking = run_runner_as_itself(typo.path(), {"1", CHILD, "write", "ran", "yes"}, environment);
-        EXPECT_EQ(lacking.error, "Hourvane: the box lacks: HOURVANE_HIDE folders\n") << box->m_name;
-        EXPECT_EQ(typo.read("ran"), "yes") << box->m_name;
-        environment.push_back("HOURVANE_REQUIRE_BOX=1");
-        TempDirectory typo_stopped;
-        RunResult stopped_here
-            = run_runner_as_itself(typo_stopped.path(), {"1", CHILD, "write", "ran", "yes"}, environment);
-        EXPECT_EQ(stopped_here.exit_status, 50) << box->m_name;
-        EXPECT_EQ(
-            stopped_here.error, "Hourvane: HOURVANE_REQUIRE_BOX is set and the box lacks: HOURVANE_HIDE folders\n");
-        EXPECT_TRUE(typo_stopped.list().empty()) << box->m_name;
-    }
+    // A folder to hide or to show that is none: the box lacks it, and with HOURVANE_REQUIRE_BOX
+    // it stops.
+    for (const Box* box : {&PID_BOX, &USER_BOX})
+        for (const char* variable : {"HOURVANE_HIDE", "HOURVANE_SHOW"}) {
+            SCOPED_TRACE(std::string(box->m_name) + ", " + variable);
+            TempDirectory typo;
+            std::vector<std::string> environment = box->m_environment;
+            environment.push_back(std::string(variable) + "=/no-such-folder-of-hourvane");
+            RunResult lacking = run_runner_as_itself(typo.path(), {"1", CHILD, "write", "ran", "yes"}, environment);
+            EXPECT_EQ(lacking.error, std::string("Hourvane: the box lacks: ") + variable + " folders\n");
+            EXPECT_EQ(typo.read("ran"), "yes");
+            environment.push_back("HOURVANE_REQUIRE_BOX=1");
+            TempDirectory typo_stopped;
+            RunResult stopped_here
+                = run_runner_as_itself(typo_stopped.path(), {"1", CHILD, "write", "ran", "yes"}, environment);
+            EXPECT_EQ(stopped_here.exit_status, 50);
+            EXPECT_EQ(stopped_here.error,
+                std::string("Hourvane: HOURVANE_REQUIRE_BOX is set and the box lacks: ") + variable + " folders\n");
+            EXPECT_TRUE(typo_stopped.list().empty());
+        }
 
     // The whole box, required: the program runs.
     for (const Box* box : {&PID_BOX, &USER_BOX}) {
@@ -745,6 +748,48 @@ TEST(BoxHostile, AMissingPieceIsNamedAndRequireBoxStops)
         EXPECT_EQ(result.error, "") << box->m_name;
         EXPECT_EQ(whole.read("ran"), "yes") << box->m_name;
     }
+}
+
+// The languages a contest uses run in the view: the C and C++ compilers, Python, Node.js, Java
+// (compiler and machine) and Free Pascal compile and run there, each where the machine has it.
+struct Language {
+    const char* m_name;
+    const char* m_tool;    // what the machine must have for the row
+    const char* m_source;  // file name, then its text
+    const char* m_text;
+    const char* m_commands;  // in the box, by /bin/sh, in the working folder
+};
+
+const Language LANGUAGES[] = {
+    {"C", "/usr/bin/gcc", "a.c", "#include <stdio.h>\nint main(void) { printf(\"%d\\n\", 6 * 7); }\n",
+        "gcc -O2 -o a a.c && ./a > out.txt"},
+    {"C++", "/usr/bin/g++", "a.cpp", "#include <iostream>\nint main() { std::cout << 6 * 7 << '\\n'; }\n",
+        "g++ -O2 -o a a.cpp && ./a > out.txt"},
+    {"Python", "/usr/bin/python3", "a.py", "print(6 * 7)\n", "/usr/bin/python3 a.py > out.txt"},
+    {"Node.js", "/usr/bin/node", "a.js", "console.log(6 * 7);\n", "node a.js > out.txt"},
+    {"Java", "/usr/bin/javac", "Main.java",
+        "public class Main { public static void main(String[] a) { System.out.println(6 * 7); } }\n",
+        "javac Main.java && java -cp . Main > out.txt"},
+    {"Pascal", "/usr/bin/fpc", "a.pas", "begin writeln(6 * 7) end.\n", "fpc -v0 a.pas > /dev/null && ./a > out.txt"},
+};
+
+TEST(BoxHostile, TheLanguagesRunInTheView)
+{
+    for (const Box* box : {&PID_BOX, &USER_BOX})
+        for (const Language& language : LANGUAGES) {
+            if (access(language.m_tool, X_OK) != 0)
+                continue;
+            SCOPED_TRACE(std::string(box->m_name) + ": " + language.m_name);
+            TempDirectory directory;
+            directory.write(language.m_source, language.m_text);
+            directory.write("build.sh", language.m_commands);
+            std::vector<std::string> environment = box->m_environment;
+            environment.push_back("HOURVANE_REQUIRE_BOX=1");
+            environment.push_back("PATH=/usr/bin:/bin");
+            RunResult result = run_runner_as_itself(directory.path(), {"60", "/bin/sh", "build.sh"}, environment);
+            EXPECT_EQ(result.exit_status, 0) << result.error;
+            EXPECT_EQ(directory.read("out.txt"), "42\n") << result.output << result.error;
+        }
 }
 
 // A program started from the root folder: that working folder would be the whole file system,

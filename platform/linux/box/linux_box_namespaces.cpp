@@ -9,7 +9,7 @@
 
 namespace {
 
-platform::BoxRequest g_request = {65536, false, "", false};
+platform::BoxRequest g_request = {65536, false, "", false, ""};
 
 struct PieceWords {
     uint32_t m_piece;
@@ -21,13 +21,13 @@ const PieceWords PIECE_WORDS[] = {
     {LINUX_BOX_NETWORK, "network namespace"},
     {LINUX_BOX_IPC, "IPC namespace"},
     {LINUX_BOX_MOUNTS, "mount namespace"},
-    {LINUX_BOX_READ_ONLY, "read-only file system"},
+    {LINUX_BOX_VIEW_ROOT, "view of the system's folders alone"},
     {LINUX_BOX_DEVICES, "devices"},
     {LINUX_BOX_TMP, "private /tmp and /dev/shm"},
     {LINUX_BOX_PROC, "own /proc"},
     {LINUX_BOX_HIDDEN, "HOURVANE_HIDE folders"},
     {LINUX_BOX_WORK, "writable working folder"},
-    {LINUX_BOX_RUN, "empty /run"},
+    {LINUX_BOX_SHOWN, "HOURVANE_SHOW folders"},
 };
 
 }  // namespace

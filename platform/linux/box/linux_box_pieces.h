@@ -1,6 +1,6 @@
 // The pieces of the child's box on Linux beyond its PID namespace: network, IPC and mount
-// namespaces, and the view of the file system inside (read-only but the working folder,
-// private /tmp and /dev/shm, the box's own /proc, hidden folders).
+// namespaces, and the view of the file system inside (the system's folders read-only, the
+// working folder, private /tmp and /dev/shm, the box's own /dev and /proc, hidden folders).
 #pragma once
 
 #include <cstddef>
@@ -13,19 +13,19 @@ enum LinuxBoxPiece : uint32_t {
     LINUX_BOX_PROCESSES = 1u << 0,  ///< the PID namespace
     LINUX_BOX_NETWORK = 1u << 1,
     LINUX_BOX_IPC = 1u << 2,
-    LINUX_BOX_MOUNTS = 1u << 3,  ///< the mount namespace: none of the view's pieces below
-    LINUX_BOX_READ_ONLY = 1u << 4,
+    LINUX_BOX_MOUNTS = 1u << 3,     ///< the mount namespace: none of the view's pieces below
+    LINUX_BOX_VIEW_ROOT = 1u << 4,  ///< a root folder of the view's own: nothing else of the machine
     LINUX_BOX_DEVICES = 1u << 5,
     LINUX_BOX_TMP = 1u << 6,
     LINUX_BOX_PROC = 1u << 7,
     LINUX_BOX_HIDDEN = 1u << 8,
-    LINUX_BOX_WORK = 1u << 9,  ///< the working folder, writable inside a read-only view
-    LINUX_BOX_RUN = 1u << 10,  ///< the machine's /run (its services' sockets) out of sight
+    LINUX_BOX_WORK = 1u << 9,    ///< the working folder, writable inside a read-only view
+    LINUX_BOX_SHOWN = 1u << 10,  ///< the folders the request shows beside the system's
 };
 
 /// Every piece of the view of the file system.
 inline constexpr uint32_t LINUX_BOX_VIEW
-    = LINUX_BOX_READ_ONLY | LINUX_BOX_DEVICES | LINUX_BOX_TMP | LINUX_BOX_PROC | LINUX_BOX_HIDDEN | LINUX_BOX_WORK;
+    = LINUX_BOX_VIEW_ROOT | LINUX_BOX_DEVICES | LINUX_BOX_TMP | LINUX_BOX_PROC | LINUX_BOX_HIDDEN | LINUX_BOX_WORK;
 
 /// What program_box_set() asked for.
 const platform::BoxRequest& linux_box_request();
@@ -64,12 +64,13 @@ void linux_box_network_end();
 void linux_box_network_kill();
 
 /// In the keeper, inside its own mount namespace, before the program starts: the view of the
-/// file system (everything read-only and without devices but /dev/null and its kind, the
-/// working folder writable, /tmp and /dev/shm private and empty, /proc the box's own, each
-/// folder of the request's hidden list empty and read-only, and so the machine's /run where the
-/// box has a network namespace; program, the path the program is
-/// started by, stays reachable). Returns the pieces it could not make. Leaves the keeper in the
-/// working folder as the program sees it.
+/// file system, a root of its own that holds the system's folders (/usr, /bin, /sbin, /lib*,
+/// /etc) and those of the request's shown list read-only and without devices, the working
+/// folder writable, /tmp and /dev/shm private and empty, a /dev of /dev/null and its kind, /proc
+/// the box's own, and each folder of the request's hidden list that it shows empty and
+/// read-only; the machine's /run only where the box keeps the machine's network; program, the
+/// path the program is started by, stays reachable. Returns the pieces it could not make.
+/// Leaves the keeper in the working folder as the program sees it.
 uint32_t linux_box_make_view(const char* program);
 
 /// The words of the pieces, separated by ", ", into line (room bytes with the NUL).
