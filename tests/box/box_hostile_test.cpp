@@ -109,6 +109,27 @@ TEST(BoxHostile, TheJudgesSessionKeyringIsLeftBehind)
     }
 }
 
+// The runner's own settings name the judge's records (the run report's path) and what it hides:
+// none of them reaches the program. The rest of the environment does, as it is.
+TEST(BoxHostile, TheRunnersSettingsDoNotReachTheProgram)
+{
+    for (const Box* box : EVERY_BOX) {
+        SCOPED_TRACE(box->m_name);
+        TempDirectory directory;
+        std::vector<std::string> environment = box->m_environment;
+        for (const char* entry : {"HOURVANE_REPORT=run.rep", "HOURVANE_HIDE=/usr/games", "HOURVANE_MEMORY=262144",
+                 "HOURVANE_SHOW=/usr", "JUDGE_SECRET=the judge's", "PATH=/usr/bin:/bin"})
+            environment.push_back(entry);
+        RunResult result = run_runner_as_itself(directory.path(), {"1", CHILD, "args", "out.txt"}, environment);
+        EXPECT_EQ(result.exit_status, 0) << result.error;
+        std::string seen = directory.read("out.txt");
+        EXPECT_EQ(seen.find("env:HOURVANE_"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("\nenv:JUDGE_SECRET=the judge's\n"), std::string::npos) << seen;
+        EXPECT_NE(seen.find("\nenv:PATH=/usr/bin:/bin\n"), std::string::npos) << seen;
+        EXPECT_EQ(read_report(directory, "run.rep")["status"], "OK") << "the runner itself had them";
+    }
+}
+
 // Users the program may not run as stop the runner before anything starts, with 2: an id that
 // does not fit a user id (it would wrap, 4294967296 to 0) or that means "unchanged", and the
 // superuser by name or number.

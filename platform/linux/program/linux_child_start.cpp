@@ -5,6 +5,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <string.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -26,6 +27,22 @@ struct KernelSignalAction {
     unsigned long m_mask;
 };
 constexpr int LAST_SIGNAL = 64;
+
+// The program's environment: the runner's own, but for the runner's settings (HOURVANE_*),
+// which name the judge's records and the folders it hides; the rest reaches the program as it
+// is. Entries beyond the room are left out.
+constexpr int ENVIRONMENT_MOST = 65536;
+char* g_program_environment[ENVIRONMENT_MOST + 1];
+
+char** posix_program_environment(char** environment)
+{
+    int kept = 0;
+    for (char** entry = environment; entry != nullptr && *entry != nullptr && kept < ENVIRONMENT_MOST; ++entry)
+        if (strncmp(*entry, "HOURVANE_", 9) != 0)
+            g_program_environment[kept++] = *entry;
+    g_program_environment[kept] = nullptr;
+    return g_program_environment;
+}
 
 // Every descriptor above 2 is closed at the exec, the report pipe among them.
 void posix_close_on_exec_above_standard(int report)
@@ -101,7 +118,7 @@ void linux_child_run(const LinuxChildStart& start)
     if (!start.m_contained)
         (void)linux_child_filter_apply();
     if (error == 0) {
-        execve(start.m_path, start.m_arguments, start.m_environment);
+        execve(start.m_path, start.m_arguments, posix_program_environment(start.m_environment));
         error = errno;
     }
     LinuxChildReport report = {LinuxChildReport::start_failed, error, 0, 0};

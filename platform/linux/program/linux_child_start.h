@@ -52,7 +52,8 @@ struct LinuxChildReport {
 pid_t linux_child_spawn(const LinuxChildStart& start);
 
 /// In the child's own process: every signal at its default and none blocked, no descriptor
-/// above 2 but the report pipe (closed by the exec), the opt-in limits, then the program.
+/// above 2 but the report pipe (closed by the exec), the opt-in limits, then the program, with
+/// the environment but the runner's own settings (HOURVANE_*).
 /// A failed exec is reported on the pipe and ends the process with status 127. Only
 /// async-signal-safe calls: it runs between fork and exec.
 [[noreturn]] void linux_child_run(const LinuxChildStart& start);
