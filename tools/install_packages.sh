@@ -9,6 +9,8 @@ packages+=(clang-format shellcheck pyflakes3)
 # its page in the tests, and pdftoppm (poppler-utils) its printed page; nodejs runs a
 # contestant of the tests.
 packages+=(parallel rsync openssh-client openssh-server chromium poppler-utils nodejs)
+# hourvane-judge reads problem packages' problem.yaml and testdata.yaml with python3-yaml.
+packages+=(python3-yaml)
 if [ "${1:-}" = "--bench" ]; then
   # bubblewrap: the box's peer in bench/box_bench.sh.
   packages+=(hyperfine time bubblewrap)

@@ -18,6 +18,10 @@ Verdict compare_tokens(std::string_view output, std::string_view answer);
 /// one that differs from it by at most EPSILON, absolutely or relative to the answer's.
 Verdict compare_floats(std::string_view output, std::string_view answer, double epsilon);
 
+/// A decimal number as people write one: an optional sign, digits with an optional point (at
+/// least one digit), an optional exponent; no hexadecimal, no inf or nan. False for others.
+bool parse_decimal(std::string_view text, double& value);
+
 /// EPSILON from its text: a decimal number, not negative; false when it is none.
 bool parse_epsilon(std::string_view text, double& epsilon);
 

@@ -12,40 +12,6 @@ namespace {
 
     bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
-    // A decimal number as people write one: an optional sign, digits with an optional point (at
-    // least one digit), an optional exponent. No hexadecimal, no inf or nan.
-    bool parse_decimal(std::string_view text, double& value)
-    {
-        std::size_t position = 0;
-        if (position < text.size() && (text[position] == '+' || text[position] == '-'))
-            ++position;
-        std::size_t digits = 0;
-        while (position < text.size() && is_digit(text[position]))
-            ++position, ++digits;
-        if (position < text.size() && text[position] == '.') {
-            ++position;
-            while (position < text.size() && is_digit(text[position]))
-                ++position, ++digits;
-        }
-        if (digits == 0)
-            return false;
-        if (position < text.size() && (text[position] == 'e' || text[position] == 'E')) {
-            ++position;
-            if (position < text.size() && (text[position] == '+' || text[position] == '-'))
-                ++position;
-            std::size_t exponent_digits = 0;
-            while (position < text.size() && is_digit(text[position]))
-                ++position, ++exponent_digits;
-            if (exponent_digits == 0)
-                return false;
-        }
-        if (position != text.size())
-            return false;
-        std::string copy(text);
-        value = std::strtod(copy.c_str(), nullptr);
-        return std::isfinite(value);
-    }
-
     std::string number_text(double value)
     {
         char text[32];
@@ -92,6 +58,40 @@ namespace {
     }
 
 }  // namespace
+
+// A decimal number as people write one: an optional sign, digits with an optional point (at
+// least one digit), an optional exponent. No hexadecimal, no inf or nan.
+bool parse_decimal(std::string_view text, double& value)
+{
+    std::size_t position = 0;
+    if (position < text.size() && (text[position] == '+' || text[position] == '-'))
+        ++position;
+    std::size_t digits = 0;
+    while (position < text.size() && is_digit(text[position]))
+        ++position, ++digits;
+    if (position < text.size() && text[position] == '.') {
+        ++position;
+        while (position < text.size() && is_digit(text[position]))
+            ++position, ++digits;
+    }
+    if (digits == 0)
+        return false;
+    if (position < text.size() && (text[position] == 'e' || text[position] == 'E')) {
+        ++position;
+        if (position < text.size() && (text[position] == '+' || text[position] == '-'))
+            ++position;
+        std::size_t exponent_digits = 0;
+        while (position < text.size() && is_digit(text[position]))
+            ++position, ++exponent_digits;
+        if (exponent_digits == 0)
+            return false;
+    }
+    if (position != text.size())
+        return false;
+    std::string copy(text);
+    value = std::strtod(copy.c_str(), nullptr);
+    return std::isfinite(value);
+}
 
 Verdict compare_tokens(std::string_view output, std::string_view answer) { return compare(output, answer, false, 0); }
 
