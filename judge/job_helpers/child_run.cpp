@@ -50,6 +50,16 @@ namespace {
             sigaction(SIGINT, &plain, nullptr);
             sigaction(SIGQUIT, &plain, nullptr);
         }
+        if (run.ignore_pipe_signal) {
+            plain.sa_handler = SIG_IGN;
+            sigaction(SIGPIPE, &plain, nullptr);
+        }
+        for (const ChildRun::Limit& each : run.limits) {
+            struct rlimit limit {
+                each.soft, each.hard
+            };
+            setrlimit(static_cast<__rlimit_resource>(each.resource), &limit);
+        }
         sigset_t none;
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
@@ -61,7 +71,7 @@ namespace {
             (void)ignored;
             _exit(127);
         }
-        int input = open(run.input.c_str(), O_RDONLY);
+        int input = run.input_descriptor >= 0 ? run.input_descriptor : open(run.input.c_str(), O_RDONLY);
         int null = open("/dev/null", O_RDWR);
         int output = run.output >= 0 ? run.output : null;
         int error = error_file >= 0 ? error_file : run.error >= 0 ? run.error : null;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <utility>
 #include <vector>
@@ -15,8 +16,9 @@ namespace job_helpers {
 struct ChildRun {
     std::vector<std::string> words;
     std::vector<std::pair<std::string, std::string>> variables;
-    /// Opened for reading as standard input.
+    /// Opened for reading as standard input, unless input_descriptor is 0 or more.
     std::string input = "/dev/null";
+    int input_descriptor = -1;
     /// Standard output: this descriptor when 0 or more, else /dev/null.
     int output = -1;
     /// Standard error: created or emptied (never through a link) when not empty; else the
@@ -30,6 +32,15 @@ struct ChildRun {
     /// Interrupts from the terminal (SIGINT, SIGQUIT) ignored, as by a program started in the
     /// background of a shell: the job ends it itself.
     bool ignore_interrupts = false;
+    /// SIGPIPE ignored: a write to a pipe whose reader has ended fails (EPIPE) instead.
+    bool ignore_pipe_signal = false;
+    /// Resource limits set before it starts, soft and hard: (RLIMIT_AS, bytes)...
+    struct Limit {
+        int resource;
+        rlim_t soft;
+        rlim_t hard;
+    };
+    std::vector<Limit> limits;
 };
 
 /// Installs the handlers of SIGINT, SIGTERM and SIGHUP: each asks the job to stop, and ends
