@@ -301,17 +301,22 @@ hidden_folders
 run_hide=$hide
 choose_run_root
 
-# The tests this contestant has: the tasks file's tests lines summed.
+# The tests this contestant has (the tasks file's tests lines summed) and how they are scored
+# (its scoring line: tests, each on a scoreboard of its own; else lines, on TEMP's).
 tests_in() { # TASKS
-    count=0
+    count=0 scoring=lines
     {
         while IFS=' ' read -r key value; do
-            [ "$key" != tests ] || count=$((count + value))
+            case $key in
+                tests) count=$((count + value)) ;;
+                scoring) scoring=$value ;;
+            esac
         done < "$1"
     } 2>/dev/null || return 1
-    echo "$count"
+    echo "$count $scoring"
 }
 judged=$(tests_in "$tasks") || fail "cannot read the tasks file $tasks"
+scoring=${judged#* } judged=${judged%% *}
 
 # The helper's words: how the programs run, the folders and the tasks file.
 set -- --runner "$HOURVANE" --scorer "$SCORER" --checkers "$libexec" --pin "$slot" \
@@ -336,6 +341,11 @@ case $status in
     1) exit 1 ;;
     *) fail "hourvane-judge-tests ended with status $status" ;;
 esac
+if [ "$scoring" = tests ]; then
+    # Its points are the sums of its tests' marks, which hourvane-judge reads.
+    echo "hourvane-judge: $name judged: $judged tests"
+    exit 0
+fi
 totals=
 IFS= read -r totals < "$work/TEMP" || true
 totals=${totals%"$cr"}

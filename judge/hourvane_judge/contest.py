@@ -1,7 +1,13 @@
 """The contest folder: its tasks, the number of tests of each, and its contestants, checked
 before anything runs. Each problem is one line that names the file; a contest with any is not
 judged. A program that is missing or cannot run is a note: its tests are judged as not
-submitted."""
+submitted.
+
+A contest whose tasks all fit the scorer's three scoreboard lines (each name's third letter
+chooses a line, in order, and no line's total can leave 0..255) and that has no groups is of
+the scoreboard's shape: its TEMP holds the marks, as the scorer keeps them. Any other contest
+is scored test by test, each test on a scoreboard of its own, and its tasks' totals are the
+sums of their tests' marks (or of their groups')."""
 
 import os
 import re
@@ -12,6 +18,10 @@ from .checkers import checker_problem
 # The scorer puts a task on the scoreboard line that its third letter chooses.
 SLOT_LETTERS = {"o": 1, "s": 2, "g": 3}
 WHOLE_NUMBER = re.compile(r"[+-]?[0-9]+")
+# A time limit with a decimal point is on CPU time, to the millisecond.
+CPU_SECONDS = re.compile(r"([0-9]{1,5})\.([0-9]{1,3})")
+WALL_SECONDS = re.compile(r"([0-9]{1,5})(?:\.([0-9]{1,3}))?")
+ANSWER_PLACES = ("file", "stdout")
 KIBIBYTES = re.compile(r"[1-9][0-9]*")
 # A scoreboard line holds a total of 0..255; the task profit scores on tests 1 to 10 only.
 LARGEST_TOTAL = 255
@@ -32,6 +42,19 @@ class Task:
     tests: int
     memory: str = "-"
     checker: str = "exact"
+    # A CPU limit in milliseconds and the wall limit above it; 0: SECONDS is the whole-second
+    # wall limit of the runner's command line alone.
+    cpu_ms: int = 0
+    wall_ms: int = 0
+    # Where the program writes its answer: the file TASK.res or its standard output.
+    answer: str = "file"
+    # (marks, tests) of each group of answers/TASK.groups, in its order.
+    groups: tuple = ()
+
+    def group_of(self, test):
+        """The index of the group that holds TEST, or None."""
+        return next((index for index, (_, tests) in enumerate(self.groups) if test in tests),
+                    None)
 
 
 @dataclass(frozen=True)
@@ -41,6 +64,8 @@ class Contest:
     contestants: tuple
     # "contestants/NAME: ..." for every program that will be judged as not submitted.
     notes: tuple = ()
+    # TEMP's three lines hold the marks (see above); otherwise each test is scored alone.
+    on_scoreboard_lines: bool = True
 
     def task_in_slot(self, slot):
         return next((task for task in self.tasks if task.slot == slot), None)
@@ -64,6 +89,12 @@ def unsafe(name):
     except UnicodeEncodeError:
         return "is not UTF-8"
     return None
+
+
+def milliseconds(text):
+    """Seconds written with at most three decimals, in milliseconds."""
+    whole, _, fraction = text.partition(".")
+    return int(whole) * 1000 + int((fraction + "000")[:3])
 
 
 def listing(folder):
@@ -114,15 +145,80 @@ class Checker:
         return last
 
     def check_scores(self, name, mark, tests, where):
+        """The profit task's test count; whether the task's marks fit a scoreboard line."""
         if name == "profit":
             if tests > PROFIT_TESTS:
                 self.problem(f"answers/profit.r{tests}: the task profit scores on tests 1 to "
                              f"{PROFIT_TESTS} only")
-            return
+            return True
         total = int(mark) * tests
-        if not 0 <= total <= LARGEST_TOTAL:
+        if total < 0:
             self.problem(f"{where}: MARK {mark} on {tests} tests of {name!r} can make "
                          f"{total}, outside the 0..{LARGEST_TOTAL} a scoreboard line holds")
+        elif int(mark) > LARGEST_TOTAL:
+            self.problem(f"{where}: MARK {mark} of {name!r} is above the {LARGEST_TOTAL} the "
+                         "scorer gives a test")
+        return total <= LARGEST_TOTAL
+
+    def read_groups(self, name, tests):
+        """The groups of answers/TASK.groups: (marks, tests) a line, tests as N or A-B."""
+        path = os.path.join(self.folder, "answers", name + ".groups")
+        try:
+            with open(path, encoding="utf-8") as groups_file:
+                lines = groups_file.read().splitlines()
+        except FileNotFoundError:
+            return ()
+        except (OSError, UnicodeDecodeError) as error:
+            self.problem(f"answers/{name}.groups: cannot be read: "
+                         f"{getattr(error, 'strerror', None) or error}")
+            return ()
+        groups, grouped = [], {}
+        for number, line in enumerate(lines, start=1):
+            words = line.split("#", 1)[0].split()
+            if not words:
+                continue
+            where = f"answers/{name}.groups line {number}"
+            if len(words) < 2 or not words[0].isdigit() or int(words[0]) > 10 ** 6:
+                self.problem(f"{where}: expected MARKS TEST... (MARKS a whole number), found "
+                             f"{line.strip()!r}")
+                continue
+            members = []
+            for word in words[1:]:
+                first, dash, last = word.partition("-")
+                if not first.isdigit() or (dash and not last.isdigit()):
+                    self.problem(f"{where}: {word!r} is neither a test nor FIRST-LAST")
+                    continue
+                span = range(int(first), int(last if dash else first) + 1)
+                if not span or not 1 <= span[0] <= span[-1] <= tests:
+                    self.problem(f"{where}: {word!r} is not among the tests 1 to {tests}")
+                    continue
+                for test in span:
+                    if test in grouped:
+                        self.problem(f"{where}: test {test} is in the group of line "
+                                     f"{grouped[test]} already")
+                    else:
+                        grouped[test] = number
+                        members.append(test)
+            groups.append((int(words[0]), tuple(members)))
+        return tuple(groups)
+
+    def read_settings(self, words, where):
+        """{key: value} of the SETTING=VALUE words of a tasks line."""
+        settings = {}
+        for word in words:
+            key, equals, value = word.partition("=")
+            if not equals or key not in ("answer", "wall"):
+                self.problem(f"{where}: {word!r} is no setting (answer=file|stdout, "
+                             "wall=SECONDS)")
+            elif key == "answer" and value not in ANSWER_PLACES:
+                self.problem(f"{where}: answer={value} is neither answer=file nor "
+                             "answer=stdout")
+            elif key == "wall" and not (WALL_SECONDS.fullmatch(value)
+                                        and milliseconds(value) > 0):
+                self.problem(f"{where}: wall={value} is not a number of seconds above 0")
+            else:
+                settings[key] = value
+        return settings
 
     def check_table(self):
         tables = [entry for entry in self.answers if entry.upper() == PROFIT_TABLE]
@@ -147,6 +243,7 @@ class Checker:
                 self.problem(f"inputs/{entry}: no answer answers/{task.name}.r{number}")
 
     def read_tasks(self):
+        """The tasks in their order; whether they fit the scoreboard's three lines."""
         path = os.path.join(self.folder, "tasks")
         try:
             with open(path, encoding="utf-8") as tasks_file:
@@ -155,14 +252,18 @@ class Checker:
             raise ContestError(f"cannot read {path}: "
                                f"{getattr(error, 'strerror', None) or error}") from None
         tasks, lines_of = [], {}
+        fit_lines = True
         for number, line in enumerate(lines, start=1):
             fields = line.split()
-            if not fields:
+            settings_at = next((at for at, field in enumerate(fields) if "=" in field),
+                               len(fields))
+            fields, setting_words = fields[:settings_at], fields[settings_at:]
+            if not fields and not setting_words:
                 continue
             where = f"tasks line {number}"
             if not 3 <= len(fields) <= 5:
-                self.problem(f"{where}: expected NAME SECONDS MARK [MEMORY_KIB [CHECKER]], "
-                             f"found {line.strip()!r}")
+                self.problem(f"{where}: expected NAME SECONDS MARK [MEMORY_KIB [CHECKER]] "
+                             f"[SETTING=VALUE...], found {line.strip()!r}")
                 continue
             name, seconds, mark = fields[:3]
             # "-" keeps a column's default.
@@ -179,31 +280,51 @@ class Checker:
             problem = checker_problem(checker, self.folder, name)
             if problem:
                 self.problem(f"{where}: {problem}")
+            settings = self.read_settings(setting_words, where)
             slot = slot_of(name)
-            if slot is None:
-                self.problem(f"{where}: the third letter of {name!r} chooses no scoreboard "
-                             "line (o, s or g)")
-                continue
-            if tasks and slot <= tasks[-1].slot:
-                self.problem(f"{where}: {name!r} belongs on scoreboard line {slot}, "
-                             f"which {tasks[-1].name!r} comes at or after")
+            if slot is None or (tasks and (tasks[-1].slot == 0 or slot <= tasks[-1].slot)):
+                fit_lines = False
             numbers_ok = True
-            for value, what in ((seconds, "SECONDS"), (mark, "MARK")):
-                if not WHOLE_NUMBER.fullmatch(value):
-                    self.problem(f"{where}: {what} {value!r} is not a whole number")
-                    numbers_ok = False
+            cpu_ms = wall_ms = 0
+            if CPU_SECONDS.fullmatch(seconds):
+                cpu_ms = milliseconds(seconds)
+                wall_ms = (milliseconds(settings["wall"]) if "wall" in settings
+                           else 2 * cpu_ms + 1000)
+                if cpu_ms == 0:
+                    self.problem(f"{where}: SECONDS {seconds} is no time at all")
+                elif wall_ms < cpu_ms:
+                    self.problem(f"{where}: wall={settings['wall']} is below the CPU limit "
+                                 f"{seconds}")
+                # The runner's whole seconds: the wall limit's, rounded up.
+                seconds = str(-(-wall_ms // 1000))
+            elif not WHOLE_NUMBER.fullmatch(seconds):
+                self.problem(f"{where}: SECONDS {seconds!r} is neither whole seconds (2) nor "
+                             "seconds of CPU time (1.5)")
+            elif "wall" in settings:
+                self.problem(f"{where}: wall= needs SECONDS of CPU time (with a decimal point)")
+            if not WHOLE_NUMBER.fullmatch(mark):
+                self.problem(f"{where}: MARK {mark!r} is not a whole number")
+                numbers_ok = False
             if memory != "-" and not KIBIBYTES.fullmatch(memory):
                 self.problem(f"{where}: MEMORY_KIB {memory!r} is not a positive whole number")
             tests = self.count_tests(name, where)
-            if numbers_ok and tests:
-                self.check_scores(name, mark, tests, where)
+            if numbers_ok and tests and not self.check_scores(name, mark, tests, where):
+                fit_lines = False
             if name == "profit":
                 self.check_table()
-            tasks.append(Task(name, seconds, mark, slot, tests, memory, checker))
+            groups = self.read_groups(name, tests) if tests else ()
+            if groups:
+                fit_lines = False
+                if name == "profit":
+                    self.problem(f"answers/{name}.groups: the task profit has no groups")
+            if settings.get("answer") == "stdout" and name == "profit":
+                self.problem(f"{where}: the task profit's answer is its file profit.res")
+            tasks.append(Task(name, seconds, mark, slot or 0, tests, memory, checker, cpu_ms,
+                              wall_ms, settings.get("answer", "file"), groups))
         if not tasks and not self.problems:
             self.problem("tasks: no tasks")
         self.check_inputs(tasks)
-        return tuple(tasks)
+        return tuple(tasks), fit_lines
 
     def read_contestants(self):
         path = os.path.join(self.folder, "contestants")
@@ -259,7 +380,7 @@ def program_problem(path):
 
 def read_tasks(folder):
     checker = Checker(folder)
-    tasks = checker.read_tasks()
+    tasks, _ = checker.read_tasks()
     if checker.problems:
         raise ContestError("\n".join(checker.problems))
     return tasks
@@ -267,7 +388,7 @@ def read_tasks(folder):
 
 def read_contest(folder):
     checker = Checker(folder)
-    tasks = checker.read_tasks()
+    tasks, fit_lines = checker.read_tasks()
     contestants = checker.read_contestants()
     if checker.problems:
         raise ContestError("\n".join(checker.problems))
@@ -277,4 +398,4 @@ def read_contest(folder):
             note = program_note(os.path.join(folder, "contestants", name), task.name)
             if note:
                 notes.append(f"contestants/{name}/{note}: judged as not submitted")
-    return Contest(folder, tasks, contestants, tuple(notes))
+    return Contest(folder, tasks, contestants, tuple(notes), fit_lines)

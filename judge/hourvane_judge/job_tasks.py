@@ -19,9 +19,9 @@ class JobTasksError(ValueError):
 
 
 def job_lines(contest):
-    """The job's own (key, value) pairs, before the first task."""
-    del contest
-    return []
+    """The job's own (key, value) pairs, before the first task: `scoring tests` where each
+    test is scored on a scoreboard of its own (contest.py)."""
+    return [] if contest.on_scoreboard_lines else [("scoring", "tests")]
 
 
 def task_lines(task):
@@ -32,6 +32,10 @@ def task_lines(task):
         lines.append(("memory", task.memory))
     if task.checker != "exact":
         lines.append(("checker", job_word(task.checker)))
+    if task.answer != "file":
+        lines.append(("answer", task.answer))
+    if task.cpu_ms:
+        lines += [("cpu-ms", str(task.cpu_ms)), ("wall-ms", str(task.wall_ms))]
     return lines
 
 

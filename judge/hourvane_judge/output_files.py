@@ -40,7 +40,7 @@ def write_tables(contest, results, missing=0, total=0, read=None):
     """The tables and pages of every contestant judged into RESULTS/work; MISSING of TOTAL
     tests not judged makes them say that they are incomplete. READ: what was read of some
     work folders already (reports.read_results)."""
-    outcomes = read_results(results, contest.tasks, read)
+    outcomes = read_results(results, contest.tasks, read, contest.on_scoreboard_lines)
     title = os.path.basename(os.path.abspath(contest.folder))
     judged_at = time.strftime("%Y-%m-%d %H:%M %Z")
     texts = {

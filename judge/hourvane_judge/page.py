@@ -200,11 +200,11 @@ def contestant_row(contest, rank, outcome, public):
     if not public:
         name = f'<a href="{link(contestant_page_name(outcome.name))}">{name}</a>'
     cells = [f'<td class="rank">{rank}</td>', f'<td class="name">{name}</td>']
-    for task in contest.tasks:
+    for index, task in enumerate(contest.tasks):
         tests = "".join(test_cell(test, outcome.name, public) for test in outcome.tests
                         if test.task == task.name)
         cells.append(f'<td class="task" data-label="{escape(task.name)}">'
-                     f'<span class="total">{outcome.totals[task.slot - 1]}</span>'
+                     f'<span class="total">{outcome.task_totals[index]}</span>'
                      f'<span class="tests">{tests}</span></td>')
     cells.append(f'<td class="sum" data-label="sum">{outcome.sum}</td>')
     return f'<tr class="contestant">{"".join(cells)}</tr>'
@@ -294,9 +294,9 @@ def run_row(test):
 
 def contestant_html(contest, outcome, contest_name, judged_at):
     sections = []
-    for task in contest.tasks:
+    for index, task in enumerate(contest.tasks):
         rows = "\n".join(run_row(test) for test in outcome.tests if test.task == task.name)
-        sections.append(f"""<h2>{escape(task.name)}: {outcome.totals[task.slot - 1]} points</h2>
+        sections.append(f"""<h2>{escape(task.name)}: {outcome.task_totals[index]} points</h2>
 <div class="scroll">
 <table class="runs">
 <thead><tr><th>Test</th><th>Run</th><th>Measures</th><th>Verdict</th><th>Mark</th><th>Points</th>

@@ -26,12 +26,33 @@ class TestOutcome:
 @dataclass(frozen=True)
 class ContestantOutcome:
     name: str
+    # TEMP's three line totals (zeros where the contest is scored test by test).
     totals: tuple
     tests: tuple
+    # Each task's points, in the order of the tasks.
+    task_totals: tuple = ()
+    # The sum is TEMP's (all three lines), else the tasks'.
+    on_lines: bool = True
 
     @property
     def sum(self):
-        return sum(self.totals)
+        return sum(self.totals) if self.on_lines else sum(self.task_totals)
+
+
+def full_marks(task, test):
+    """Whether a test earned all its marks: a group's marks need every test of it so."""
+    return test.judgement.get("verdict") == "passed" and test.points == number(task.mark, -1)
+
+
+def task_total(task, tests):
+    """A task's points from its tests judged: those in no group count their own points, each
+    group its marks when every test of it is judged and earned all its marks."""
+    total = sum(test.points for test in tests if task.group_of(test.test) is None)
+    by_test = {test.test: test for test in tests}
+    for marks, members in task.groups:
+        if all(member in by_test and full_marks(task, by_test[member]) for member in members):
+            total += marks
+    return total
 
 
 def read_report(path):
@@ -90,11 +111,13 @@ def kept_outputs(work, name, task, test):
     return tuple(kept)
 
 
-def read_work(work, name, tasks):
+def read_work(work, name, tasks, on_lines=True):
     """What NAME's work folder tells, every report read once: the contestant's outcome (the
     tests judged, task by task in order, up to the first one without both reports) and the
-    (task, test) of every test not judged (both reports, and a verdict), in judging order."""
-    tests, missing = [], []
+    (task, test) of every test not judged (both reports, and a verdict), in judging order.
+    ON_LINES: the marks are on TEMP's lines, each test report's total its line's so far;
+    otherwise each test was scored on a scoreboard of its own, its total the test's points."""
+    tests, missing, task_totals = [], [], []
     for task in tasks:
         previous_total = 0
         judged_so_far = True
@@ -109,19 +132,24 @@ def read_work(work, name, tasks):
                 judged_so_far = False
             if not judged_so_far:
                 continue
-            total = number(judgement.get("total"), previous_total)
+            total = number(judgement.get("total"), previous_total if on_lines else 0)
             tests.append(TestOutcome(task.name, test, run, without_stand_in(judgement),
                                      total - previous_total, kept_outputs(work, name, task.name, test)))
-            previous_total = total
-    return ContestantOutcome(name, read_totals(work), tuple(tests)), missing
+            if on_lines:
+                previous_total = total
+        task_totals.append(task_total(task, [t for t in tests if t.task == task.name]))
+    totals = read_totals(work) if on_lines else (0, 0, 0)
+    if on_lines:
+        task_totals = [totals[task.slot - 1] for task in tasks]
+    return ContestantOutcome(name, totals, tuple(tests), tuple(task_totals), on_lines), missing
 
 
-def read_contestant(work, name, tasks):
+def read_contestant(work, name, tasks, on_lines=True):
     """The tests judged, task by task in order, up to the first one without both reports."""
-    return read_work(work, name, tasks)[0]
+    return read_work(work, name, tasks, on_lines)[0]
 
 
-def read_results(results, tasks, read=None):
+def read_results(results, tasks, read=None, on_lines=True):
     """Every contestant judged into RESULTS/work, in name order; READ holds what was read of
     some of them already (name: read_work's answer)."""
     read = read or {}
@@ -131,5 +159,6 @@ def read_results(results, tasks, read=None):
                        if os.path.isdir(os.path.join(work_root, name)))
     except FileNotFoundError:
         names = []
-    return [read[name][0] if name in read else read_contestant(os.path.join(work_root, name), name, tasks)
+    return [read[name][0] if name in read
+            else read_contestant(os.path.join(work_root, name), name, tasks, on_lines)
             for name in names]

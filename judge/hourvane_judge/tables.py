@@ -93,9 +93,13 @@ def results_csv(outcomes, missing=0, total=0):
 
 
 def standings_csv(contest, outcomes, missing=0, total=0):
-    rows = [("contestant", *slot_headers(contest), "sum", "rank")]
+    if contest.on_scoreboard_lines:
+        rows = [("contestant", *slot_headers(contest), "sum", "rank")]
+    else:
+        rows = [("contestant", *(task.name for task in contest.tasks), "sum", "rank")]
     for rank, outcome in ranked(outcomes):
-        rows.append((outcome.name, *outcome.totals, outcome.sum, rank))
+        totals = outcome.totals if contest.on_scoreboard_lines else outcome.task_totals
+        rows.append((outcome.name, *totals, outcome.sum, rank))
     if missing:
         rows.append(incomplete_row(missing, total))
     return to_csv(rows)

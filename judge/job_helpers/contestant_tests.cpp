@@ -25,6 +25,11 @@ namespace {
     // folder: the judge's own in both.
     const char* const PROFIT_TABLE = "PROFIT.DAT";
     const char* const PROFIT_TASK = "profit";
+    // Scored test by test, every task but profit goes to the scorer under this name: its third
+    // letter chooses a scoreboard line, and its output and answer are laid out under it.
+    const char* const STAND_IN_TASK = "task";
+    // A scoreboard of zeros and empty lines, as the scorer saves one.
+    const char* const EMPTY_SCOREBOARD = "0 0 0\r\n\r\n\r\n\r\n";
 
     bool has_bytes(const std::string& path)
     {
@@ -129,6 +134,8 @@ namespace {
             , m_answers(job.contest + "/answers")
             , m_table(profit_table_of(m_answers))
             , m_errors(job.work + "/outputs/.stderr")
+            , m_board(job.work + "/board")
+            , m_stdout(job.work + "/outputs/.stdout")
         {
         }
 
@@ -159,8 +166,11 @@ namespace {
             std::string why;
             if (!put_table(why))
                 return stop("cannot copy the profit table into the run folder");
-            if (!m_table.empty() && !lay_out_input(m_table, m_job.work + "/" + PROFIT_TABLE, why, 0444))
-                return stop("cannot copy the profit table into " + m_job.work);
+            const std::string scoring_folder = m_job.test_by_test ? m_board : m_job.work;
+            if (m_job.test_by_test && mkdir(m_board.c_str(), 0700) != 0 && errno != EEXIST)
+                return stop("cannot make the folder " + m_board);
+            if (!m_table.empty() && !lay_out_input(m_table, scoring_folder + "/" + PROFIT_TABLE, why, 0444))
+                return stop("cannot copy the profit table into " + scoring_folder);
             for (const TaskToJudge& task : tasks) {
                 m_task = task.name;
                 for (m_test = 1; m_test <= task.tests; ++m_test) {
@@ -202,10 +212,29 @@ namespace {
             return m_job.work + "/outputs/" + m_task + "." + std::to_string(m_test) + "." + kind;
         }
 
+        // The task's name as the scorer is given it, and the folder it scores in.
+        std::string scored_name(const TaskToJudge& task) const
+        {
+            return !m_job.test_by_test || task.name == PROFIT_TASK ? task.name : STAND_IN_TASK;
+        }
+        const std::string& scoring_folder() const { return m_job.test_by_test ? m_board : m_job.work; }
+
+        // The file that holds the program's answer after its run: its standard output, kept
+        // in the work folder, or the TASK.res it left in the run folder (as the scorer would
+        // find it, in any letter case); empty when there is none.
+        std::string answer_of(const TaskToJudge& task) const
+        {
+            if (task.answer_on_stdout)
+                return is_file(m_stdout) ? m_stdout : "";
+            return found_spelling(task.name + ".res");
+        }
+
         const JobSettings& m_job;
         const std::string m_answers;
         const std::string m_table;
         const std::string m_errors;
+        const std::string m_board;
+        const std::string m_stdout;
         std::string m_task = "-";
         int m_test = 0;
     };
@@ -240,8 +269,18 @@ namespace {
         run.variables = {{"HOURVANE_REPORT", run_report}, {"HOURVANE_USER", m_job.run_user},
             {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""}, {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""},
             {"HOURVANE_MEMORY", task.memory}, {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")},
-            {"HOURVANE_OUTPUT", setting_or("HOURVANE_OUTPUT", "65536")}};
+            {"HOURVANE_OUTPUT", setting_or("HOURVANE_OUTPUT", "65536")}, {"HOURVANE_CPU_MS", task.cpu_ms},
+            {"HOURVANE_WALL_MS", task.wall_ms}};
         run.input = input;
+        // An answer on standard output goes straight into the work folder, out of the
+        // program's reach but for its own descriptor; the output limit bounds it as a file.
+        int captured = -1;
+        if (task.answer_on_stdout) {
+            if (!write_new(m_stdout, "", why)
+                || (captured = open(m_stdout.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC)) < 0)
+                return stop("cannot lay out the standard output " + m_stdout);
+            run.output = captured;
+        }
         // The report's file laid out empty first: the runner, finding it, looks up no other
         // spelling of each folder on its path (a listing of every one of them, /tmp among
         // them, at each run). Not laid out, the runner makes it itself: nothing is lost.
@@ -251,6 +290,8 @@ namespace {
         run.new_session = m_job.new_session;
         run.ignore_interrupts = true;
         int status = run_child(run, true, why);
+        if (captured >= 0)
+            close(captured);
         if (stop_asked())
             return ENDED_BY_SIGNAL;
         if (status < 0)
@@ -270,16 +311,20 @@ namespace {
         // output judged is moved into the work folder, where the scorer judges it: the one a
         // lookup ignoring case finds, as the scorer would, if it is a file of its own.
         CheckerVerdict checked;
-        const std::string judged = m_job.work + "/" + output;
+        const std::string scored = scored_name(task);
+        const std::string judged = scoring_folder() + "/" + scored + ".res";
+        if (m_job.test_by_test && !remove_path(judged, why))
+            return stop(why);
         if (value_in_report(run_facts, "status") != "OK") {
-            if (!keep_output(output, kept_as("res"), why))
-                return stop("cannot keep the output " + output);
+            const std::string left = task.answer_on_stdout ? m_stdout : output;
+            if (!keep_output(left, kept_as("res"), why))
+                return stop("cannot keep the output " + left);
             if (!remove_every_case({output}, why))
                 return stop(why);
         } else if (task.checker != "exact") {
             if (int stopped = judge_output(task, input, judged, checked); stopped != ALL_JUDGED)
                 return stopped;
-        } else if (const std::string found = found_spelling(output); !found.empty()) {
+        } else if (const std::string found = answer_of(task); !found.empty()) {
             if (!keep_output(found, judged, why))
                 return stop("cannot keep the output " + found);
         }
@@ -313,7 +358,7 @@ namespace {
         const TaskToJudge& task, const std::string& input, const std::string& output, CheckerVerdict& checked)
     {
         std::string why;
-        const std::string found = found_spelling(task.name + ".res");
+        const std::string found = answer_of(task);
         const std::string kept = kept_as("res");
         if (!found.empty() && !keep_output(found, kept, why))
             return stop("cannot keep the output " + found);
@@ -351,17 +396,36 @@ namespace {
         // the work folder nor reports/ for another spelling.
         std::string not_laid_out;
         (void)write_new(test_report, "", not_laid_out);
+        const std::string scored = scored_name(task);
+        std::string answers = m_answers;
+        std::string stand_in_answer;
+        if (m_job.test_by_test) {
+            // A scoreboard of its own for this test, and the answer under the scored name.
+            if (!write_new(m_board + "/TEMP", EMPTY_SCOREBOARD, why))
+                return stop("cannot lay out the scoreboard " + m_board + "/TEMP: " + why);
+            if (scored != task.name) {
+                answers = m_board;
+                stand_in_answer = m_board + "/" + scored + ".r" + std::to_string(m_test);
+                const std::string answer = m_answers + "/" + task.name + ".r" + std::to_string(m_test);
+                if (!remove_path(stand_in_answer, why))
+                    return stop(why);
+                if (link(answer.c_str(), stand_in_answer.c_str()) != 0
+                    && !lay_out_input(answer, stand_in_answer, why, 0444))
+                    return stop("cannot lay out the answer " + answer + " in " + m_board);
+            }
+        }
         int said[2];
         if (pipe2(said, O_CLOEXEC) != 0)
             return stop(std::string("cannot start the scorer: ") + std::strerror(errno));
         ChildRun run;
         run.words = {m_job.scorer};
         // Named from the work folder: the scorer finds each folder of a name in any letter case.
-        const std::string report_name = "reports/" + task.name + "." + std::to_string(m_test) + ".test";
-        run.variables = {{"SCORER_REPORT", report_name}, {"TASK", task.name}, {"NO", std::to_string(m_test)},
-            {"MARK", task.mark}, {"RES", m_answers}};
+        const std::string report_name
+            = (m_job.test_by_test ? "../reports/" : "reports/") + task.name + "." + std::to_string(m_test) + ".test";
+        run.variables = {{"SCORER_REPORT", report_name}, {"TASK", scored}, {"NO", std::to_string(m_test)},
+            {"MARK", task.mark}, {"RES", answers}};
         run.output = said[1];
-        run.folder = m_job.work;
+        run.folder = scoring_folder();
         pid_t pid = start_child(run, false, why);
         close(said[1]);
         if (pid < 0) {
@@ -381,6 +445,8 @@ namespace {
         }
         if (!has_bytes(test_report))
             return stop("scorer wrote no test report (does it know SCORER_REPORT?)");
+        if (!stand_in_answer.empty() && !remove_path(stand_in_answer, why))
+            return stop(why);
         return ALL_JUDGED;
     }
 

@@ -44,6 +44,10 @@ struct JobSettings {
     /// The group of the user the programs run as, who is given the run folder; none: the
     /// judge's own user.
     std::optional<gid_t> run_group;
+    /// Each test scored on a scoreboard of its own, WORK/board/TEMP, under a stand-in task
+    /// name the scorer takes (any task name, any number of tests and marks); else every test
+    /// on WORK/TEMP, whose three lines the task names choose.
+    bool test_by_test = false;
 };
 
 /// The exit statuses of judge_tests.

@@ -109,5 +109,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "hourvane-judge: %s, %s\n", job.name.c_str(), why.c_str());
         return job_helpers::REASON_NOT_KEPT;
     }
+    for (const auto& [key, value] : tasks.settings) {
+        if (key == "scoring")
+            job.test_by_test = value == "tests";
+    }
     return job_helpers::judge_tests(job, tasks.tasks);
 }

@@ -36,6 +36,13 @@ namespace {
             task.memory = value;
         else if (key == "checker")
             task.checker = value;
+        else if (key == "answer")
+            task.answer_on_stdout = value == "stdout";
+        else if (key == "cpu-ms" || key == "wall-ms") {
+            int milliseconds = 0;
+            (key == "cpu-ms" ? task.cpu_ms : task.wall_ms) = value;
+            return whole_number(value, milliseconds) && milliseconds > 0;
+        }
         return true;
     }
 

@@ -51,12 +51,15 @@ class ContestCheck(unittest.TestCase):
         cases = [
             ("", ANSWERS, (), ("a",), ["tasks: no tasks"]),
             ("easy 1\n", ANSWERS, (), ("a",), ["tasks line 1: expected NAME SECONDS MARK"]),
-            ("ab 1 1\n", ANSWERS, (), ("a",), ["tasks line 1: the third letter of 'ab'"]),
-            ("abc 1 1\n", ANSWERS, (), ("a",), ["chooses no scoreboard line"]),
-            ("easy 1 1\nprofit 2 1\n", ANSWERS, (), ("a",),
-             ["tasks line 2: 'profit' belongs on scoreboard line 1"]),
-            ("easy 1 1\nbest 1 1\n", ANSWERS, (), ("a",), ["belongs on scoreboard line 2"]),
-            ("easy 1.5 1\n", ANSWERS, (), ("a",), ["SECONDS '1.5' is not a whole number"]),
+            ("easy 1,5 1\n", ANSWERS, (), ("a",), ["SECONDS '1,5' is neither whole seconds"]),
+            ("easy 0.0 1\n", ANSWERS, (), ("a",), ["SECONDS 0.0 is no time at all"]),
+            ("easy 1.5 1 wall=1\n", ANSWERS, (), ("a",), ["wall=1 is below the CPU limit 1.5"]),
+            ("easy 1 1 wall=3\n", ANSWERS, (), ("a",), ["wall= needs SECONDS of CPU time"]),
+            ("easy 1.5 1 wall=x\n", ANSWERS, (), ("a",), ["wall=x is not a number of seconds"]),
+            ("easy 1 1 answer=screen\n", ANSWERS, (), ("a",), ["answer=screen is neither"]),
+            ("easy 1 1 colour=red\n", ANSWERS, (), ("a",), ["'colour=red' is no setting"]),
+            ("easy 1 1 answer=stdout 5\n", ANSWERS, (), ("a",), ["'5' is no setting"]),
+            ("easy 1 256\n", ("easy.r1",), (), ("a",), ["MARK 256 of 'easy' is above the 255"]),
             ("easy 1 x\n", ANSWERS, (), ("a",), ["MARK 'x' is not a whole number"]),
             ("easy 1 1 0\n", ANSWERS, (), ("a",), ["MEMORY_KIB '0' is not a positive"]),
             ("easy 1 1 1m\n", ANSWERS, (), ("a",), ["MEMORY_KIB '1m' is not a positive"]),
@@ -75,9 +78,7 @@ class ContestCheck(unittest.TestCase):
               "inputs/pascal.i6: no task 'pascal' in tasks"]),
             ("easy 1 1\nedge 1 2\neasy 1 1\n", ANSWERS, (), ("a",),
              ["tasks line 3: task 'easy' again (first on line 1)"]),
-            # MARK times tests outside what a scoreboard line holds.
-            ("easy 1 100\n", ("easy.r1", "easy.r2", "easy.r3"), (), ("a",),
-             ["tasks line 1: MARK 100 on 3 tests of 'easy' can make 300, outside the 0..255"]),
+            # A negative MARK, on the scoreboard's lines or not.
             ("easy 1 -1\n", ANSWERS, (), ("a",), ["MARK -1 on 2 tests of 'easy' can make -2"]),
             ("profit 1 1\n", ["PROFIT.DAT"] + [f"profit.r{n}" for n in range(1, 12)], (),
              ("a",), ["answers/profit.r11: the task profit scores on tests 1 to 10 only"]),
@@ -106,6 +107,72 @@ class ContestCheck(unittest.TestCase):
                 self.assertEqual(len(said), len(lines), said)
                 for line, expected in zip(sorted(said), sorted(lines)):
                     self.assertIn(expected, line)
+
+    def test_groups_that_cannot_be_judged_are_refused_on_their_line(self):
+        cases = [
+            ("5 1-2\n10 2\n", ["answers/easy.groups line 2: test 2 is in the group of line 1"]),
+            ("5 1-3\n", ["answers/easy.groups line 1: '1-3' is not among the tests 1 to 2"]),
+            ("5 0\n", ["'0' is not among the tests"]),
+            ("five 1\n", ["answers/easy.groups line 1: expected MARKS TEST..."]),
+            ("5\n", ["expected MARKS TEST..."]),
+            ("5 1-x\n", ["'1-x' is neither a test nor FIRST-LAST"]),
+        ]
+        for groups, lines in cases:
+            with self.subTest(groups=groups), tempfile.TemporaryDirectory() as folder:
+                contest_folder(folder, "easy 1 1\n")
+                write(os.path.join(folder, "answers", "easy.groups"), groups)
+                with self.assertRaises(ContestError) as refused:
+                    read_contest(folder)
+                said = str(refused.exception).splitlines()
+                self.assertEqual(len(said), len(lines), said)
+                for line, expected in zip(said, lines):
+                    self.assertIn(expected, line)
+
+    def test_tasks_beyond_the_scoreboard_lines_are_judged_test_by_test(self):
+        # (tasks, answers, on the scoreboard's lines)
+        sort_answers = ANSWERS + ("sort.r1", "ab.r1", "abc.r1")
+        cases = [
+            (GOOD_TASKS, ANSWERS, True),
+            ("easy 1 1\nedge 1 2\n", ANSWERS, True),
+            ("ab 1 1\n", sort_answers, False),
+            ("abc 1 1\n", sort_answers, False),
+            ("sort 1 1\neasy 1 1\n", sort_answers, False),
+            ("easy 1 1\nprofit 2 1\n", ANSWERS, False),
+            ("easy 1 1\nbest 1 1\n", ANSWERS, False),
+            ("easy 1 128\n", ANSWERS, False),
+            ("easy 1 127\n", ANSWERS, True),
+            ("easy 1.5 1\n", ANSWERS, True),
+        ]
+        for tasks, answers, on_lines in cases:
+            with self.subTest(tasks=tasks), tempfile.TemporaryDirectory() as folder:
+                contest = read_contest(contest_folder(folder, tasks, answers))
+                self.assertEqual(contest.on_scoreboard_lines, on_lines)
+                self.assertEqual([task.name for task in contest.tasks],
+                                 [line.split()[0] for line in tasks.splitlines() if line])
+        with tempfile.TemporaryDirectory() as folder:
+            contest_folder(folder, "easy 1 1\n")
+            write(os.path.join(folder, "answers", "easy.groups"), "# two tests, one group\n7 1 2\n")
+            contest = read_contest(folder)
+            self.assertFalse(contest.on_scoreboard_lines)
+            self.assertEqual(contest.tasks[0].groups, ((7, (1, 2)),))
+
+    def test_seconds_with_a_decimal_point_are_cpu_time_below_a_wall_limit(self):
+        # (SECONDS and settings, CPU ms, wall ms, the runner's whole seconds, answer)
+        cases = [
+            ("2", 0, 0, "2", "file"),
+            ("1.5", 1500, 4000, "4", "file"),
+            ("0.5 answer=stdout", 500, 2000, "2", "stdout"),
+            ("0.25 wall=0.75", 250, 750, "1", "file"),
+            ("1.0 answer=file wall=2.5", 1000, 2500, "3", "file"),
+        ]
+        for columns, cpu_ms, wall_ms, seconds, answer in cases:
+            with self.subTest(columns=columns), tempfile.TemporaryDirectory() as folder:
+                first, *rest = columns.split()
+                contest = read_contest(contest_folder(folder, " ".join(["easy", first, "1"] + rest)
+                                                      + "\n"))
+                task = contest.tasks[0]
+                self.assertEqual((task.cpu_ms, task.wall_ms, task.seconds, task.answer),
+                                 (cpu_ms, wall_ms, seconds, answer))
 
     def test_a_program_that_cannot_run_is_named_and_judged_as_not_submitted(self):
         with tempfile.TemporaryDirectory() as folder:

@@ -37,6 +37,24 @@ class JobTasks(unittest.TestCase):
                 ("task", "easy"), ("seconds", "1"), ("mark", "3"), ("tests", "12"),
                 ("memory", "65536"), ("checker", "float:1e-6")]]))
 
+    def test_the_settings_beyond_the_scoreboard_lines_are_keys_of_their_own(self):
+        contest = Contest(folder="contest", contestants=("a",), on_scoreboard_lines=False,
+                          tasks=(Task("sort", "3", "1", 0, 2, cpu_ms=1500, wall_ms=4000,
+                                      answer="stdout"),))
+        self.assertEqual(job_tasks.text(contest),
+                         "# hourvane-judge job tasks
+scoring tests
+"
+                         "task sort
+seconds 3
+mark 1
+tests 2
+answer stdout
+"
+                         "cpu-ms 1500
+wall-ms 4000
+")
+
     def test_a_value_with_a_line_end_or_another_control_character_is_refused(self):
         for name in ("ea\nsy", "ea\rsy", "ea\tsy", "ea\x7fsy"):
             with self.subTest(name=name):
