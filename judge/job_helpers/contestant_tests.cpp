@@ -269,8 +269,11 @@ namespace {
         run.variables = {{"HOURVANE_REPORT", run_report}, {"HOURVANE_USER", m_job.run_user},
             {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""}, {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""},
             {"HOURVANE_MEMORY", task.memory}, {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")},
-            {"HOURVANE_OUTPUT", setting_or("HOURVANE_OUTPUT", "65536")}, {"HOURVANE_CPU_MS", task.cpu_ms},
-            {"HOURVANE_WALL_MS", task.wall_ms}};
+            {"HOURVANE_OUTPUT", setting_or("HOURVANE_OUTPUT", "65536")}};
+        // The limits on CPU time reach the runner only where the task has them.
+        if (!task.cpu_ms.empty())
+            run.variables.insert(
+                run.variables.end(), {{"HOURVANE_CPU_MS", task.cpu_ms}, {"HOURVANE_WALL_MS", task.wall_ms}});
         run.input = input;
         // An answer on standard output goes straight into the work folder, out of the
         // program's reach but for its own descriptor; the output limit bounds it as a file.
