@@ -30,6 +30,8 @@ struct TaskToJudge {
     /// The program, as the runner is given it from the run folder (./program/NAME); empty: the
     /// job picks it from the contestant's programs (program_for_task).
     std::string program;
+    /// Every line of the task's block, its task line first, in the file's order.
+    std::vector<TaskSetting> settings;
     /// The answer is the program's standard output ("answer stdout"), not the TASK.res it
     /// leaves.
     bool answer_on_stdout = false;
@@ -37,8 +39,6 @@ struct TaskToJudge {
     /// for the runner's HOURVANE_CPU_MS and HOURVANE_WALL_MS; empty: the whole seconds alone.
     std::string cpu_ms = "";
     std::string wall_ms = "";
-    /// Every line of the task's block, its task line first, in the file's order.
-    std::vector<TaskSetting> settings;
 };
 
 /// The whole file: the job's own lines and the tasks in order.

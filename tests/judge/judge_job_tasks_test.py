@@ -42,18 +42,9 @@ class JobTasks(unittest.TestCase):
                           tasks=(Task("sort", "3", "1", 0, 2, cpu_ms=1500, wall_ms=4000,
                                       answer="stdout"),))
         self.assertEqual(job_tasks.text(contest),
-                         "# hourvane-judge job tasks
-scoring tests
-"
-                         "task sort
-seconds 3
-mark 1
-tests 2
-answer stdout
-"
-                         "cpu-ms 1500
-wall-ms 4000
-")
+                         "# hourvane-judge job tasks\nscoring tests\n"
+                         "task sort\nseconds 3\nmark 1\ntests 2\nanswer stdout\n"
+                         "cpu-ms 1500\nwall-ms 4000\n")
 
     def test_a_value_with_a_line_end_or_another_control_character_is_refused(self):
         for name in ("ea\nsy", "ea\rsy", "ea\tsy", "ea\x7fsy"):
