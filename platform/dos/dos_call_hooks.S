@@ -17,6 +17,9 @@ VERDICT_KEY = 2
 BIOS_WAIT_STEP = 50000
 CARRIAGE_RETURN_KEY = 0x1C0D
 INTERRUPT_FLAG_HIGH = 0x02
+// In a program segment prefix: the terminate address (INT 22h) and the parent's prefix.
+PSP_TERMINATE_ADDRESS = 0x0A
+PSP_PARENT = 0x16
 ZERO_FLAG = 0x40
 
 // ZF set when the caller runs on the program's own stack.
@@ -128,6 +131,9 @@ dos_dos_call_hook:
 
 .Lprogram_ends:
         movw $0, %cs:dos_calls_under_way
+        cmpb $0, %cs:dos_child_running
+        je .Lchain_dos
+        call dos_child_prefix_claim
 .Lchain_dos:
         ljmpw *%cs:dos_previous_dos_call
 
@@ -138,6 +144,42 @@ dos_dos_call_hook:
         movb %cs:dos_end_return_code, %al
         ljmpw *%cs:dos_previous_dos_call
 
+// The child's program made the one that a terminate call ends, and its end made to come back
+// here: its prefix current when this program's is (the child may have made it so), its parent
+// this program and its terminate address this program's return from the execute call. A
+// program the child started keeps its own. Every register and the flags are kept.
+        .section .text.dos_child_prefix_claim, "ax"
+        .globl dos_child_prefix_claim
+dos_child_prefix_claim:
+        pushfw
+        pushw %ax
+        pushw %bx
+        pushw %ds
+        movb $0x51, %ah
+        pushfw
+        cli
+        lcallw *%cs:dos_previous_dos_call
+        cmpw %cs:dos_psp_segment, %bx
+        jne 1f
+        movw %cs:dos_child_psp, %bx
+        movb $0x50, %ah
+        pushfw
+        cli
+        lcallw *%cs:dos_previous_dos_call
+1:      movw %cs:dos_child_psp, %ax
+        movw %ax, %ds
+        movw $dos_child_return, PSP_TERMINATE_ADDRESS
+        movw %cs, %ax
+        movw %ax, PSP_TERMINATE_ADDRESS + 2
+        movw %cs:dos_psp_segment, %ax
+        movw %ax, PSP_PARENT
+        popw %ds
+        popw %bx
+        popw %ax
+        popfw
+        retw
+
+        .section .text.dos_call_hooks, "ax"
 // --- INT 16h ---------------------------------------------------------------------------------
         .globl dos_keyboard_hook
 dos_keyboard_hook:

@@ -47,3 +47,17 @@ void dos_call_hooks_remove()
     platform::interrupt_vector_set(KEYBOARD_INTERRUPT, dos_previous_keyboard);
     platform::interrupt_vector_set(BIOS_SERVICES_INTERRUPT, dos_previous_bios_services);
 }
+
+void dos_call_direct(DosCall& call)
+{
+    if (dos_previous_dos_call.m_segment == 0) {
+        dos_call(call);
+        return;
+    }
+    // As INT 21h calls it: the flags, interrupts off, a far call.
+    asm volatile("pushfw\n\tcli\n\tlcallw *%[target]"
+                 : "+a"(call.m_ax), "+b"(call.m_bx), "+c"(call.m_cx), "+d"(call.m_dx), "+S"(call.m_si), "+D"(call.m_di),
+                 "=@ccc"(call.m_carry)
+                 : [target] "m"(dos_previous_dos_call)
+                 : "memory");
+}

@@ -23,8 +23,17 @@ constexpr uint16_t VIDEO_SEGMENT = 0xB800;
 constexpr uint16_t HOOKED_LIMIT = 12;
 
 InterruptHandler g_handlers[HANDLER_SLOTS] = {};
-// The slot that the program put on vector 08h, HANDLER_SLOTS before it has.
-uint16_t g_tick_slot = HANDLER_SLOTS;
+// The offset of the program's handler on vector 08h, 0 while it has none there (the start-up
+// lies at 0). An offset, not a slot, so that a program without handlers links none.
+uint16_t g_tick_handler = 0;
+
+uint16_t dos_tick_slot()
+{
+    for (uint16_t slot = 0; slot < HANDLER_SLOTS; ++slot)
+        if (g_tick_handler != 0 && dos_handler_slots[slot] == g_tick_handler)
+            return slot;
+    return HANDLER_SLOTS;
+}
 volatile uint16_t g_interrupted_segment = 0;
 DosAfterInterrupt g_after_interrupt = nullptr;
 
@@ -65,7 +74,8 @@ void dos_interrupt_dispatch(uint32_t slot, uint32_t interrupted_segment)
     // segment; the outer one's is back once it returns.
     uint16_t outer = g_interrupted_segment;
     g_interrupted_segment = static_cast<uint16_t>(interrupted_segment);
-    if (slot < HANDLER_SLOTS && g_handlers[slot] != nullptr && (slot != g_tick_slot || dos_second_clock_admits_tick()))
+    if (slot < HANDLER_SLOTS && g_handlers[slot] != nullptr
+        && (dos_handler_slots[slot] != g_tick_handler || dos_second_clock_admits_tick()))
         g_handlers[slot]();
     if (g_after_interrupt != nullptr)
         g_after_interrupt(false);
@@ -91,12 +101,13 @@ void dos_vector_write(uint8_t number, FarAddress handler)
     dos_interrupts_restore(flags);
 }
 
-bool dos_timer_handler_present() { return g_tick_slot < HANDLER_SLOTS; }
+bool dos_timer_handler_present() { return dos_tick_slot() < HANDLER_SLOTS; }
 
 void dos_timer_tick_give()
 {
-    if (g_tick_slot < HANDLER_SLOTS && g_handlers[g_tick_slot] != nullptr)
-        g_handlers[g_tick_slot]();
+    uint16_t slot = dos_tick_slot();
+    if (slot < HANDLER_SLOTS && g_handlers[slot] != nullptr)
+        g_handlers[slot]();
 }
 
 void dos_after_interrupt_set(DosAfterInterrupt after) { g_after_interrupt = after; }
@@ -135,12 +146,8 @@ FarAddress interrupt_vector_get(uint8_t number)
 
 void interrupt_vector_set(uint8_t number, FarAddress handler)
 {
-    if (number == TIMER_TICK_INTERRUPT) {
-        g_tick_slot = HANDLER_SLOTS;
-        for (uint16_t slot = 0; slot < HANDLER_SLOTS; ++slot)
-            if (dos_is_own(handler) && handler.m_offset == dos_handler_slots[slot])
-                g_tick_slot = slot;
-    }
+    if (number == TIMER_TICK_INTERRUPT)
+        g_tick_handler = dos_is_own(handler) ? handler.m_offset : 0;
     if (dos_is_own(handler)) {
         FarAddress before = interrupt_vector_get(number);
         if (!dos_is_own(before))

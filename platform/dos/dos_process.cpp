@@ -1,5 +1,6 @@
 // The DOS process: start, arguments from the command tail, the environment, Ctrl-Break, exit.
 #include "platform/dos/dos_process.h"
+#include "platform/dos/dos_call_hooks.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_environment_block.h"
 #include "platform/dos/dos_files.h"
@@ -102,7 +103,7 @@ uint16_t dos_current_psp()
 {
     DosCall call;
     call.m_ax = 0x5100;
-    dos_call(call);
+    dos_call_direct(call);
     return call.m_bx;
 }
 

@@ -1,6 +1,8 @@
-// Program execution on DOS: the child started by execute program 4B00h, and its termination,
-// asked from inside the tick handler and made at the child's next call or at a tick in its own
-// code, held back while DOS is busy.
+// Program execution on DOS: the child loaded by execute program 4B01h and entered by the
+// program, and its termination, asked from inside the tick handler and made at the child's next
+// call or at a tick in its own code, held back while DOS is busy. The end is the child's own
+// program's, whatever program of its runs and whatever it made of its prefix, made by the INT
+// 21h vector found at the start; one that DOS did not make stays asked for.
 #include "platform/dos/dos_call_hooks.h"
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_interrupt_controller.h"
@@ -12,7 +14,7 @@
 #include "platform/platform.h"
 
 extern "C" {
-uint32_t dos_execute(const char* path, const void* parameter_block);
+uint32_t dos_execute(const char* path, void* parameter_block);
 // Read by the Ctrl-Break entry: while a child runs, Ctrl-Break ends the child.
 volatile uint8_t dos_child_executing = 0;
 }
@@ -26,6 +28,9 @@ constexpr uint8_t TAIL_LIMIT = 126;
 constexpr uint8_t IDLE_INTERRUPT = 0x28;
 constexpr uint16_t FCB_SIZE = 37;
 constexpr uint32_t CARRY = 0x10000;
+// In a program segment prefix: the terminate address (INT 22h) and the parent's prefix.
+constexpr uint16_t PSP_TERMINATE_ADDRESS = 0x0A;
+constexpr uint16_t PSP_PARENT = 0x16;
 // The BIOS tick count at 0040:006Ch, for the child's wall time.
 constexpr uint16_t BIOS_DATA_SEGMENT = 0x40;
 constexpr uint16_t BIOS_TICK_COUNT = 0x6C;
@@ -35,6 +40,8 @@ struct [[gnu::packed]] ParameterBlock {
     FarAddress m_tail;
     FarAddress m_first_fcb;
     FarAddress m_second_fcb;
+    FarAddress m_stack;  // filled by the load: the child's SS:SP and CS:IP
+    FarAddress m_entry;
 };
 
 char g_path[PATH_LIMIT + 1];
@@ -75,6 +82,9 @@ uint32_t dos_bios_ticks()
 RunningProgram dos_running_program()
 {
     uint16_t psp = dos_current_psp();
+    // This program's prefix is current only when the child made it so.
+    if (psp == dos_psp_segment)
+        psp = dos_child_psp;
     // The size of the block at the prefix, from its memory control block just below it.
     return RunningProgram{psp, dos_far_read_word(static_cast<uint16_t>(psp - 1), 3)};
 }
@@ -85,7 +95,7 @@ TerminationMoment dos_moment(bool from_idle, bool at_call)
     moment.m_pending = dos_end_pending != 0;
     uint32_t waited = dos_bios_ticks() - g_termination_asked_at;
     moment.m_waited_ticks = static_cast<uint16_t>(waited < 0xFFFF ? waited : 0xFFFF);
-    moment.m_child_executing = dos_child_executing != 0;
+    moment.m_child_executing = dos_child_running != 0;
     moment.m_in_dos = dos_in_dos_flag();
     moment.m_from_idle = from_idle;
     moment.m_own_psp = dos_psp_segment;
@@ -100,30 +110,56 @@ TerminationMoment dos_moment(bool from_idle, bool at_call)
 bool dos_end_due_now(bool from_idle, bool at_call, TerminationMoment* moment)
 {
     *moment = dos_moment(from_idle, at_call);
-    if (!dos_termination_may_ask(*moment) || !dos_termination_due_for(*moment, dos_running_program()))
-        return false;
-    dos_end_pending = 0;
+    return dos_termination_may_ask(*moment) && dos_termination_due_for(*moment, dos_running_program());
+}
+
+// The child's own program made the one the next terminate call ends: its prefix current, and
+// kept as above. Programs it started are left with it; their memory and files are
+// taken back after the run.
+// The child's prefix leads back here when it ends, whatever the child wrote there: its parent
+// this program, its terminate address this program's return from the execute call.
+void dos_child_prefix_keep()
+{
+    FarAddress back{dos_offset_of(reinterpret_cast<const void*>(&dos_child_return)), dos_own_segment()};
+    dos_far_write_word(dos_child_psp, PSP_TERMINATE_ADDRESS, back.m_offset);
+    dos_far_write_word(dos_child_psp, PSP_TERMINATE_ADDRESS + 2, back.m_segment);
+    dos_far_write_word(dos_child_psp, PSP_PARENT, dos_psp_segment);
+}
+
+void dos_child_end_prepare()
+{
+    DosCall call;
+    call.m_ax = 0x5000;
+    call.m_bx = dos_child_psp;
+    dos_call_direct(call);
+    dos_child_prefix_keep();
     g_terminated = true;
-    return true;
 }
 
 // After a handler of the program (the tick's, the idle call's) has run.
 void dos_try_termination(bool from_idle)
 {
-    // Every tick comes here: without a request, nothing is read.
+    // Every interrupt of the program's comes here: without a request, nothing is read.
+    if (dos_child_running != 0)
+        dos_child_prefix_keep();
     if (dos_end_pending == 0)
         return;
     TerminationMoment moment;
     if (!dos_end_due_now(from_idle, false, &moment))
         return;
-    // Ends the child; DOS goes on in the program after its execute program call, or, when a
-    // program the child started ends, in the child, whose calls the hooks must see afresh:
-    // this handler's place on the interrupt stack and the calls under way are given up.
+    // Ends the child; DOS goes on in the program after its execute program call, and this
+    // handler's place on the interrupt stack and the calls under way are given up.
+    uint16_t calls = dos_calls_under_way;
+    uint8_t stack_in_use = dos_interrupt_stack_in_use;
     dos_calls_under_way = 0;
     dos_interrupt_stack_in_use = 0;
+    dos_child_end_prepare();
     DosCall call;
     call.m_ax = static_cast<uint16_t>(0x4C00 | dos_end_return_code);
-    dos_call(call);
+    dos_call_direct(call);
+    // DOS did not end it: the end stays asked for, and this handler returns as it came.
+    dos_calls_under_way = calls;
+    dos_interrupt_stack_in_use = stack_in_use;
 }
 
 // DOS's idle call while the child waits for input: a termination that waits is made here.
@@ -163,6 +199,8 @@ uint32_t dos_call_hook_verdict()
 {
     TerminationMoment moment;
     bool end_due = dos_end_due_now(false, true, &moment);
+    if (end_due)
+        dos_child_end_prepare();
     return static_cast<uint32_t>(dos_hook_verdict(moment, end_due));
 }
 
@@ -195,6 +233,8 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     dos_child_executing = 1;
     uint32_t result = dos_execute(g_path, &g_block);
     dos_child_executing = 0;
+    // Made, or void: the child has ended.
+    dos_end_pending = 0;
     uint32_t ticks_after = dos_bios_ticks();
 
     dos_second_clock_stop();

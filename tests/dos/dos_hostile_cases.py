@@ -58,6 +58,21 @@ def hostile(name, child, logged=PROBE, limit=18, seconds=1, duration=2.6, extra=
                 notes=notes, dos_only=True, seconds=duration)
 
 
+def nothing_written(name):
+    def check(result):
+        return f"{name} written: {result.read(name)!r}" if result.read(name) is not None else None
+    return check
+
+
+def slow_enough(result):
+    found = re.fullmatch(rb"ticks (\d+) seconds (\d+)\r\n", result.read("TIME.TXT") or b"")
+    if found is None:
+        return "no TIME.TXT"
+    if int(found.group(2)) < 2:
+        return f"a 3 s run took {int(found.group(2))} s by the real-time clock: the fast timer ended the child early"
+    return None
+
+
 SHORT = pattern(rb"[0-3]\r\n18\r\n")
 
 CASES = [
@@ -68,16 +83,17 @@ CASES = [
             logged=SHORT, limit=None, duration=1.3),
     hostile("a child that ends inside INT 1Ch leaves no interrupt in service", "\\TIMERX.EXE end1c",
             logged=SHORT, limit=None, duration=1.3),
+    hostile("a child that points INT 21h at an IRET is ended in time: the end is made by DOS's own vector",
+            "\\VECTRICK.EXE"),
+    hostile("a child whose grandchild never ends is ended with it and writes nothing after its limit",
+            "\\TREE.EXE write \\FOREVER.EXE", extra=[nothing_written("TREE.TXT")]),
+    hostile("a child that loops once its grandchild has ended is ended in time", "\\TREE.EXE loop \\FOREVER.EXE"),
+    hostile("a child that makes the runner's prefix the current one is ended in time", "\\PSPTRICK.EXE runner"),
+    hostile("a child that makes itself its own parent is ended in time", "\\PSPTRICK.EXE orphan"),
+    hostile("a child whose terminate address leads into its loop is ended in time", "\\PSPTRICK.EXE loop"),
+    hostile("a child that ends itself with its terminate address in its loop does not come back",
+            "\\PSPTRICK.EXE return", logged=SHORT, limit=None, duration=1.3),
     # By the real-time clock's seconds, which the timer chip does not drive.
     hostile("a child that speeds the timer up 55 times is ended after its 3 s, not before", "\\FASTTIME.EXE",
             logged=b"55\r\n", limit=55, seconds=3, duration=4.6, extra=[lambda result: slow_enough(result)]),
 ]
-
-
-def slow_enough(result):
-    found = re.fullmatch(rb"ticks (\d+) seconds (\d+)\r\n", result.read("TIME.TXT") or b"")
-    if found is None:
-        return "no TIME.TXT"
-    if int(found.group(2)) < 2:
-        return f"a 3 s run took {int(found.group(2))} s by the real-time clock: the fast timer ended the child early"
-    return None

@@ -8,7 +8,7 @@
 #include "platform/dos/dos_process.h"
 #include "platform/platform.h"
 
-extern "C" uint32_t dos_execute(const char* path, const void* parameter_block);
+extern "C" uint32_t dos_execute(const char* path, void* parameter_block);
 
 namespace {
 
@@ -20,6 +20,8 @@ struct [[gnu::packed]] ParameterBlock {
     platform::FarAddress m_tail;
     platform::FarAddress m_first_fcb;
     platform::FarAddress m_second_fcb;
+    platform::FarAddress m_stack;  // filled by the load
+    platform::FarAddress m_entry;
 };
 
 alignas(16) char g_block[BLOCK_ROOM];
