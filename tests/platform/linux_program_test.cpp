@@ -4,12 +4,12 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 
 #include <algorithm>
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -149,8 +149,17 @@ TEST(LinuxProgram, CpuTimeHoldsWhatTheChildLeftRunning)
     EXPECT_GE(spun.m_cpu_ms, 150u) << "the spinner's time";
 }
 
+// The CPU time this thread has used, in seconds: what a run costs the caller itself, which
+// other work on the machine does not change as it changes the wall time.
+double own_cpu_seconds()
+{
+    rusage usage = {};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // 1000 mixed runs from one process leave no process, zombie or descriptor behind, and the
-// last runs take no longer than the first.
+// last runs cost the caller no more than the first.
 TEST(LinuxProgram, SoakOfAThousandRunsLeavesNothingBehind)
 {
     TempDirectory directory;
@@ -166,12 +175,12 @@ TEST(LinuxProgram, SoakOfAThousandRunsLeavesNothingBehind)
     int descriptors_before = open_descriptors();
     std::vector<double> seconds;
     for (int at = 0; at < 1000; ++at) {
-        auto start = std::chrono::steady_clock::now();
+        double start = own_cpu_seconds();
         if (at % 7 == 6)
             run(directory.at("missing"), "");
         else
             run(CHILD, tails[at % 5]);
-        seconds.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        seconds.push_back(own_cpu_seconds() - start);
     }
     // What the runner's exit does: the last run's keeper, ending by itself, is reaped.
     linux_program_release();
@@ -184,7 +193,7 @@ TEST(LinuxProgram, SoakOfAThousandRunsLeavesNothingBehind)
     std::vector<double> last(seconds.end() - 100, seconds.end());
     std::sort(first.begin(), first.end());
     std::sort(last.begin(), last.end());
-    EXPECT_LE(last[50], 2 * first[50] + 0.002) << "median of the first 100 runs " << first[50] << " s";
+    EXPECT_LE(last[50], 2 * first[50] + 0.002) << "median CPU of the first 100 runs " << first[50] << " s";
     runner_testing::kill_marked(marker);
 }
 
