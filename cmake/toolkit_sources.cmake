@@ -79,6 +79,7 @@ set(TOOLKIT_DOS_SOURCES
   platform/dos/dos_interrupt_controller.cpp
   platform/dos/dos_leftover_memory.cpp
   platform/dos/dos_pc.cpp
+  platform/dos/dos_pc_state.cpp
   platform/dos/dos_process.cpp
   platform/dos/dos_program.cpp
   platform/dos/dos_second_clock.cpp

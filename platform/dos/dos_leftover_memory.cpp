@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/dos/dos_calls.h"
+#include "platform/dos/dos_process.h"
 
 namespace {
 
@@ -18,7 +19,14 @@ constexpr uint16_t FREE = 0;
 constexpr uint16_t BLOCKS_AT_MOST = 2048;
 constexpr uint16_t OWNERS_ROOM = 48;
 constexpr uint16_t FREED_AT_ONCE = 16;
-constexpr uint16_t ROUNDS_AT_MOST = 16;
+// Enough rounds for a chain of BLOCKS_AT_MOST blocks.
+constexpr uint16_t ROUNDS_AT_MOST = BLOCKS_AT_MOST / FREED_AT_ONCE + 1;
+// In a program segment prefix: INT 20h at 0, the size of its file table at 32h and the table's
+// far address at 34h (one byte per handle, FFh for none).
+constexpr uint16_t PSP_SIGNATURE = 0x20CD;
+constexpr uint16_t PSP_HANDLE_COUNT = 0x32;
+constexpr uint16_t PSP_HANDLE_TABLE = 0x34;
+constexpr uint8_t NO_FILE = 0xFF;
 
 uint16_t g_owners[OWNERS_ROOM];
 uint16_t g_owner_count = 0;
@@ -71,6 +79,38 @@ void dos_free_block(uint16_t block)
                  : "memory", "cc");
 }
 
+void dos_set_current_psp(uint16_t psp)
+{
+    DosCall call;
+    call.m_ax = 0x5000;
+    call.m_bx = psp;
+    dos_call(call);
+}
+
+// A block that holds its owner's program segment prefix: a program that stayed resident or
+// was left behind, whose open files DOS never closed. They are closed as that program's own,
+// so that DOS's file table gets their entries back.
+void dos_close_files_of(uint16_t block, uint16_t owner, uint16_t own_psp)
+{
+    if (owner != block + 1 || dos_far_read_word(owner, 0) != PSP_SIGNATURE)
+        return;
+    uint16_t count = dos_far_read_word(owner, PSP_HANDLE_COUNT);
+    uint16_t table_offset = dos_far_read_word(owner, PSP_HANDLE_TABLE);
+    uint16_t table_segment = dos_far_read_word(owner, PSP_HANDLE_TABLE + 2);
+    if (count > 255)
+        count = 255;
+    dos_set_current_psp(owner);
+    for (uint16_t handle = 0; handle < count; ++handle) {
+        if (dos_far_read_byte(table_segment, static_cast<uint16_t>(table_offset + handle)) == NO_FILE)
+            continue;
+        DosCall call;
+        call.m_ax = 0x3E00;
+        call.m_bx = handle;
+        dos_call(call);
+    }
+    dos_set_current_psp(own_psp);
+}
+
 }  // namespace
 
 void dos_memory_owners_note()
@@ -107,7 +147,9 @@ void dos_memory_leftovers_free()
         });
         if (count == 0)
             return;
-        for (uint16_t at = 0; at < count; ++at)
+        for (uint16_t at = 0; at < count; ++at) {
+            dos_close_files_of(found[at], dos_far_read_word(found[at], BLOCK_OWNER), dos_psp_segment);
             dos_free_block(found[at]);
+        }
     }
 }

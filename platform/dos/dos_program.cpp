@@ -8,6 +8,7 @@
 #include "platform/dos/dos_interrupt_controller.h"
 #include "platform/dos/dos_leftover_memory.h"
 #include "platform/dos/dos_pc.h"
+#include "platform/dos/dos_pc_state.h"
 #include "platform/dos/dos_process.h"
 #include "platform/dos/dos_second_clock.h"
 #include "platform/dos/dos_termination.h"
@@ -223,6 +224,7 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     interrupt_vector_set(IDLE_INTERRUPT, interrupt_handler_address(&dos_on_idle));
 
     dos_memory_owners_note();
+    dos_pc_state_note();
     g_masks_before = dos_interrupt_masks();
     // What an earlier program left in service would hold the clocks back.
     dos_interrupts_left_in_service_end();
@@ -274,9 +276,12 @@ void program_box_set(const BoxRequest&) {}
 const char* program_box_missing() { return ""; }
 
 // What the child left of the PC beside the vectors: the interrupt controllers (a child that
-// ended inside a handler leaves its interrupt in service), the timer chip's rate, its memory.
+// ended inside a handler leaves its interrupt in service), the timer chip's rate, DOS's
+// drive, folder and settings, the screen's mode and cursor, its memory and open files. The
+// folder comes first: the run log is written where the run began.
 void program_end_leftovers()
 {
+    dos_pc_state_restore();
     dos_interrupts_left_in_service_end();
     dos_interrupt_masks_set(g_masks_before);
     dos_timer_standard_rate();

@@ -75,6 +75,16 @@ def slow_enough(result):
 
 SHORT = pattern(rb"[0-3]\r\n18\r\n")
 
+
+def residents(name, child, runs):
+    """child run under the runner runs times (each stays resident) between state reports, then the probe."""
+    return Case(name, commands=[f"\\STATE.EXE {STATES[0]}"]
+                + [f"\\HOURVANE.EXE 5 {child} > OUTR.TXT"] * runs
+                + [f"\\STATE.EXE {STATES[1]}", "\\HOURVANE.EXE 1 \\FOREVER.EXE > PROBE.TXT",
+                   f"\\STATE.EXE {STATES[2]}"],
+                expect={"Hourvane.Txt": pattern(rb"(?:[0-3]\r\n){%d}18\r\n" % runs)},
+                dos_checks=[state_kept], notes=[state_note], dos_only=True, exit=None, seconds=0.3 * runs + 2)
+
 CASES = [
     hostile("a child on its own INT 08h that never chains is ended in time", "\\TIMERX.EXE own"),
     hostile("a child that sets the timer chip to one shot is ended in time", "\\TIMERX.EXE oneshot"),
@@ -93,6 +103,16 @@ CASES = [
     hostile("a child whose terminate address leads into its loop is ended in time", "\\PSPTRICK.EXE loop"),
     hostile("a child that ends itself with its terminate address in its loop does not come back",
             "\\PSPTRICK.EXE return", logged=SHORT, limit=None, duration=1.3),
+    hostile("a child that changes the folder leaves it as found, the run log where the run began",
+            "\\DOSSTATE.EXE folder"),
+    hostile("a child that changes the drive leaves it as found, the run log where the run began",
+            "\\DOSSTATE.EXE drive"),
+    hostile("a child that leaves a graphics mode on leaves the video mode as found", "\\DOSSTATE.EXE graphics"),
+    hostile("a child that changes the video page and cursor leaves them as found", "\\DOSSTATE.EXE screen"),
+    hostile("a child that sets BREAK, VERIFY and the allocation strategy leaves them as found",
+            "\\DOSSTATE.EXE settings"),
+    residents("ten resident children with 15 open files each leave DOS's file table as found", "\\FILES.EXE", 10),
+    residents("a resident child with 300 blocks leaves the memory as found", "\\BLOCKS.EXE", 1),
     # By the real-time clock's seconds, which the timer chip does not drive.
     hostile("a child that speeds the timer up 55 times is ended after its 3 s, not before", "\\FASTTIME.EXE",
             logged=b"55\r\n", limit=55, seconds=3, duration=4.6, extra=[lambda result: slow_enough(result)]),
