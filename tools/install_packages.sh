@@ -11,6 +11,9 @@ packages+=(clang-format shellcheck pyflakes3)
 packages+=(parallel rsync openssh-client openssh-server chromium poppler-utils nodejs)
 # hourvane-judge reads problem packages' problem.yaml and testdata.yaml with python3-yaml.
 packages+=(python3-yaml)
+# The compilers of the judge's languages table that its tests compile with: Java, Rust and
+# Pascal (C, C++, Python 3 and Node.js are above).
+packages+=(default-jdk-headless rustc fp-compiler)
 if [ "${1:-}" = "--bench" ]; then
   # bubblewrap: the box's peer in bench/box_bench.sh.
   packages+=(hyperfine time bubblewrap)

@@ -14,6 +14,7 @@ import re
 from dataclasses import dataclass
 
 from .checkers import checker_problem
+from .languages import LanguagesError, language_of, read_table
 
 # The scorer puts a task on the scoreboard line that its third letter chooses.
 SLOT_LETTERS = {"o": 1, "s": 2, "g": 3}
@@ -66,6 +67,8 @@ class Contest:
     notes: tuple = ()
     # TEMP's three lines hold the marks (see above); otherwise each test is scored alone.
     on_scoreboard_lines: bool = True
+    # The languages table (languages.Language), those not installed among them.
+    languages: tuple = ()
 
     def task_in_slot(self, slot):
         return next((task for task in self.tasks if task.slot == slot), None)
@@ -344,20 +347,30 @@ class Checker:
         return tuple(names)
 
 
-def program_note(folder, task):
+def program_note(folder, task, languages=()):
     """Why a contestant's folder holds no program the job would run for a task, or None. The
     job's rule: the file named after the task, else the first TASK.* that starts with #!, and
-    only an executable file."""
+    only an executable file; else the first TASK.EXT in byte order of a language of the
+    table, compiled, where that language is installed."""
     exact = os.path.join(folder, task)
     if os.path.isfile(exact):
         return program_problem(exact)
     others = sorted(entry for entry in listing(folder) if entry.startswith(task + "."))
     for entry in others:
         path = os.path.join(folder, entry)
+        if os.path.isfile(path) and os.access(path, os.X_OK) and starts_with(path, b"#!"):
+            return None
+    for entry in others:
+        language = language_of(entry, task, languages)
+        if language and os.path.isfile(os.path.join(folder, entry)):
+            return f"{entry}: language {language.name}: {language.missing}" if language.missing \
+                else None
+    for entry in others:
+        path = os.path.join(folder, entry)
         if os.path.isfile(path) and starts_with(path, b"#!"):
             return program_problem(path)
     if others:
-        return f"{task}: no program, only {', '.join(others)} (a source file is no program)"
+        return f"{task}: no program, only {', '.join(others)} (of no language of the table)"
     return f"{task}: no program"
 
 
@@ -390,12 +403,16 @@ def read_contest(folder):
     checker = Checker(folder)
     tasks, fit_lines = checker.read_tasks()
     contestants = checker.read_contestants()
+    try:
+        languages = read_table(folder)
+    except LanguagesError as error:
+        checker.problems += str(error).splitlines()
     if checker.problems:
         raise ContestError("\n".join(checker.problems))
     notes = []
     for name in contestants:
         for task in tasks:
-            note = program_note(os.path.join(folder, "contestants", name), task.name)
+            note = program_note(os.path.join(folder, "contestants", name), task.name, languages)
             if note:
                 notes.append(f"contestants/{name}/{note}: judged as not submitted")
-    return Contest(folder, tasks, contestants, tuple(notes), fit_lines)
+    return Contest(folder, tasks, contestants, tuple(notes), fit_lines, languages)

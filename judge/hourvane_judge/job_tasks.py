@@ -8,6 +8,7 @@ reader does not know is skipped, and a key may stand more than once (its values 
 key left out means its default. Read by the job (judge_contestant.sh) and its helper
 (job_helpers/job_tasks.cpp)."""
 
+from . import languages
 from .checkers import job_word
 
 FILE_NAME = "job-tasks"
@@ -20,8 +21,9 @@ class JobTasksError(ValueError):
 
 def job_lines(contest):
     """The job's own (key, value) pairs, before the first task: `scoring tests` where each
-    test is scored on a scoreboard of its own (contest.py)."""
-    return [] if contest.on_scoreboard_lines else [("scoring", "tests")]
+    test is scored on a scoreboard of its own (contest.py), and the languages installed."""
+    lines = [] if contest.on_scoreboard_lines else [("scoring", "tests")]
+    return lines + languages.job_lines(contest.languages)
 
 
 def task_lines(task):

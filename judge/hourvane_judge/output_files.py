@@ -5,7 +5,7 @@ import glob
 import os
 import time
 
-from .page import contestant_html, contestant_page_name, standings_html
+from .page import contestant_html, contestant_page_name, handout_page_name, standings_html
 from .reports import read_results
 from .tables import results_csv, standings_csv
 
@@ -55,8 +55,11 @@ def write_tables(contest, results, missing=0, total=0, read=None):
     for outcome in outcomes:
         page = os.path.join(results, contestant_page_name(outcome.name))
         texts[page] = contestant_html(contest, outcome, title, judged_at)
+        handout = os.path.join(results, handout_page_name(outcome.name))
+        texts[handout] = contestant_html(contest, outcome, title, judged_at, handout=True)
     write_all(texts)
-    # The page of a contestant no longer in the work folder goes with it.
-    for page in glob.glob(os.path.join(glob.escape(results), contestant_page_name("*"))):
-        if page not in texts:
-            os.remove(page)
+    # The pages of a contestant no longer in the work folder go with it.
+    for pattern in (contestant_page_name("*"), handout_page_name("*")):
+        for page in glob.glob(os.path.join(glob.escape(results), pattern)):
+            if page not in texts:
+                os.remove(page)

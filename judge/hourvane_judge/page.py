@@ -7,22 +7,34 @@ test's run in full and links to the outputs kept."""
 from html import escape
 from urllib.parse import quote
 
+from .outcomes import OUTCOME_WORDS
+from .reports import full_marks
 from .tables import ranked
 
-# Class, legend text and colour of each outcome, in the legend's order.
+# Class, legend text and colour of each outcome, in the legend's order; the legend names the
+# judges' word for each (outcomes.py).
 OUTCOMES = (
-    ("passed", "full marks", "#2e9d4f"),
-    ("partial", "partial marks", "linear-gradient(135deg, #2e9d4f 0 50%, #d64541 50% 100%)"),
-    ("wrong", "wrong answer, no marks", "#d64541"),
-    ("time-limit", "time limit", "#e8a317"),
-    ("runtime-error", "runtime error or signal", "#8e44ad"),
-    ("not-started", "not started", "#5d6d7e"),
-    ("missing-output", "missing output", "#b7c0c7"),
-    ("stopped", "scorer stopped", "#000000"),
+    ("passed", "AC accepted, full marks", "#2e9d4f"),
+    ("partial", "PA partial marks", "linear-gradient(135deg, #2e9d4f 0 50%, #d64541 50% 100%)"),
+    ("wrong", "WA wrong answer", "#d64541"),
+    ("presentation-error", "PE presentation error", "#e67e73"),
+    ("time-limit", "TLE time limit", "#e8a317"),
+    ("memory-limit", "MLE memory limit", "#1f78b4"),
+    ("output-limit", "OLE output limit", "#17a2b8"),
+    ("runtime-error", "RTE runtime error or signal", "#8e44ad"),
+    ("compile-error", "CE compile error", "#7f4f24"),
+    ("not-started", "NS not submitted or not started", "#5d6d7e"),
+    ("missing-output", "WA no output", "#b7c0c7"),
+    ("stopped", "JE the judge failed", "#000000"),
 )
+# The class of each outcome; a wrong answer that is no output at all has its own.
+OUTCOME_CLASSES = {"AC": "passed", "PA": "partial", "WA": "wrong", "PE": "presentation-error",
+                   "TLE": "time-limit", "MLE": "memory-limit", "OLE": "output-limit",
+                   "RTE": "runtime-error", "CE": "compile-error", "NS": "not-started",
+                   "JE": "stopped"}
 
 STATUS_WORDS = {"OK": "ended", "RE": "runtime error", "SG": "ended by a signal",
-                "TO": "time limit", "XX": "not started"}
+                "TO": "time limit", "XX": "not started", "CE": "not compiled"}
 
 STYLE = """
 body { font: 15px/1.4 system-ui, sans-serif; margin: 1em; color: #1b1f23; }
@@ -52,6 +64,8 @@ td.rank, td.sum, .total, td.number { font-variant-numeric: tabular-nums; font-we
 .runs td { font-size: .9em; }
 .runs .test { cursor: default; }
 h2 { font-size: 1.15em; margin: 1.2em 0 .4em; }
+pre { white-space: pre-wrap; overflow-wrap: anywhere; font-size: .85em; background: #f6f8fa; padding: .5em; }
+.groups { margin: .2em 0 .5em; }
 .incomplete { background: #fff3cd; border: 2px solid #d64541; padding: .5em .8em; font-weight: 600; }
 @media (max-width: 40em) {
   table.standings, table.standings tbody, table.standings tr, table.standings td { display: block; }
@@ -85,21 +99,11 @@ h2 { font-size: 1.15em; margin: 1.2em 0 .4em; }
 
 
 def outcome_class(test):
-    status = test.run.get("status")
-    verdict = test.judgement.get("verdict")
-    if verdict == "stopped":
-        return "stopped"
-    if status == "TO":
-        return "time-limit"
-    if status in ("RE", "SG"):
-        return "runtime-error"
-    if status == "XX":
+    if test.run.get("status") == "XX":
         return "not-started"
-    if verdict == "passed":
-        return "passed"
-    if verdict == "missing-output":
+    if test.outcome == "WA" and test.judgement.get("verdict") == "missing-output":
         return "missing-output"
-    return "partial" if test.points > 0 else "wrong"
+    return OUTCOME_CLASSES.get(test.outcome, "stopped")
 
 
 def contestant_page_name(name):
@@ -176,7 +180,9 @@ def private_details(test):
 def public_lines(test):
     verdict = test.judgement.get("verdict", "?")
     mark = test.judgement.get("mark")
-    return [line for line in (run_words(test.run), measures(test.run),
+    words = dict(OUTCOME_WORDS).get(test.outcome, "")
+    return [line for line in (f"{test.outcome} {words}".strip(), run_words(test.run),
+                              measures(test.run),
                               f"verdict {verdict}" + (f", mark {mark}" if mark else "")
                               + f", {counted(test.points, 'point')}") if line]
 
@@ -213,7 +219,8 @@ def contestant_row(contest, rank, outcome, public):
 def legend(outcomes):
     present = {outcome_class(test) for outcome in outcomes for test in outcome.tests}
     items = "".join(f'<li><span class="test {name}"></span>{text}</li>'
-                    for name, text, _ in OUTCOMES if name != "stopped" or name in present)
+                    for name, text, _ in OUTCOMES
+                    if name in present or name in ("passed", "partial", "wrong"))
     return f'<ul class="legend">{items}</ul>'
 
 
@@ -280,34 +287,69 @@ def kept_links(test):
     return " ".join(f'<a href="{link(path)}">{escape(label)}</a>' for label, path in test.kept)
 
 
-def run_row(test):
+def run_row(test, handout=False):
     judgement = test.judgement
     css = outcome_class(test)
-    details = "<br>".join(f"<code>{escape(line)}</code>" for line in private_details(test))
+    details = "" if handout else "<br>".join(f"<code>{escape(line)}</code>"
+                                             for line in private_details(test))
+    if handout and test.run.get("message"):
+        details = f"<code>{escape(test.run['message'])}</code>"
+    kept = "" if handout else f"<td>{kept_links(test)}</td>"
     return (f'<tr id="{escape(test.task)}-{test.test}">'
             f'<td class="number"><span class="test {css}">{test.test}</span></td>'
+            f"<td>{escape(test.outcome)}</td>"
             f"<td>{escape(run_words(test.run))}</td><td>{escape(measures(test.run))}</td>"
             f"<td>{escape(judgement.get('verdict', '?'))}</td>"
             f"<td>{escape(judgement.get('mark', ''))}</td><td class=\"number\">{test.points}</td>"
-            f"<td>{details}</td><td>{kept_links(test)}</td></tr>")
+            f"<td>{details}</td>{kept}</tr>")
 
 
-def contestant_html(contest, outcome, contest_name, judged_at):
+def groups_line(task, outcome):
+    """Each group of the task, its tests and the marks it earned."""
+    if not task.groups:
+        return ""
+    tests = {test.test: test for test in outcome.tests if test.task == task.name}
+    parts = []
+    for number, (marks, members) in enumerate(task.groups, start=1):
+        earned = all(member in tests and full_marks(task, tests[member]) for member in members)
+        parts.append(f"group {number} (tests {', '.join(map(str, members))}): "
+                     f"{marks if earned else 0} of {marks}")
+    return f'<p class="groups">{escape("; ".join(parts))}</p>\n'
+
+
+def compiler_section(outcome, task):
+    words = outcome.compiler_words(task.name)
+    if words is None:
+        return ""
+    return (f"<details{' open' if words.strip() else ''}><summary>The compiler's words</summary>"
+            f"<pre>{escape(words) or '(none)'}</pre></details>\n")
+
+
+def contestant_html(contest, outcome, contest_name, judged_at, handout=False):
+    """A contestant's page: every test's run in full; as a HANDOUT, for that contestant alone:
+    no link to anyone else's results, nothing of an answer, no outputs kept."""
     sections = []
     for index, task in enumerate(contest.tasks):
-        rows = "\n".join(run_row(test) for test in outcome.tests if test.task == task.name)
+        rows = "\n".join(run_row(test, handout) for test in outcome.tests
+                         if test.task == task.name)
+        kept = "" if handout else "\n<th>Kept</th>"
         sections.append(f"""<h2>{escape(task.name)}: {outcome.task_totals[index]} points</h2>
-<div class="scroll">
+{groups_line(task, outcome)}{compiler_section(outcome, task)}<div class="scroll">
 <table class="runs">
-<thead><tr><th>Test</th><th>Run</th><th>Measures</th><th>Verdict</th><th>Mark</th><th>Points</th>
-<th>Details</th><th>Kept</th></tr></thead>
+<thead><tr><th>Test</th><th>Outcome</th><th>Run</th><th>Measures</th><th>Verdict</th><th>Mark</th>
+<th>Points</th><th>Details</th>{kept}</tr></thead>
 <tbody>
 {rows}
 </tbody>
 </table>
 </div>""")
     what = f"{outcome.name}, {outcome.sum} points"
-    body = (f"{heading(contest_name, what, judged_at)}\n"
-            f'<p><a href="standings.html">All standings</a></p>\n' + "\n".join(sections)
+    back = "" if handout else '<p><a href="standings.html">All standings</a></p>\n'
+    body = (f"{heading(contest_name, what, judged_at)}\n{back}" + "\n".join(sections)
             + f"\n{legend([outcome])}")
     return document(f"{contest_name}: {outcome.name}, judged {judged_at}", body)
+
+
+def handout_page_name(name):
+    """The file of the page handed to a contestant alone, beside standings.html."""
+    return f"handout-{name}.html"

@@ -4,6 +4,8 @@ judged, the outputs kept of each, and the scoreboard TEMP."""
 import os
 from dataclasses import dataclass
 
+from .outcomes import outcome as outcome_of
+
 
 # Keys of the test report that locate where an output first differs from the answer.
 DIFFERENCE_KEYS = ("offset", "line", "column", "expected", "found")
@@ -21,6 +23,8 @@ class TestOutcome:
     points: int
     # (label, path relative to the results folder) of each kept output of the test.
     kept: tuple = ()
+    # The judges' word for it (outcomes.py).
+    outcome: str = ""
 
 
 @dataclass(frozen=True)
@@ -33,6 +37,11 @@ class ContestantOutcome:
     task_totals: tuple = ()
     # The sum is TEMP's (all three lines), else the tasks'.
     on_lines: bool = True
+    # {task: the compiler's words} of each task whose source was compiled.
+    compiled: tuple = ()
+
+    def compiler_words(self, task):
+        return dict(self.compiled).get(task)
 
     @property
     def sum(self):
@@ -111,6 +120,21 @@ def kept_outputs(work, name, task, test):
     return tuple(kept)
 
 
+# How much of a compiler's words the pages show.
+COMPILER_WORDS_SHOWN = 16384
+
+
+def compiler_words(work, task):
+    """What the compiler said of TASK's source, or None where nothing was compiled."""
+    try:
+        with open(os.path.join(work, "outputs", f"{task}.compile"), "rb") as words:
+            text = words.read(COMPILER_WORDS_SHOWN + 1)
+    except OSError:
+        return None
+    said = text[:COMPILER_WORDS_SHOWN].decode("utf-8", "replace")
+    return said + ("\n..." if len(text) > COMPILER_WORDS_SHOWN else "")
+
+
 def read_work(work, name, tasks, on_lines=True):
     """What NAME's work folder tells, every report read once: the contestant's outcome (the
     tests judged, task by task in order, up to the first one without both reports) and the
@@ -133,15 +157,20 @@ def read_work(work, name, tasks, on_lines=True):
             if not judged_so_far:
                 continue
             total = number(judgement.get("total"), previous_total if on_lines else 0)
-            tests.append(TestOutcome(task.name, test, run, without_stand_in(judgement),
-                                     total - previous_total, kept_outputs(work, name, task.name, test)))
+            points = total - previous_total
+            tests.append(TestOutcome(task.name, test, run, without_stand_in(judgement), points,
+                                     kept_outputs(work, name, task.name, test),
+                                     outcome_of(task, run, judgement, points)))
             if on_lines:
                 previous_total = total
         task_totals.append(task_total(task, [t for t in tests if t.task == task.name]))
     totals = read_totals(work) if on_lines else (0, 0, 0)
     if on_lines:
         task_totals = [totals[task.slot - 1] for task in tasks]
-    return ContestantOutcome(name, totals, tuple(tests), tuple(task_totals), on_lines), missing
+    compiled = tuple((task.name, words) for task in tasks
+                     for words in (compiler_words(work, task.name),) if words is not None)
+    return (ContestantOutcome(name, totals, tuple(tests), tuple(task_totals), on_lines, compiled),
+            missing)
 
 
 def read_contestant(work, name, tasks, on_lines=True):

@@ -14,6 +14,7 @@ RESULTS_COLUMNS = (
     ("max_memory_kib", "run", "max-memory"), ("offset", "test", "offset"),
     ("line", "test", "line"), ("column", "test", "column"),
     ("checker_verdict", "test", "checker-verdict"), ("checker_message", "test", "checker-message"),
+    ("outcome", "outcome", None),
 )
 RESULTS_HEADER = ("contestant", "task", "test", *(name for name, _, _ in RESULTS_COLUMNS))
 
@@ -73,6 +74,8 @@ def results_row(name, test):
             row.append(test.judgement.get(key, ""))
         elif source == "points":
             row.append(test.points)
+        elif source == "outcome":
+            row.append(test.outcome)
         else:
             row.append(message(test))
     return row

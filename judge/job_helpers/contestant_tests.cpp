@@ -6,10 +6,12 @@
 #include "judge/job_helpers/case_variants.h"
 #include "judge/job_helpers/checker_call.h"
 #include "judge/job_helpers/child_run.h"
+#include "judge/job_helpers/languages.h"
 #include "judge/job_helpers/report_file.h"
 #include "judge/job_helpers/run_folder.h"
 #include "judge/job_helpers/test_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,13 @@ namespace {
     // Scored test by test, every task but profit goes to the scorer under this name: its third
     // letter chooses a scoreboard line, and its output and answer are laid out under it.
     const char* const STAND_IN_TASK = "task";
+    // A compile's own limits: seconds, memory and output in KiB, processes and threads.
+    const char* const COMPILE_SECONDS = "30";
+    const char* const COMPILE_MEMORY_KIB = "2097152";
+    const char* const COMPILE_OUTPUT_KIB = "262144";
+    const char* const COMPILE_PROCESSES = "256";
+    // Where a task's source is compiled, in the run folder: built/TASK.
+    const char* const BUILT = "built";
     // A scoreboard of zeros and empty lines, as the scorer saves one.
     const char* const EMPTY_SCOREBOARD = "0 0 0\r\n\r\n\r\n\r\n";
 
@@ -173,6 +182,9 @@ namespace {
                 return stop("cannot copy the profit table into " + scoring_folder);
             for (const TaskToJudge& task : tasks) {
                 m_task = task.name;
+                m_test = 0;
+                if (int status = prepare_program(task); status != ALL_JUDGED)
+                    return status;
                 for (m_test = 1; m_test <= task.tests; ++m_test) {
                     if (int status = judge_test(task); status != ALL_JUDGED)
                         return status;
@@ -182,6 +194,11 @@ namespace {
         }
 
         int judge_test(const TaskToJudge& task);
+        int prepare_program(const TaskToJudge& task);
+        int compile(
+            const TaskToJudge& task, const Language& language, const std::string& folder, const std::string& source);
+        bool give_to_run_user(const std::string& path, mode_t mode);
+        int judge_not_compiled(const TaskToJudge& task, const std::string& run_report, const std::string& test_report);
         int judge_output(
             const TaskToJudge& task, const std::string& input, const std::string& output, CheckerVerdict& checked);
         int score(const TaskToJudge& task, const std::string& test_report);
@@ -235,6 +252,10 @@ namespace {
         const std::string m_errors;
         const std::string m_board;
         const std::string m_stdout;
+        // The words the runner is given for the task's program, and, where its source did not
+        // compile, the compiler's verdict in place of every run.
+        std::vector<std::string> m_program_words;
+        std::string m_not_compiled;
         std::string m_task = "-";
         int m_test = 0;
     };
@@ -264,8 +285,11 @@ namespace {
 
         const std::string run_report = m_job.work + "/reports/" + task.name + "." + test + ".run";
         const std::string test_report = m_job.work + "/reports/" + task.name + "." + test + ".test";
+        if (!m_not_compiled.empty())
+            return judge_not_compiled(task, run_report, test_report);
         ChildRun run;
-        run.words = {m_job.runner, task.seconds, task.program};
+        run.words = {m_job.runner, task.seconds};
+        run.words.insert(run.words.end(), m_program_words.begin(), m_program_words.end());
         run.variables = {{"HOURVANE_REPORT", run_report}, {"HOURVANE_USER", m_job.run_user},
             {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""}, {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""},
             {"HOURVANE_MEMORY", task.memory}, {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")},
@@ -351,6 +375,121 @@ namespace {
         if (!keep_unless_empty(m_errors, kept_as("stderr"), why))
             return stop("cannot keep the standard error of the run: " + why);
         return ALL_JUDGED;
+    }
+
+    // The run folder's PATH handed to the user the programs run as, where they have one: the
+    // judge's with their group.
+    bool Judging::give_to_run_user(const std::string& path, mode_t mode)
+    {
+        if (!m_job.run_group)
+            return chmod(path.c_str(), mode & 0700) == 0;
+        return chown(path.c_str(), 0, *m_job.run_group) == 0 && chmod(path.c_str(), mode) == 0;
+    }
+
+    // The words the runner is given for the task's program: the program the job chose, else
+    // the task's source of the languages table, compiled once here in built/TASK.
+    int Judging::prepare_program(const TaskToJudge& task)
+    {
+        m_program_words = {task.program};
+        m_not_compiled.clear();
+        struct stat status {};
+        std::vector<std::string> names;
+        if (m_job.languages.empty() || task.program != "./program/" + task.name
+            || lstat(("program/" + task.name).c_str(), &status) == 0 || !names_in("program", names))
+            return ALL_JUDGED;
+        const Language* language = nullptr;
+        const std::string source = source_of(task.name, names, m_job.languages, language);
+        if (language == nullptr)
+            return ALL_JUDGED;
+        const std::string folder = std::string(BUILT) + "/" + task.name;
+        std::string why;
+        if ((mkdir(BUILT, 0700) != 0 && errno != EEXIST) || !give_to_run_user(BUILT, 0750)
+            || mkdir(folder.c_str(), 0700) != 0 || !give_to_run_user(folder, 01770))
+            return stop("cannot make the folder " + folder + " in the run folder");
+        // A language that runs a class: its source named after its public class, as its
+        // compiler requires.
+        const bool runs_class = std::find(language->run.begin(), language->run.end(), "{class}") != language->run.end();
+        const std::string public_class = runs_class ? public_class_of("program/" + source) : "";
+        const std::string laid_out = public_class.empty() ? source : public_class + source.substr(task.name.size());
+        if (!lay_out_input("program/" + source, folder + "/" + laid_out, why, 0644))
+            return stop("cannot lay out the source " + source + ": " + why);
+        if (!language->compile.empty()) {
+            if (int stopped = compile(task, *language, folder, laid_out);
+                stopped != ALL_JUDGED || !m_not_compiled.empty())
+                return stopped;
+        }
+        Places places{folder + "/" + laid_out, folder + "/" + task.name, folder, task.name, ""};
+        if (runs_class) {
+            places.class_name = main_class(folder, task.name);
+            if (places.class_name.empty()) {
+                m_not_compiled = "no class " + task.name + " and not one class alone to run";
+                return ALL_JUDGED;
+            }
+        }
+        m_program_words = with_places(language->run, places);
+        return ALL_JUDGED;
+    }
+
+    // The compile, under the runner in the box, in the source's folder, with limits of its
+    // own; its words kept in WORK/outputs/TASK.compile and its report in reports/.
+    int Judging::compile(
+        const TaskToJudge& task, const Language& language, const std::string& folder, const std::string& source)
+    {
+        std::string why;
+        const std::string report = m_job.work + "/reports/" + task.name + ".compile";
+        const std::string words = m_job.work + "/outputs/" + task.name + ".compile";
+        if (!write_new(words, "", why))
+            return stop("cannot lay out " + words + ": " + why);
+        int said = open(words.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        if (said < 0)
+            return stop("cannot open " + words);
+        ChildRun run;
+        run.words = {m_job.runner, COMPILE_SECONDS};
+        const std::vector<std::string> command
+            = with_places(language.compile, Places{source, task.name, ".", task.name, ""});
+        run.words.insert(run.words.end(), command.begin(), command.end());
+        run.variables = {{"HOURVANE_REPORT", report}, {"HOURVANE_USER", m_job.run_user},
+            {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""}, {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""},
+            {"HOURVANE_MEMORY", COMPILE_MEMORY_KIB}, {"HOURVANE_PROCESSES", COMPILE_PROCESSES},
+            {"HOURVANE_OUTPUT", COMPILE_OUTPUT_KIB}};
+        run.output = said;
+        run.error = said;
+        run.folder = folder;
+        run.new_session = m_job.new_session;
+        run.ignore_interrupts = true;
+        int status = run_child(run, true, why);
+        close(said);
+        if (stop_asked())
+            return ENDED_BY_SIGNAL;
+        if (status < 0)
+            return stop("cannot start Hourvane to compile " + source + ": " + why);
+        const std::string facts = report_text(report);
+        if (status != 0 || facts.empty())
+            return stop("Hourvane could not compile " + source + " (status " + std::to_string(status) + ")");
+        const std::string ended = value_in_report(facts, "status");
+        // A compiler that ended by itself said why in its words; any other end is the runner's.
+        if ((ended == "OK" && value_in_report(facts, "exitcode") != "0") || ended == "RE")
+            m_not_compiled = "compile error (" + language.name + ")";
+        else if (ended != "OK")
+            m_not_compiled = "compile error (" + language.name + "): " + value_in_report(facts, "message");
+        return ALL_JUDGED;
+    }
+
+    // A test of a task whose source did not compile: no run, the compiler's verdict as its run
+    // report, and no output for the scorer, who gives it its 0.
+    int Judging::judge_not_compiled(
+        const TaskToJudge& task, const std::string& run_report, const std::string& test_report)
+    {
+        std::string why;
+        if (!write_new(run_report, "status:CE\nmessage:" + m_not_compiled + "\n", why))
+            return stop("cannot write " + run_report + ": " + why);
+        if (!remove_every_case({task.name + ".res"}, why))
+            return stop(why);
+        if (m_job.test_by_test && !remove_path(m_board + "/" + scored_name(task) + ".res", why))
+            return stop(why);
+        if (!m_job.test_by_test && !remove_path(m_job.work + "/" + task.name + ".res", why))
+            return stop(why);
+        return score(task, test_report);
     }
 
     // With the task's checker, judges the kept output of a run that ended OK and lays out the

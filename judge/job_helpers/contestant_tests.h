@@ -4,6 +4,7 @@
 #pragma once
 
 #include "judge/job_helpers/job_tasks.h"
+#include "judge/job_helpers/languages.h"
 
 #include <optional>
 #include <string>
@@ -48,6 +49,9 @@ struct JobSettings {
     /// name the scorer takes (any task name, any number of tests and marks); else every test
     /// on WORK/TEMP, whose three lines the task names choose.
     bool test_by_test = false;
+    /// The languages of the sources compiled where a task has no program (languages.h); none:
+    /// no source is.
+    std::vector<Language> languages;
 };
 
 /// The exit statuses of judge_tests.

@@ -113,5 +113,9 @@ int main(int argc, char** argv)
         if (key == "scoring")
             job.test_by_test = value == "tests";
     }
+    if (!job_helpers::languages_from(tasks.settings, job.languages, why)) {
+        std::fprintf(stderr, "hourvane-judge: %s, %s\n", job.name.c_str(), why.c_str());
+        return job_helpers::REASON_NOT_KEPT;
+    }
     return job_helpers::judge_tests(job, tasks.tasks);
 }

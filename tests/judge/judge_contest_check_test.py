@@ -128,6 +128,25 @@ class ContestCheck(unittest.TestCase):
                 for line, expected in zip(said, lines):
                     self.assertIn(expected, line)
 
+    def test_a_languages_table_that_cannot_be_used_is_refused_on_its_line(self):
+        cases = [
+            ("c | .c | gcc\n", "languages line 1: expected NAME | EXTENSIONS | COMPILE | RUN"),
+            ("my c | .c | - | x\n", "languages line 1: the language name 'my c' is empty"),
+            ("cc | c | - | x\n", "languages line 1: the extensions 'c' are not .EXT,.EXT"),
+            ("# mine\ncc | .x | 'gcc | x\n", "languages line 2: the compile command"),
+            ("cc | .x | - | \n", "languages line 1: the run command '' is empty"),
+            ("cc | .c | - | x\n", "languages: .c is an extension of both c and cc"),
+        ]
+        for table, expected in cases:
+            with self.subTest(table=table), tempfile.TemporaryDirectory() as folder:
+                contest_folder(folder, "easy 1 1\n")
+                write(os.path.join(folder, "languages"), table)
+                with self.assertRaises(ContestError) as refused:
+                    read_contest(folder)
+                said = str(refused.exception).splitlines()
+                self.assertEqual(len(said), 1, said)
+                self.assertIn(expected, said[0])
+
     def test_tasks_beyond_the_scoreboard_lines_are_judged_test_by_test(self):
         # (tasks, answers, on the scoreboard's lines)
         sort_answers = ANSWERS + ("sort.r1", "ab.r1", "abc.r1")
@@ -177,21 +196,30 @@ class ContestCheck(unittest.TestCase):
     def test_a_program_that_cannot_run_is_named_and_judged_as_not_submitted(self):
         with tempfile.TemporaryDirectory() as folder:
             contest_folder(folder, "easy 1 1\nedge 1 2\n", contestants=())
+            # A language whose compiler is not there: its sources are not submitted.
+            write(os.path.join(folder, "languages"),
+                  "rust | .rs | /nowhere/rustc -o {binary} {source} | {binary}\n")
             programs = {
                 ("ok", "easy.py"): ("#!/usr/bin/python3\n", 0o755),
                 ("ok", "edge"): ("\x7fELF...", 0o755),
                 ("late", "edge"): ("#!/bin/sh\n", 0o644),
-                ("source", "easy.c"): ("int main(void) { return 0; }\n", 0o755),
+                ("source", "easy.rs"): ("fn main() {}\n", 0o644),
+                ("source", "easy.txt"): ("not a program\n", 0o644),
+                ("ok", "edge.c"): ("int main(void) { return 0; }\n", 0o644),
+                ("only", "easy.txt"): ("not a program\n", 0o644),
                 ("source", "edge"): ("echo no #! line\n", 0o755),
             }
             for (name, program), (text, mode) in programs.items():
                 write(os.path.join(folder, "contestants", name, program), text, mode)
             contest = read_contest(folder)
-        self.assertEqual(contest.contestants, ("late", "ok", "source"))
+        self.assertEqual(contest.contestants, ("late", "ok", "only", "source"))
         self.assertEqual(contest.notes, (
             "contestants/late/easy: no program: judged as not submitted",
             "contestants/late/edge: not executable: judged as not submitted",
-            "contestants/source/easy: no program, only easy.c (a source file is no program): "
+            "contestants/only/easy: no program, only easy.txt (of no language of the table): "
+            "judged as not submitted",
+            "contestants/only/edge: no program: judged as not submitted",
+            "contestants/source/easy.rs: language rust: /nowhere/rustc is not installed: "
             "judged as not submitted",
             "contestants/source/edge: neither starts with #! nor is a program file: judged as "
             "not submitted"))

@@ -91,8 +91,8 @@ class Tables(unittest.TestCase):
         self.assertTrue(text.startswith("contestant,task,test,status,ticks,time,time_wall,"
                                         "max_rss_kib,verdict,mark,points,exitcode,exitsig,"
                                         "message,max_memory_kib,offset,line,column,"
-                                        "checker_verdict,checker_message\r\n"))
-        self.assertIn('"x,""y""\nz",profit,2,OK,1,0.004,0.051,1520,failed,(1+0),1,0,,,,,,,,\r\n',
+                                        "checker_verdict,checker_message,outcome\r\n"))
+        self.assertIn('"x,""y""\nz",profit,2,OK,1,0.004,0.051,1520,failed,(1+0),1,0,,,,,,,,,PA\r\n',
                       text)
         rows = list(csv.reader(io.StringIO(text, newline="")))
         self.assertEqual([(row[0], row[1], row[2], row[10]) for row in rows[1:]],
@@ -109,40 +109,40 @@ class ResultsColumns(unittest.TestCase):
             (report(status="OK", exitcode=0, ticks=1, time="0.004", time_wall="0.051",
                     max_rss=1520, max_memory=2048), passed(1),
              ["OK", "1", "0.004", "0.051", "1520", "passed", "1", "1", "0", "", "", "2048",
-              "", "", "", "", ""]),
+              "", "", "", "", "", "AC"]),
             (OK, failed(1),
              ["OK", "1", "0.004", "0.051", "1520", "failed", "0", "0", "0", "", "", "", "4",
-              "2", "1", "", ""]),
+              "2", "1", "", "", "WA"]),
             (report(status="RE", exitcode=3, ticks=2, time="0.010", time_wall="0.090",
                     max_rss=900, message="Exited with error status 3"), missing,
              ["RE", "2", "0.010", "0.090", "900", "missing-output", "0", "0", "3", "",
-              "Exited with error status 3", "", "", "", "", "", ""]),
+              "Exited with error status 3", "", "", "", "", "", "", "RTE"]),
             (report(status="SG", exitsig=9, ticks=3, time="0.200", time_wall="0.210",
                     max_rss=65536, max_memory=65536, oom_killed=1,
                     message="Memory limit exceeded"), missing,
              ["SG", "3", "0.200", "0.210", "65536", "missing-output", "0", "0", "", "9",
-              "Memory limit exceeded", "65536", "", "", "", "", ""]),
+              "Memory limit exceeded", "65536", "", "", "", "", "", "MLE"]),
             (report(status="TO", killed=1, ticks=18, time="1.000", time_wall="1.044",
                     max_rss=800, message="Time limit exceeded"), missing,
              ["TO", "18", "1.000", "1.044", "800", "missing-output", "0", "0", "", "",
-              "Time limit exceeded", "", "", "", "", "", ""]),
+              "Time limit exceeded", "", "", "", "", "", "", "TLE"]),
             (report(status="XX", ticks=0, message="cannot start ./easy: file not found (2)"),
              missing,
              ["XX", "0", "", "", "", "missing-output", "0", "0", "", "",
-              "cannot start ./easy: file not found (2)", "", "", "", "", "", ""]),
+              "cannot start ./easy: file not found (2)", "", "", "", "", "", "", "NS"]),
             # A checker judged: the scorer compared a stand-in, whose first difference is
             # left out; the checker's verdict and words are the row's.
             (OK, failed(1) + report(checker_verdict="wrong-answer",
                                     checker_message="wrong answer token 2: expected 3"),
              ["OK", "1", "0.004", "0.051", "1520", "failed", "0", "0", "0", "", "", "", "",
-              "", "", "wrong-answer", "wrong answer token 2: expected 3"]),
+              "", "", "wrong-answer", "wrong answer token 2: expected 3", "WA"]),
             (OK, passed(2) + report(checker_verdict="accepted", checker_message="ok 2 lines"),
              ["OK", "1", "0.004", "0.051", "1520", "passed", "1", "1", "0", "", "", "", "",
-              "", "", "accepted", "ok 2 lines"]),
+              "", "", "accepted", "ok 2 lines", "AC"]),
             # The scorer stopped: its words, where the run had none.
             (OK, report(verdict="stopped", stop=106, message="bad table"),
              ["OK", "1", "0.004", "0.051", "1520", "stopped", "", "0", "0", "", "bad table",
-              "", "", "", "", "", ""]),
+              "", "", "", "", "", "", "JE"]),
         ]
         easy = Task("easy", "1", "1", 2, len(cases))
         with tempfile.TemporaryDirectory() as results:

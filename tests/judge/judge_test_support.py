@@ -86,7 +86,7 @@ def EXPECTED_NOTES(contest):  # noqa: N802 (a constant of the contest folder giv
 
 HEADER = ["contestant", "task", "test", "status", "ticks", "time", "time_wall", "max_rss_kib",
           "verdict", "mark", "points", "exitcode", "exitsig", "message", "max_memory_kib",
-          "offset", "line", "column", "checker_verdict", "checker_message"]
+          "offset", "line", "column", "checker_verdict", "checker_message", "outcome"]
 SECONDS = re.compile(r"[0-9]+\.[0-9]{3}")
 
 

@@ -1,0 +1,49 @@
+"""The judges' words for how a test went, from its run report and its test report: AC
+(accepted), PA (a part of the marks), WA (wrong answer), PE (presentation error), TLE, MLE and
+OLE (the time, memory and output limits), RTE (runtime error), CE (compile error), NS (not
+submitted: no program to start) and JE (the judge failed)."""
+
+# Every outcome, in the legend's order, with its words.
+OUTCOME_WORDS = (
+    ("AC", "accepted"), ("PA", "partly accepted"), ("WA", "wrong answer"),
+    ("PE", "presentation error"), ("TLE", "time limit exceeded"),
+    ("MLE", "memory limit exceeded"), ("OLE", "output limit exceeded"),
+    ("RTE", "runtime error"), ("CE", "compile error"), ("NS", "not submitted"),
+    ("JE", "judge error"),
+)
+# The signal that ends a program that writes past the output limit (SIGXFSZ).
+OUTPUT_LIMIT_SIGNAL = "25"
+
+
+def cpu_milliseconds(run):
+    try:
+        return round(float(run.get("time", "")) * 1000)
+    except ValueError:
+        return 0
+
+
+def outcome(task, run, judgement, points):
+    """The outcome of one test of TASK whose reports are RUN and JUDGEMENT, worth POINTS."""
+    status = run.get("status")
+    if status == "CE":
+        return "CE"
+    if judgement.get("verdict") == "stopped" or status is None:
+        return "JE"
+    if status == "XX":
+        # A program that could not be started is the contestant's; any other failure to run
+        # it (the box could not be made) the judge's.
+        return "NS" if run.get("message", "").startswith("cannot start ") else "JE"
+    if run.get("oom-killed") == "1":
+        return "MLE"
+    if status == "TO" or (task.cpu_ms and cpu_milliseconds(run) > task.cpu_ms):
+        return "TLE"
+    if status == "SG" and run.get("exitsig") == OUTPUT_LIMIT_SIGNAL:
+        return "OLE"
+    if status in ("RE", "SG"):
+        return "RTE"
+    if judgement.get("checker-verdict") == "presentation-error":
+        return "PE"
+    if judgement.get("verdict") == "passed":
+        partial = "checker-points" in judgement and str(points) != task.mark
+        return "PA" if partial else "AC"
+    return "PA" if points > 0 else "WA"
