@@ -24,7 +24,7 @@ OUTCOMES = (
     ("runtime-error", "RTE runtime error or signal", "#8e44ad"),
     ("compile-error", "CE compile error", "#7f4f24"),
     ("not-started", "NS not submitted or not started", "#5d6d7e"),
-    ("missing-output", "WA no output", "#b7c0c7"),
+    ("missing-output", "WA missing output", "#b7c0c7"),
     ("stopped", "JE the judge failed", "#000000"),
 )
 # The class of each outcome; a wrong answer that is no output at all has its own.
