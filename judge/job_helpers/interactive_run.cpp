@@ -63,10 +63,10 @@ RunEnd run_end_of(const std::string& status, const std::string& exit_signal, boo
 
 std::string interactive_outcome(RunEnd program, ValidatorEnd::Kind validator, bool program_first)
 {
-    // Only the validator reads the program's output: a program ended by a write to it ended
-    // after the validator had stopped reading.
+    // Only the validator reads the program's output: a program ended by a write to it wrote
+    // after the validator had stopped reading, and the validator's word stands.
     if (program == RunEnd::BrokenPipe)
-        program_first = false;
+        program = RunEnd::Ok;
     if (failed(program) && (program_first || validator == ValidatorEnd::Kind::Accepted))
         return failure_word(program);
     switch (validator) {

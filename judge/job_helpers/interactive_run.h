@@ -22,7 +22,8 @@ RunEnd run_end_of(const std::string& status, const std::string& exit_signal, boo
 /// validator ended gets its failure, whatever the validator said after; a validator that
 /// rejects gives WA otherwise; one that accepts gives AC only when the program ended cleanly;
 /// a validator that failed is a judge error unless the program had failed first. A program
-/// ended by a broken pipe (SIGPIPE) ended after the validator, the one reader of its output.
+/// ended by a broken pipe (SIGPIPE) wrote after the validator, the one reader of its output,
+/// had ended: the validator's word stands (what it wrote after is no part of the answer).
 std::string interactive_outcome(RunEnd program, ValidatorEnd::Kind validator, bool program_first);
 
 struct InteractiveEnd {

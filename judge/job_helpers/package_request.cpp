@@ -66,6 +66,12 @@ namespace {
             request.output = value;
         else if (key == "box")
             request.box = true, request.hide = value;
+        else if (key == "cpu-ms")
+            request.cpu_ms = value;
+        else if (key == "wall-ms")
+            request.wall_ms = value;
+        else if (key == "user")
+            request.user = value;
         else if (key == "validator")
             request.validator.push_back(value);
         else if (key == "interactive")

@@ -31,6 +31,12 @@ struct PackageRequest {
     std::string output;
     bool box = false;
     std::string hide;
+    /// A CPU limit and the wall limit above it, milliseconds (HOURVANE_CPU_MS and
+    /// HOURVANE_WALL_MS); empty: the whole seconds alone.
+    std::string cpu_ms;
+    std::string wall_ms;
+    /// The user the program runs as (HOURVANE_USER); empty: the judge's own.
+    std::string user;
     /// The validator's words (the default validator's or the package's own, built) and limits.
     std::vector<std::string> validator;
     ValidatorLimits validator_limits;

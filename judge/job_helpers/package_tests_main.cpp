@@ -93,7 +93,12 @@ private:
         run.words.insert(run.words.end(), m_request.program.begin(), m_request.program.end());
         run.variables = {{"HOURVANE_REPORT", m_work + "/reports/" + number + ".run"},
             {"HOURVANE_MEMORY", m_request.memory}, {"HOURVANE_OUTPUT", m_request.output}, {"HOURVANE_PROCESSES", "64"},
-            {"HOURVANE_HIDE", m_request.box ? m_request.hide : ""}, {"HOURVANE_REQUIRE_BOX", m_request.box ? "1" : ""}};
+            {"HOURVANE_HIDE", m_request.box ? m_request.hide : ""}, {"HOURVANE_REQUIRE_BOX", m_request.box ? "1" : ""},
+            {"HOURVANE_USER", m_request.user}};
+        // The CPU limit and the wall limit above it, where the request gives them.
+        if (!m_request.cpu_ms.empty())
+            run.variables.insert(
+                run.variables.end(), {{"HOURVANE_CPU_MS", m_request.cpu_ms}, {"HOURVANE_WALL_MS", m_request.wall_ms}});
         run.folder = m_request.folder;
         run.error_file = m_work + "/outputs/" + number + ".stderr";
         run.ignore_interrupts = true;
@@ -195,6 +200,16 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "hourvane-judge-package-test: %s\n", why.c_str());
         return 1;
     }
+    // The runner writes its report from the program's folder: WORK is named from /.
+    std::string work = argv[2];
+    if (work.front() != '/') {
+        char here[4096];
+        if (getcwd(here, sizeof here) == nullptr) {
+            std::fprintf(stderr, "hourvane-judge-package-test: cannot name the current folder\n");
+            return 1;
+        }
+        work = std::string(here) + "/" + work;
+    }
     job_helpers::handle_stop_signals();
-    return PackageJudging(request, argv[2]).judge();
+    return PackageJudging(request, work).judge();
 }

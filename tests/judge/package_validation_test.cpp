@@ -77,9 +77,10 @@ TEST(InteractiveOutcome, WhoEndedFirstAndHow)
         // A right answer, then a crash or the time up: the program did not end cleanly.
         {RunEnd::Crashed, Kind::Accepted, false, "RTE"},
         {RunEnd::TimeLimit, Kind::Accepted, false, "TLE"},
-        // A write after the validator ended: the validator ended first, whatever the order seen.
+        // A write after the validator ended: the validator's word stands, whatever order was seen.
         {RunEnd::BrokenPipe, Kind::Rejected, true, "WA"},
-        {RunEnd::BrokenPipe, Kind::Accepted, true, "RTE"},
+        {RunEnd::BrokenPipe, Kind::Accepted, true, "AC"},
+        {RunEnd::BrokenPipe, Kind::Failed, true, "JE"},
         {RunEnd::NotStarted, Kind::Rejected, true, "JE"},
     };
     for (const Case& each : cases) {

@@ -1,0 +1,19 @@
+#include <stdio.h>
+#include <stdlib.h>
+/* Finds the number, then crashes. */
+int main(void)
+{
+    int low = 1, high = 1000;
+    char reply[4];
+    for (;;) {
+        int middle = (low + high) / 2;
+        printf("%d\n", middle);
+        fflush(stdout);
+        if (scanf("%3s", reply) != 1 || reply[0] == '=')
+            abort();
+        if (reply[0] == '<')
+            high = middle - 1;
+        else
+            low = middle + 1;
+    }
+}

@@ -1,0 +1,2 @@
+n = int(input())
+print(n, 1 if n > 50 else 0)
