@@ -8,7 +8,23 @@ set(TOOLKIT_COMMON_SOURCES
   common/stop_cause.cpp
   common/text_file.cpp
 )
-set(TOOLKIT_LINUX_SOURCES
+# The Linux platform layer, one library per interface header: files and the process
+# (platform/files.h), the PC (platform/pc.h), the program run with its box (platform/program.h).
+set(TOOLKIT_LINUX_FILES_SOURCES
+  platform/linux/files/linux_directory_lock.cpp
+  platform/linux/files/linux_file_names.cpp
+  platform/linux/files/linux_files.cpp
+  platform/linux/linux_end_requests.cpp
+  platform/linux/linux_error_codes.cpp
+  platform/linux/linux_process.cpp
+)
+set(TOOLKIT_LINUX_PC_SOURCES
+  platform/linux/pc/linux_pc.cpp
+  platform/linux/pc/linux_terminal.cpp
+  platform/linux/pc/linux_tick_source.cpp
+  platform/memory_pc.cpp
+)
+set(TOOLKIT_LINUX_PROGRAM_SOURCES
   platform/linux/box/linux_box.cpp
   platform/linux/box/linux_box_group.cpp
   platform/linux/box/linux_box_priority.cpp
@@ -19,31 +35,26 @@ set(TOOLKIT_LINUX_SOURCES
   platform/linux/program/linux_child_limits.cpp
   platform/linux/program/linux_child_start.cpp
   platform/linux/program/linux_child_user.cpp
-  platform/linux/files/linux_directory_lock.cpp
-  platform/linux/linux_end_requests.cpp
-  platform/linux/linux_error_codes.cpp
-  platform/linux/files/linux_file_names.cpp
-  platform/linux/files/linux_files.cpp
   platform/linux/program/linux_leftovers.cpp
-  platform/linux/linux_process.cpp
-  platform/linux/pc/linux_pc.cpp
   platform/linux/program/linux_program.cpp
   platform/linux/program/linux_signal_words.cpp
-  platform/linux/pc/linux_terminal.cpp
-  platform/linux/pc/linux_tick_source.cpp
-  platform/memory_pc.cpp
 )
+# The seams: what the installed programs link, and the tests' builds in its place with their
+# switches. The system-call table's start (HOURVANE_TEST_FAIL_CALL), for the files layer; the
+# kind of box and the group's layouts (HOURVANE_TEST_BOX, HOURVANE_TEST_GROUP), for the program
+# run.
+set(TOOLKIT_LINUX_SYSCALL_SEAM_SOURCE platform/linux/linux_syscall_faults.cpp)
+set(TOOLKIT_LINUX_SYSCALL_SEAM_TEST_SOURCE platform/linux/linux_syscall_faults_test_switch.cpp)
 set(TOOLKIT_LINUX_BOX_KIND_SOURCE platform/linux/box/linux_box_kind.cpp
-  platform/linux/box/linux_box_group_layouts.cpp platform/linux/linux_syscall_faults.cpp)
+  platform/linux/box/linux_box_group_layouts.cpp)
 set(TOOLKIT_LINUX_BOX_KIND_TEST_SOURCE platform/linux/box/linux_box_kind_test_switch.cpp
-  platform/linux/box/linux_box_group_layouts_test_switch.cpp
-  platform/linux/linux_syscall_faults_test_switch.cpp)
+  platform/linux/box/linux_box_group_layouts_test_switch.cpp)
 # The seccomp filter of the calls the program is refused names the system calls of one
 # processor.
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-  list(APPEND TOOLKIT_LINUX_SOURCES platform/linux/program/linux_child_filter_x86_64.cpp)
+  list(APPEND TOOLKIT_LINUX_PROGRAM_SOURCES platform/linux/program/linux_child_filter_x86_64.cpp)
 else()
-  list(APPEND TOOLKIT_LINUX_SOURCES platform/linux/program/linux_child_filter_none.cpp)
+  list(APPEND TOOLKIT_LINUX_PROGRAM_SOURCES platform/linux/program/linux_child_filter_none.cpp)
 endif()
 set(TOOLKIT_SCORER_SOURCES
   scorer/exact_match.cpp

@@ -4,7 +4,7 @@
 #include "common/diagnostic.h"
 
 #include "common/numbers.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 DiagnosticLine::DiagnosticLine(StringView program)
 {

@@ -3,7 +3,7 @@
 // Portable code: no operating-system calls here.
 #include "common/environment.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 String environment_value(StringView requested)
 {

@@ -3,7 +3,7 @@
 // Portable code: no operating-system calls here; files are reached through platform.h only.
 #include "common/file_anew.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "common/diagnostic.h"
 #include "common/stop_cause.h"
 #include "common/text_file.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "reports/report_file.h"
 
 namespace {

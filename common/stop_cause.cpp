@@ -4,7 +4,7 @@
 #include "common/stop_cause.h"
 
 #include "common/run_time_stop.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

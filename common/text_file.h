@@ -13,7 +13,7 @@
 #include <cstdint>
 
 #include "common/short_string.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 inline constexpr uint8_t TEXT_BUFFER_SIZE = 128;
 inline constexpr uint8_t NUMBER_TOKEN_LIMIT = 32;

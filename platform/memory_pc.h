@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/pc.h"
 
 /// Every vector at the handler that does nothing, 08h at the BIOS tick handler, blank video
 /// memory, BIOS tick count 0; as at power-on, and so from the program's start. Handlers that

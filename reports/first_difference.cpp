@@ -1,7 +1,7 @@
 // Where two unequal files first differ.
 #include "reports/first_difference.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

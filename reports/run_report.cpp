@@ -6,7 +6,7 @@
 #include "common/environment.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
-#include "platform/platform.h"
+#include "platform/program.h"
 #include "reports/report_file.h"
 
 namespace {
@@ -71,13 +71,12 @@ DiagnosticLine& add_start_failure(DiagnosticLine& line, StringView child_path, u
     return line.add("cannot start ").add(child_path).add(": ").add_code(code);
 }
 
-void run_report_write(const RunFacts& facts)
+void run_report_write(const ProgramEnd& end, const RunFacts& facts)
 {
     String name = environment_value("HOURVANE_REPORT");
     report_start(name.view());
     if (!report_wanted())
         return;
-    ProgramEnd end = platform::program_last_end();
     StringView status = status_of(end, facts);
     report_open();
     report_add("status", status);

@@ -8,21 +8,21 @@
 
 #include "common/diagnostic.h"
 #include "common/short_string.h"
-#include "runner/child_limits.h"
+#include "platform/program.h"
 
 /// What the runner knows of the run besides the platform's account of the child's end.
 struct RunFacts {
     StringView m_child_path;  ///< as given on the command line
     int32_t m_elapsed_ticks;  ///< the number written to the run log
     bool m_limit_reached;     ///< the elapsed ticks reached the tick limit
-    ChildLimits m_limits;
+    platform::ProgramLimits m_limits;
 };
 
 /// Adds the words of a failed start, "cannot start ./x: file not found (2)", to line: the
 /// report's message and the line on standard error say the same.
 DiagnosticLine& add_start_failure(DiagnosticLine& line, StringView child_path, uint16_t code);
 
-/// Writes the report of the last run when HOURVANE_REPORT is set, replacing the file whole
-/// (platform::program_last_end() must be final: after tick_guard_stop()). A report that
-/// cannot be written is a run-time stop with its code; the report then stays as it was.
-void run_report_write(const RunFacts& facts);
+/// Writes the report of the run that ended so when HOURVANE_REPORT is set, replacing the file
+/// whole (end must be final: after platform::program_end_leftovers()). A report that cannot be
+/// written is a run-time stop with its code; the report then stays as it was.
+void run_report_write(const platform::ProgramEnd& end, const RunFacts& facts);

@@ -6,7 +6,8 @@
 #include "common/environment.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/program.h"
 #include "runner/child_limits.h"
 #include "runner/console_texts.h"
 
@@ -39,9 +40,9 @@ const char* long_value(const char* name)
 
 }  // namespace
 
-bool child_box_read()
+bool child_box_read(platform::BoxRequest& request)
 {
-    platform::BoxRequest request = {DEFAULT_TMP_KIB, false, "", false, ""};
+    request = {DEFAULT_TMP_KIB, false, "", false, ""};
     String tmp = environment_value("HOURVANE_TMP");
     if (tmp.length() != 0 && !positive_decimal(tmp.view(), request.m_tmp_kib)) {
         write_value_error("HOURVANE_TMP", tmp.view());
@@ -51,14 +52,13 @@ bool child_box_read()
     request.m_hidden = long_value("HOURVANE_HIDE");
     request.m_required = is_one("HOURVANE_REQUIRE_BOX");
     request.m_shown = long_value("HOURVANE_SHOW");
-    platform::program_box_set(request);
     return true;
 }
 
-void child_box_stop()
+void child_box_stop(const platform::ProgramEnd& end)
 {
     stop_cause()
         .add("HOURVANE_REQUIRE_BOX is set and the box lacks: ")
-        .add(StringView::of_terminated(platform::program_box_missing()));
+        .add(StringView::of_terminated(end.m_box_missing));
     stop_here(platform::BOX_INCOMPLETE);
 }

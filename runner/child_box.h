@@ -6,11 +6,12 @@
 
 #include <cstdint>
 
-/// Reads the five variables and hands them to the platform for the child's start. False, with
-/// the runner's value error line written, for a HOURVANE_TMP that is not a positive decimal
-/// number; nothing is handed on then.
-bool child_box_read();
+#include "platform/program.h"
 
-/// After a program_execute() that returned platform::BOX_INCOMPLETE: one line on standard
-/// error names what the box lacks, and the runner ends with that code as a run-time stop.
-[[noreturn]] void child_box_stop();
+/// Reads the five variables into the run's box. False, with the runner's value error line
+/// written, for a HOURVANE_TMP that is not a positive decimal number.
+bool child_box_read(platform::BoxRequest& request);
+
+/// After a run whose start failed with platform::BOX_INCOMPLETE: one line on standard error
+/// names what the box lacked, and the runner ends with that code as a run-time stop.
+[[noreturn]] void child_box_stop(const platform::ProgramEnd& end);

@@ -4,7 +4,7 @@
 #include "runner/child_limits.h"
 
 #include "common/environment.h"
-#include "platform/platform.h"
+#include "platform/program.h"
 #include "runner/console_texts.h"
 
 bool positive_decimal(StringView text, uint32_t& value)
@@ -40,11 +40,8 @@ bool read_limit(StringView name, uint32_t& kib)
 
 }  // namespace
 
-bool child_limits_read(ChildLimits& limits)
+bool child_limits_read(platform::ProgramLimits& limits)
 {
-    if (!read_limit("HOURVANE_MEMORY", limits.m_memory_kib) || !read_limit("HOURVANE_OUTPUT", limits.m_output_kib)
-        || !read_limit("HOURVANE_PROCESSES", limits.m_processes))
-        return false;
-    platform::program_limits_set(limits.m_memory_kib, limits.m_output_kib, limits.m_processes);
-    return true;
+    return read_limit("HOURVANE_MEMORY", limits.m_memory_kib) && read_limit("HOURVANE_OUTPUT", limits.m_output_kib)
+        && read_limit("HOURVANE_PROCESSES", limits.m_processes);
 }

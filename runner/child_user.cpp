@@ -6,21 +6,17 @@
 #include "common/environment.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/program.h"
 
-namespace {
-
-// The value as the platform takes it, NUL-terminated.
-char g_user[256];
-
-}  // namespace
-
-void child_user_read()
+void child_user_read(platform::ProgramUser& found)
 {
     String user = environment_value("HOURVANE_USER");
-    __builtin_memcpy(g_user, user.data(), user.length());
-    g_user[user.length()] = '\0';
-    uint16_t code = platform::program_user_set(g_user);
+    // The value as the platform takes it, NUL-terminated.
+    char name[256];
+    __builtin_memcpy(name, user.data(), user.length());
+    name[user.length()] = '\0';
+    uint16_t code = platform::program_user_find(name, found);
     if (code == 0)
         return;
     if (code == platform::FILE_NOT_FOUND)

@@ -3,7 +3,7 @@
 // Portable code: no operating-system calls here.
 #include "runner/command_line.h"
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 String command_argument(uint16_t index) { return String(StringView::of_terminated(platform::argument(index))); }
 

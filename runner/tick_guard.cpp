@@ -7,7 +7,8 @@
 
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
-#include "platform/platform.h"
+#include "platform/pc.h"
+#include "platform/program.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The scorer program: judges one test and keeps the scoreboard.
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "scorer/scoring_run.h"
 
 void program_entry()

@@ -6,7 +6,7 @@
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
 #include "common/text_file.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 #include "reports/test_report.h"
 #include "scorer/exact_match.h"
 #include "scorer/file_failure_stop.h"

@@ -2,7 +2,7 @@
 #include "platform/dos/dos_call_hooks.h"
 
 #include "platform/dos/dos_calls.h"
-#include "platform/platform.h"
+#include "platform/pc.h"
 
 extern "C" {
 void dos_dos_call_hook();

@@ -2,7 +2,8 @@
 // device error number instead of asking the user.
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_calls.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/pc.h"
 
 extern "C" {
 // Set by the INT 24h entry: the device error number is the low byte.

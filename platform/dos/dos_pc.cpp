@@ -4,7 +4,7 @@
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_ports.h"
 #include "platform/dos/dos_second_clock.h"
-#include "platform/platform.h"
+#include "platform/pc.h"
 
 extern "C" {
 // The handler entries of the assembly stubs, one per slot, and one that only returns.

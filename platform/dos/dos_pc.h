@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/pc.h"
 
 /// Points every vector that still leads into this program back where it led before the
 /// program first set it, so that no vector is left pointing into freed memory at exit.

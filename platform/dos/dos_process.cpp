@@ -5,7 +5,8 @@
 #include "platform/dos/dos_environment_block.h"
 #include "platform/dos/dos_files.h"
 #include "platform/dos/dos_pc.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/pc.h"
 
 extern "C" {
 uint16_t dos_psp_segment = 0;

@@ -12,7 +12,8 @@
 #include "platform/dos/dos_process.h"
 #include "platform/dos/dos_second_clock.h"
 #include "platform/dos/dos_termination.h"
-#include "platform/platform.h"
+#include "platform/pc.h"
+#include "platform/program.h"
 
 extern "C" {
 uint32_t dos_execute(const char* path, void* parameter_block);
@@ -51,7 +52,6 @@ uint8_t g_first_fcb[FCB_SIZE];
 uint8_t g_second_fcb[FCB_SIZE];
 ParameterBlock g_block;
 
-platform::ProgramEnd g_last_end = {};
 volatile bool g_terminated = false;
 // The BIOS tick count when the termination was asked: the ticks it waited count from there.
 volatile uint32_t g_termination_asked_at = 0;
@@ -207,18 +207,19 @@ uint32_t dos_call_hook_verdict()
 
 namespace platform {
 
-uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length)
+// The limits, the user and the box of the request are not DOS's: it runs the path and its tail.
+ProgramEnd program_run(const ProgramRequest& request)
 {
-    g_last_end = ProgramEnd{};
+    ProgramEnd end = {};
     g_terminated = false;
     if (dos_end_pending != 0) {
         // The time ran out before the child could run.
         dos_end_pending = 0;
-        g_last_end.m_kind = ProgramEndKind::terminated;
-        g_last_end.m_exit_code = dos_end_return_code;
-        return 0;
+        end.m_kind = ProgramEndKind::terminated;
+        end.m_exit_code = dos_end_return_code;
+        return end;
     }
-    dos_prepare_start(path, tail, tail_length);
+    dos_prepare_start(request.m_path, request.m_tail, request.m_tail_length);
     dos_after_interrupt_set(&dos_try_termination);
     g_idle_before = interrupt_vector_get(IDLE_INTERRUPT);
     interrupt_vector_set(IDLE_INTERRUPT, interrupt_handler_address(&dos_on_idle));
@@ -243,18 +244,18 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     dos_call_hooks_remove();
     interrupt_vector_set(IDLE_INTERRUPT, g_idle_before);
     if ((result & CARRY) != 0) {
-        g_last_end.m_kind = ProgramEndKind::not_started;
-        g_last_end.m_start_error = static_cast<uint16_t>(result);
-        return g_last_end.m_start_error;
+        end.m_kind = ProgramEndKind::not_started;
+        end.m_start_error = static_cast<uint16_t>(result);
+        return end;
     }
     DosCall call;
     call.m_ax = 0x4D00;
     dos_call(call);
-    g_last_end.m_kind = g_terminated ? ProgramEndKind::terminated : ProgramEndKind::exited;
-    g_last_end.m_exit_code = static_cast<uint8_t>(call.m_ax & 0xFF);
+    end.m_kind = g_terminated ? ProgramEndKind::terminated : ProgramEndKind::exited;
+    end.m_exit_code = static_cast<uint8_t>(call.m_ax & 0xFF);
     // A tick is 1/18.2 s, about 55 ms.
-    g_last_end.m_wall_ms = (ticks_after - ticks_before) * 55;
-    return 0;
+    end.m_wall_ms = (ticks_after - ticks_before) * 55;
+    return end;
 }
 
 void program_terminate(uint8_t return_code)
@@ -266,20 +267,18 @@ void program_terminate(uint8_t return_code)
     dos_end_pending = 1;
 }
 
-void program_limits_set(uint32_t, uint32_t, uint32_t) {}
-
 // DOS has no users.
-uint16_t program_user_set(const char*) { return 0; }
-
-void program_box_set(const BoxRequest&) {}
-
-const char* program_box_missing() { return ""; }
+uint16_t program_user_find(const char*, ProgramUser& found)
+{
+    found = {};
+    return 0;
+}
 
 // What the child left of the PC beside the vectors: the interrupt controllers (a child that
 // ended inside a handler leaves its interrupt in service), the timer chip's rate, DOS's
 // drive, folder and settings, the screen's mode and cursor, its memory and open files. The
 // folder comes first: the run log is written where the run began.
-void program_end_leftovers()
+void program_end_leftovers(ProgramEnd&)
 {
     dos_pc_state_restore();
     dos_interrupts_left_in_service_end();
@@ -287,8 +286,6 @@ void program_end_leftovers()
     dos_timer_standard_rate();
     dos_memory_leftovers_free();
 }
-
-ProgramEnd program_last_end() { return g_last_end; }
 
 // DOS has no signals.
 const char* signal_words(uint8_t) { return ""; }

@@ -9,7 +9,7 @@
 #include "platform/dos/dos_interrupt_controller.h"
 #include "platform/dos/dos_pc.h"
 #include "platform/dos/dos_ports.h"
-#include "platform/platform.h"
+#include "platform/pc.h"
 
 namespace {
 

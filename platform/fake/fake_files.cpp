@@ -11,7 +11,7 @@
 
 #include "platform/fake/fake_parts.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

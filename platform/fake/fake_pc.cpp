@@ -4,7 +4,7 @@
 #include "platform/fake/fake_parts.h"
 #include "platform/fake/fake_platform.h"
 #include "platform/memory_pc.h"
-#include "platform/platform.h"
+#include "platform/pc.h"
 
 namespace {
 

@@ -93,7 +93,7 @@ const uint8_t* video_memory();
 
 // --- the child program ---------------------------------------------------------------------------
 
-/// What the next program_execute() finds; each call takes the next script, and a call that
+/// What the next program_run() finds; each call takes the next script, and a call that
 /// finds none runs a child that ends at once with return code 0. The program file itself must
 /// exist among the files (else 2, or 3 for a missing directory; a directory is 5).
 struct ChildScript {

@@ -8,7 +8,7 @@
 
 #include "platform/fake/fake_parts.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 extern "C" const char __executable_start;
 

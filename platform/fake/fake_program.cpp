@@ -8,7 +8,8 @@
 #include "platform/dos/dos_termination.h"
 #include "platform/fake/fake_parts.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/platform.h"
+#include "platform/pc.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -160,10 +161,12 @@ uint32_t leftovers_end_count() { return g_leftovers_ends; }
 
 }  // namespace fake
 
-namespace platform {
+namespace {
 
-uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length)
+// One run, as DOS makes it: the end goes to g_last_end.
+uint16_t execute(const char* path, const char* tail, uint8_t tail_length)
 {
+    using platform::ProgramEndKind;
     g_last_end = {};
     if (g_terminate_pending) {
         g_terminate_pending = false;
@@ -198,6 +201,17 @@ uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length
     return 0;
 }
 
+}  // namespace
+
+namespace platform {
+
+// Nothing is limited, nobody switched to and nothing boxed on DOS: the request's path and tail.
+ProgramEnd program_run(const ProgramRequest& request)
+{
+    execute(request.m_path, request.m_tail, request.m_tail_length);
+    return g_last_end;
+}
+
 void program_terminate(uint8_t return_code)
 {
     ++g_terminate_requests;
@@ -210,19 +224,14 @@ void program_terminate(uint8_t return_code)
     }
 }
 
-// Nothing is limited on DOS.
-void program_limits_set(uint32_t, uint32_t, uint32_t) {}
-
 // DOS has no users.
-uint16_t program_user_set(const char*) { return 0; }
+uint16_t program_user_find(const char*, ProgramUser& found)
+{
+    found = {};
+    return 0;
+}
 
-void program_box_set(const BoxRequest&) {}
-
-const char* program_box_missing() { return ""; }
-
-void program_end_leftovers() { ++g_leftovers_ends; }
-
-ProgramEnd program_last_end() { return g_last_end; }
+void program_end_leftovers(ProgramEnd&) { ++g_leftovers_ends; }
 
 // DOS has no signals.
 const char* signal_words(uint8_t) { return ""; }

@@ -3,7 +3,7 @@
 // has always cut names at 79 characters.
 #include <cstring>
 
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace platform {
 

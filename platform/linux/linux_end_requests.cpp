@@ -4,9 +4,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include "platform/linux/pc/linux_terminal.h"
-#include "platform/linux/program/linux_program.h"
-
 namespace {
 
 constexpr int END_REQUESTS[] = {SIGHUP, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGXCPU, SIGXFSZ, SIGVTALRM, SIGPROF};
@@ -16,11 +13,12 @@ struct sigaction g_before[END_REQUEST_COUNT];
 bool g_caught = false;
 bool g_file_size_ignored_at_start = false;
 sigset_t g_mask_before_hold;
+// Read by the handler: what is undone before this program ends by the request.
+void (*volatile g_undo)() = nullptr;
 
 void posix_on_end_request(int signal)
 {
-    linux_program_end_everything();
-    linux_terminal_restore();
+    g_undo();
     linux_end_by_signal(signal);
 }
 
@@ -43,11 +41,12 @@ void linux_end_requests_start()
     signal(SIGXFSZ, SIG_IGN);
 }
 
-void linux_end_requests_catch()
+void linux_end_requests_catch(void (*undo)())
 {
     if (g_caught)
         return;
     g_caught = true;
+    g_undo = undo;
     struct sigaction catcher = {};
     catcher.sa_handler = posix_on_end_request;
     // Nothing else is taken while the box is ended, the ticks neither.

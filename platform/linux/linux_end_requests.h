@@ -10,9 +10,11 @@
 void linux_end_requests_start();
 
 /// Catches the end requests (HUP, QUIT, TERM, USR1, USR2, XCPU, XFSZ, VTALRM, PROF); a request
-/// that was ignored when this program started stays ignored. They stay caught until
-/// linux_end_requests_release(); calling it again while they are caught does nothing.
-void linux_end_requests_catch();
+/// that was ignored when this program started stays ignored. A request that comes calls undo
+/// (async-signal-safe: it ends what this program started), then ends this program by it. They
+/// stay caught until linux_end_requests_release(); calling it again while they are caught does
+/// nothing.
+void linux_end_requests_catch(void (*undo)());
 
 /// Gives the requests their earlier handling back.
 void linux_end_requests_release();

@@ -5,8 +5,8 @@
 #include <stdio.h>
 #include <string.h>
 
+#include "platform/files.h"
 #include "platform/linux/files/linux_file_names.h"
-#include "platform/platform.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The process entry on Linux: hands the arguments over and runs the program.
 #include <signal.h>
 
+#include "platform/files.h"
 #include "platform/linux/linux_end_requests.h"
 #include "platform/linux/linux_process.h"
 #include "platform/linux/linux_syscalls.h"
-#include "platform/platform.h"
 
 int main(int argc, char** argv)
 {

@@ -3,10 +3,8 @@
 #include <stdint.h>
 #include <unistd.h>
 
-#include "platform/linux/linux_end_requests.h"
+#include "platform/files.h"
 #include "platform/linux/linux_process.h"
-#include "platform/linux/program/linux_program.h"
-#include "platform/platform.h"
 
 extern char** environ;
 // Provided by the linker at the first byte of the program's image.
@@ -17,10 +15,13 @@ namespace {
 int g_argument_count = 0;
 char** g_arguments = nullptr;
 void (*g_break_handler)() = nullptr;
+void (*g_at_exit)(uint8_t status) = nullptr;
 
 void posix_on_interrupt(int) { g_break_handler(); }
 
 }  // namespace
+
+void linux_process_at_exit(void (*step)(uint8_t status)) { g_at_exit = step; }
 
 void linux_set_arguments(int count, char** arguments)
 {
@@ -66,11 +67,8 @@ void break_install(void (*handler)())
 
 void process_exit(uint8_t status)
 {
-    linux_program_release();
-    // A child ended by Ctrl-C: this program ends by it too once its work is done, the
-    // convention by which a shell stops the judging script.
-    if (status == 0 && linux_program_interrupted())
-        linux_end_by_signal(SIGINT);
+    if (g_at_exit != nullptr)
+        g_at_exit(status);
     _exit(status);
 }
 

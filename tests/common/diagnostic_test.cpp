@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/text_file.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 TEST(Diagnostic, LineNamesProgramTextAndCodeInWords)
 {

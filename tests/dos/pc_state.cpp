@@ -9,7 +9,7 @@
 // how many files a program can open.
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_ports.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

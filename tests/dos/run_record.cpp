@@ -13,7 +13,9 @@
 // (INT 1Ah 02h, which counts apart from the timer chip) from just before the start to just
 // after the end.
 #include "platform/dos/dos_calls.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/pc.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -91,7 +93,12 @@ void program_entry()
     platform::interrupt_table_read(g_vectors);
     uint32_t ticks_before = bios_ticks();
     uint32_t seconds_before = clock_seconds();
-    uint16_t start_error = platform::program_execute(platform::argument(first), g_tail, static_cast<uint8_t>(length));
+    platform::ProgramRequest request = {};
+    request.m_path = platform::argument(first);
+    request.m_tail = g_tail;
+    request.m_tail_length = static_cast<uint8_t>(length);
+    platform::ProgramEnd end = platform::program_run(request);
+    uint16_t start_error = end.m_kind == platform::ProgramEndKind::not_started ? end.m_start_error : 0;
     uint32_t ticks = bios_ticks() - ticks_before;
     uint32_t seconds = (clock_seconds() + 24UL * 60 * 60 - seconds_before) % (24UL * 60 * 60);
     platform::interrupt_table_read(g_vectors + platform::INTERRUPT_TABLE_SIZE);
@@ -104,7 +111,7 @@ void program_entry()
         __builtin_memcpy(text, "start ", 6);
         used = static_cast<uint16_t>(6 + put_number(text + 6, start_error));
     } else {
-        used = static_cast<uint16_t>(used + put_number(text + used, platform::program_last_end().m_exit_code));
+        used = static_cast<uint16_t>(used + put_number(text + used, end.m_exit_code));
     }
     text[used++] = '\r';
     text[used++] = '\n';

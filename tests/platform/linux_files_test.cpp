@@ -12,9 +12,9 @@
 #include "common/diagnostic.h"
 #include "common/file_anew.h"
 #include "common/text_file.h"
+#include "platform/files.h"
 #include "platform/linux/files/linux_file_names.h"
 #include "platform/linux/linux_syscalls.h"
-#include "platform/platform.h"
 #include "tests/support/program_runner.h"
 
 namespace {

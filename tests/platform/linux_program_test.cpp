@@ -15,7 +15,7 @@
 
 #include "platform/linux/linux_test_hooks.h"
 #include "platform/linux/program/linux_program.h"
-#include "platform/platform.h"
+#include "platform/program.h"
 #include "tests/support/runner_test_support.h"
 
 namespace {
@@ -25,17 +25,25 @@ using runner_testing::marked_processes;
 using testing_support::TempDirectory;
 using testing_support::WorkingDirectory;
 
+// A run without limits, as the caller's user, in a box of the runner's defaults.
+platform::ProgramRequest request_for(const std::string& path, const std::string& tail)
+{
+    return {path.c_str(), tail.data(), static_cast<uint8_t>(tail.size()), {}, {}, {65536, false, "", false, ""}};
+}
+
+// The run alone, without the end of what the child left; its start error, 0 when it ran.
 uint16_t execute(const std::string& path, const std::string& tail)
 {
-    return platform::program_execute(path.c_str(), tail.data(), static_cast<uint8_t>(tail.size()));
+    platform::ProgramEnd end = platform::program_run(request_for(path, tail));
+    return end.m_kind == platform::ProgramEndKind::not_started ? end.m_start_error : 0;
 }
 
 // A run as the runner makes it: the start, then the end of what the child left.
 platform::ProgramEnd run(const std::string& path, const std::string& tail)
 {
-    execute(path, tail);
-    platform::program_end_leftovers();
-    return platform::program_last_end();
+    platform::ProgramEnd end = platform::program_run(request_for(path, tail));
+    platform::program_end_leftovers(end);
+    return end;
 }
 
 int open_descriptors()

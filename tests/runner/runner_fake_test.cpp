@@ -10,7 +10,8 @@
 #include "common/run_time_stop.h"
 #include "common/text_file.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/pc.h"
 
 namespace {
 

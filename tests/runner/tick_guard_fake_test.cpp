@@ -7,7 +7,9 @@
 #include <string>
 
 #include "platform/fake/fake_platform.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/pc.h"
+#include "platform/program.h"
 #include "runner/tick_guard.h"
 
 namespace {
@@ -31,6 +33,8 @@ Table read_table()
 
 void fake_child_handler() {}
 
+platform::ProgramRequest child_request() { return {"CHILD.EXE", "", 0, {}, {}, {}}; }
+
 class TickGuardOnDos : public testing::Test {
 protected:
     void SetUp() override
@@ -44,9 +48,12 @@ protected:
     {
         fake::child_script(std::move(script));
         tick_guard_start(seconds);
-        EXPECT_EQ(platform::program_execute("CHILD.EXE", "", 0), 0);
+        m_end = platform::program_run(child_request());
+        EXPECT_NE(m_end.m_kind, platform::ProgramEndKind::not_started);
         return tick_guard_stop();
     }
+
+    platform::ProgramEnd m_end = {};
 };
 
 TEST_F(TickGuardOnDos, TheChildIsTerminatedAtTheTickAfterTheLimit)
@@ -87,9 +94,8 @@ TEST_F(TickGuardOnDos, TheChildIsTerminatedAtTheTickAfterTheLimit)
         EXPECT_EQ(fake::bios_tick_count(), test.ticks_run) << "every tick reaches the BIOS handler";
         EXPECT_EQ(corner_text(), test.corner);
         EXPECT_EQ(fake::terminate_requests(), test.terminated ? 1u : 0u);
-        platform::ProgramEnd end = platform::program_last_end();
         EXPECT_EQ(
-            end.m_kind, test.terminated ? platform::ProgramEndKind::terminated : platform::ProgramEndKind::exited);
+            m_end.m_kind, test.terminated ? platform::ProgramEndKind::terminated : platform::ProgramEndKind::exited);
     }
 }
 
@@ -130,9 +136,8 @@ TEST_F(TickGuardOnDos, ALimitRunningOutBeforeTheChildStartsEndsNobody)
     // A tick while DOS still loads the child: the guard asks for the termination now.
     fake::raise_ticks(1);
     EXPECT_EQ(fake::terminate_requests(), 1u);
-    EXPECT_EQ(platform::program_execute("CHILD.EXE", "", 0), 0);
+    EXPECT_EQ(platform::program_run(child_request()).m_kind, platform::ProgramEndKind::terminated);
     EXPECT_TRUE(fake::children().empty()) << "no child is started";
-    EXPECT_EQ(platform::program_last_end().m_kind, platform::ProgramEndKind::terminated);
     EXPECT_EQ(tick_guard_stop(), 0);
 
     // The next run starts its child again.

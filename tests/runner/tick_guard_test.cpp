@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/linux/linux_test_hooks.h"
-#include "platform/platform.h"
+#include "platform/pc.h"
 #include "runner/tick_guard.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/text_file.h"
 #include "platform/fake/fake_platform.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

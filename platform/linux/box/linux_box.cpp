@@ -148,19 +148,20 @@ bool posix_box_empty()
 // reported, and with HOURVANE_REQUIRE_BOX the program is then not started.
 void posix_furnish(const LinuxChildStart& start, unsigned long made)
 {
-    uint32_t missing = linux_box_enter_namespaces(made, CLONE_NEWIPC | CLONE_NEWNS);
+    const platform::BoxRequest& box = start.m_request->m_box;
+    uint32_t missing = linux_box_enter_namespaces(box, made, CLONE_NEWIPC | CLONE_NEWNS);
     if ((missing & LINUX_BOX_MOUNTS) == 0)
-        missing |= linux_box_make_view(start.m_path);
+        missing |= linux_box_make_view(start.m_path, box);
     // While the network namespace's maker finishes: the program's bounds of capabilities and
     // its filter, which the keeper shares from here on (it needs none of what they take).
     linux_child_capabilities_bound();
     (void)linux_child_filter_apply();
     // Last: the maker has had the time of the view to make it.
-    missing |= linux_box_enter_namespaces(made, CLONE_NEWNET);
+    missing |= linux_box_enter_namespaces(box, made, CLONE_NEWNET);
     if (missing == 0)
         return;
     posix_report(start.m_report, LinuxChildReport::box_missing, static_cast<int>(missing));
-    if (linux_box_request().m_required)
+    if (box.m_required)
         _exit(KEEPER_FAILED);
 }
 
@@ -235,8 +236,9 @@ pid_t linux_box_start(LinuxBoxKind kind, const LinuxChildStart& start, const Lin
     // keeper makes the others it can one by one. The network namespace, the costliest for the
     // kernel to make, is made beside the keeper (by a maker of the runner's, or by the keeper
     // itself while the runner makes the group), never in this call.
-    unsigned long made = flags | (linux_box_namespace_flags() & ~static_cast<unsigned long>(CLONE_NEWNET));
-    if (kind == LinuxBoxKind::pid_namespace)
+    unsigned long wanted = linux_box_namespace_flags(start.m_request->m_box);
+    unsigned long made = flags | (wanted & ~static_cast<unsigned long>(CLONE_NEWNET));
+    if (kind == LinuxBoxKind::pid_namespace && (wanted & CLONE_NEWNET) != 0)
         linux_box_network_prepare();
     long keeper = syscall(SYS_clone, made, nullptr, nullptr, nullptr, nullptr);
     if (keeper < 0) {

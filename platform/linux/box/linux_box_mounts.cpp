@@ -257,10 +257,10 @@ bool posix_add_shown(const char* name, bool system)
     return strcmp(found, name) == 0 || posix_add_link(name, found);
 }
 
-// The system's folders, those of the request's list, and the machine's /run where the box keeps
+// The system's folders, those of the box's list, and the machine's /run where the box keeps
 // the machine's network (its services' sockets, the resolver's files), as they are found; false
-// when one of the request's is not a folder or the view has no room for it.
-bool posix_find_shown(const char* list)
+// when one of the box's is not a folder or the view has no room for it.
+bool posix_find_shown(const platform::BoxRequest& box)
 {
     g_shown_count = 0;
     bool whole = true;
@@ -275,9 +275,9 @@ bool posix_find_shown(const char* list)
         }
         closedir(root);
     }
-    if ((linux_box_namespace_flags() & CLONE_NEWNET) == 0)
+    if ((linux_box_namespace_flags(box) & CLONE_NEWNET) == 0)
         whole = posix_add_shown("/run", true) && whole;
-    return posix_each_folder(list, [](const char* name) { return posix_add_shown(name, false); }) && whole;
+    return posix_each_folder(box.m_shown, [](const char* name) { return posix_add_shown(name, false); }) && whole;
 }
 
 // Makes the folders on the way to path, and path itself (a folder, or an empty file to mount
@@ -502,9 +502,8 @@ void posix_close_all(int work, int program, const int devices[DEVICE_COUNT])
 
 }  // namespace
 
-uint32_t linux_box_make_view(const char* program)
+uint32_t linux_box_make_view(const char* program, const platform::BoxRequest& request)
 {
-    const platform::BoxRequest& request = linux_box_request();
     if (getcwd(g_work, sizeof g_work) == nullptr)
         return LINUX_BOX_VIEW;
     // Nothing of the view reaches the machine's mounts, nor theirs the view: first, before a
@@ -520,7 +519,7 @@ uint32_t linux_box_make_view(const char* program)
     posix_find_program(program);
     if (!posix_find_hidden(request.m_hidden))
         missing |= LINUX_BOX_HIDDEN;
-    if (!posix_find_shown(request.m_shown))
+    if (!posix_find_shown(request))
         missing |= LINUX_BOX_SHOWN;
     bool program_folder = false;
     int program_tree = posix_take_program(&program_folder);

@@ -1,5 +1,4 @@
-// The child's box on Linux: the namespaces beside the PID one, and what the runner asked of
-// the box.
+// The child's box on Linux: the namespaces beside the PID one, and the words of its pieces.
 #include <errno.h>
 #include <sched.h>
 #include <string.h>
@@ -8,8 +7,6 @@
 #include "platform/linux/box/linux_box_pieces.h"
 
 namespace {
-
-platform::BoxRequest g_request = {65536, false, "", false, ""};
 
 struct PieceWords {
     uint32_t m_piece;
@@ -32,17 +29,15 @@ const PieceWords PIECE_WORDS[] = {
 
 }  // namespace
 
-const platform::BoxRequest& linux_box_request() { return g_request; }
-
-unsigned long linux_box_namespace_flags()
+unsigned long linux_box_namespace_flags(const platform::BoxRequest& box)
 {
     unsigned long flags = CLONE_NEWIPC | CLONE_NEWNS;
-    if (!g_request.m_network)
+    if (!box.m_network)
         flags |= CLONE_NEWNET;
     return flags;
 }
 
-uint32_t linux_box_enter_namespaces(unsigned long made, unsigned long which)
+uint32_t linux_box_enter_namespaces(const platform::BoxRequest& box, unsigned long made, unsigned long which)
 {
     const struct {
         unsigned long m_flag;
@@ -50,7 +45,7 @@ uint32_t linux_box_enter_namespaces(unsigned long made, unsigned long which)
     } namespaces[]
         = {{CLONE_NEWNET, LINUX_BOX_NETWORK}, {CLONE_NEWIPC, LINUX_BOX_IPC}, {CLONE_NEWNS, LINUX_BOX_MOUNTS}};
     uint32_t missing = 0;
-    unsigned long wanted = linux_box_namespace_flags() & which;
+    unsigned long wanted = linux_box_namespace_flags(box) & which;
     for (const auto& space : namespaces) {
         if ((wanted & space.m_flag) == 0)
             continue;
@@ -80,9 +75,3 @@ void linux_box_piece_words(uint32_t pieces, char* line, size_t room)
         used += length;
     }
 }
-
-namespace platform {
-
-void program_box_set(const BoxRequest& request) { g_request = request; }
-
-}  // namespace platform

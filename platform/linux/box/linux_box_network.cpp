@@ -79,8 +79,6 @@ bool linux_box_loopback_up()
 
 void linux_box_network_prepare()
 {
-    if ((linux_box_namespace_flags() & CLONE_NEWNET) == 0)
-        return;
     int saved = errno;
     int ready[2];
     int hold[2];

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "platform/program.h"
 
 /// The pieces a box can lack, one bit each.
 enum LinuxBoxPiece : uint32_t {
@@ -27,26 +27,23 @@ enum LinuxBoxPiece : uint32_t {
 inline constexpr uint32_t LINUX_BOX_VIEW
     = LINUX_BOX_VIEW_ROOT | LINUX_BOX_DEVICES | LINUX_BOX_TMP | LINUX_BOX_PROC | LINUX_BOX_HIDDEN | LINUX_BOX_WORK;
 
-/// What program_box_set() asked for.
-const platform::BoxRequest& linux_box_request();
-
 /// The namespaces made together with the PID one (clone flags): network (unless the machine's
 /// is to stay in reach), IPC and mount.
-unsigned long linux_box_namespace_flags();
+unsigned long linux_box_namespace_flags(const platform::BoxRequest& box);
 
 /// In the keeper, which was made with the namespaces of made (clone flags): makes those of
-/// linux_box_namespace_flags() & which that are not among them, one by one (the network
+/// linux_box_namespace_flags(box) & which that are not among them, one by one (the network
 /// namespace is joined where the runner had one made for it), brings the loopback interface of
 /// a new network namespace up, and returns the pieces it could not make.
-uint32_t linux_box_enter_namespaces(unsigned long made, unsigned long which);
+uint32_t linux_box_enter_namespaces(const platform::BoxRequest& box, unsigned long made, unsigned long which);
 
 /// Brings the loopback interface of the caller's network namespace up: a new one holds only
 /// that interface, and that one down, and a program that talks to itself over 127.0.0.1 needs it.
 bool linux_box_loopback_up();
 
 /// In the runner, before it makes a keeper that may join a namespace of the machine's user
-/// namespace (a root runner's): starts the process that makes the box's network namespace, when
-/// the box is to have one. Nothing is started where the system refuses; the keeper then makes
+/// namespace (a root runner's), for a box that is to have a network namespace: starts the
+/// process that makes it. Nothing is started where the system refuses; the keeper then makes
 /// its own.
 void linux_box_network_prepare();
 
@@ -65,13 +62,13 @@ void linux_box_network_kill();
 
 /// In the keeper, inside its own mount namespace, before the program starts: the view of the
 /// file system, a root of its own that holds the system's folders (/usr, /bin, /sbin, /lib*,
-/// /etc) and those of the request's shown list read-only and without devices, the working
+/// /etc) and those of the box's shown list read-only and without devices, the working
 /// folder writable, /tmp and /dev/shm private and empty, a /dev of /dev/null and its kind, /proc
-/// the box's own, and each folder of the request's hidden list that it shows empty and
+/// the box's own, and each folder of the box's hidden list that it shows empty and
 /// read-only; the machine's /run only where the box keeps the machine's network; program, the
 /// path the program is started by, stays reachable. Returns the pieces it could not make.
 /// Leaves the keeper in the working folder as the program sees it.
-uint32_t linux_box_make_view(const char* program);
+uint32_t linux_box_make_view(const char* program, const platform::BoxRequest& box);
 
 /// The words of the pieces, separated by ", ", into line (room bytes with the NUL).
 void linux_box_piece_words(uint32_t pieces, char* line, size_t room);

@@ -5,8 +5,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/linux/linux_syscalls.h"
-#include "platform/platform.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 
 #include <string>
 
+#include "platform/files.h"
 #include "platform/linux/files/linux_file_names.h"
 #include "platform/linux/linux_error_codes.h"
 #include "platform/linux/linux_syscalls.h"
-#include "platform/platform.h"
 
 namespace {
 

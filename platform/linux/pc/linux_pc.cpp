@@ -3,13 +3,14 @@
 // on the terminal.
 #include <errno.h>
 
+#include "platform/files.h"
 #include "platform/linux/linux_error_codes.h"
 #include "platform/linux/linux_test_hooks.h"
 #include "platform/linux/pc/linux_pc.h"
 #include "platform/linux/pc/linux_terminal.h"
 #include "platform/linux/pc/linux_tick_source.h"
 #include "platform/memory_pc.h"
-#include "platform/platform.h"
+#include "platform/pc.h"
 
 namespace {
 

@@ -7,14 +7,9 @@
 #include <unistd.h>
 
 #include "platform/linux/box/linux_box_group.h"
-#include "platform/linux/program/linux_child_user.h"
-#include "platform/platform.h"
+#include "platform/program.h"
 
 namespace {
-
-uint32_t g_memory_kib = 0;
-uint32_t g_output_kib = 0;
-uint32_t g_processes = 0;
 
 void posix_limit(int resource, rlim_t value)
 {
@@ -52,29 +47,16 @@ void posix_no_higher_priority()
 
 }  // namespace
 
-uint32_t linux_child_memory_limit() { return g_memory_kib; }
-uint32_t linux_child_process_limit() { return g_processes; }
-
-void linux_child_limits_apply()
+void linux_child_limits_apply(const platform::ProgramRequest& request)
 {
+    const platform::ProgramLimits& limits = request.m_limits;
     posix_first_to_go();
     posix_no_higher_priority();
     if (!linux_box_group_entered()) {
-        posix_limit(RLIMIT_AS, static_cast<rlim_t>(g_memory_kib) * 1024);
+        posix_limit(RLIMIT_AS, static_cast<rlim_t>(limits.m_memory_kib) * 1024);
         // Counted for the user across the machine: a limit for a user of the child's own only.
-        if (linux_child_user_switches())
-            posix_limit(RLIMIT_NPROC, g_processes);
+        if (request.m_user.m_switch)
+            posix_limit(RLIMIT_NPROC, limits.m_processes);
     }
-    posix_limit(RLIMIT_FSIZE, static_cast<rlim_t>(g_output_kib) * 1024);
+    posix_limit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.m_output_kib) * 1024);
 }
-
-namespace platform {
-
-void program_limits_set(uint32_t memory_kib, uint32_t output_kib, uint32_t processes)
-{
-    g_memory_kib = memory_kib;
-    g_output_kib = output_kib;
-    g_processes = processes;
-}
-
-}  // namespace platform

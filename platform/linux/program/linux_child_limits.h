@@ -1,18 +1,13 @@
-// The opt-in limits of the child on Linux: kept by program_limits_set(), made for the box's
-// group where there is one, else applied in the child's own process just before it runs the
-// contestant's program.
+// The opt-in limits of the child on Linux: made for the box's group where there is one, else
+// applied in the child's own process just before it runs the contestant's program.
 #pragma once
 
-#include <cstdint>
+#include "platform/program.h"
 
-/// The kept limits of memory (KiB) and of processes; 0 where none.
-uint32_t linux_child_memory_limit();
-uint32_t linux_child_process_limit();
-
-/// Sets the kept limits on the calling process: the size of its files (RLIMIT_FSIZE); where it
-/// is not in the box's group, its address space (RLIMIT_AS) and, for a child that runs as a user
-/// of its own, that user's processes (RLIMIT_NPROC). Also makes it the first process the kernel
+/// Sets the request's limits on the calling process: the size of its files (RLIMIT_FSIZE);
+/// where it is not in the box's group, its address space (RLIMIT_AS) and, for a child that runs
+/// as a user of its own, that user's processes (RLIMIT_NPROC). Also makes it the first process the kernel
 /// ends when the machine runs out of memory, and leaves it no limit that would let it ask for
 /// a real-time priority or a nice value below its own (RLIMIT_RTPRIO, RLIMIT_NICE). Only
 /// async-signal-safe calls: it runs between fork and exec, before the switch of user.
-void linux_child_limits_apply();
+void linux_child_limits_apply(const platform::ProgramRequest& request);

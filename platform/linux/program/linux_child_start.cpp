@@ -106,10 +106,10 @@ void linux_child_run(const LinuxChildStart& start)
         (void)written;
     }
     posix_own_session_without_terminal();
-    linux_child_limits_apply();
+    linux_child_limits_apply(*start.m_request);
     if (!start.m_contained)
         linux_child_capabilities_bound();
-    int error = linux_child_user_apply();
+    int error = linux_child_user_apply(start.m_request->m_user);
     linux_child_capabilities_clear();
     // After the switch of user, which would clear it.
     if (start.m_die_with_parent)

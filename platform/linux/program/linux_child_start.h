@@ -5,9 +5,13 @@
 
 #include <cstdint>
 
-/// What the child process needs to run the program: its path, its arguments and environment,
-/// and the descriptor on which a failed start is reported.
+#include "platform/program.h"
+
+/// What the child process needs to run the program: the run's request (its limits, user and
+/// box), the program's path, its arguments and environment, and the descriptor on which a
+/// failed start is reported.
 struct LinuxChildStart {
+    const platform::ProgramRequest* m_request;
     const char* m_path;
     char** m_arguments;
     char** m_environment;

@@ -10,13 +10,10 @@
 #include <string.h>
 #include <unistd.h>
 
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/program.h"
 
 namespace {
-
-bool g_switch = false;
-uid_t g_user = 0;
-gid_t g_group = 0;
 
 // Larger user databases are searched as far as this holds.
 char g_passwd[256 * 1024];
@@ -25,6 +22,7 @@ char g_passwd[256 * 1024];
 // to the calls that set ids.
 constexpr unsigned long LAST_ID = static_cast<unsigned long>(static_cast<uid_t>(-1)) - 1;
 static_assert(static_cast<uid_t>(-1) == static_cast<gid_t>(-1), "user and group ids of one size");
+static_assert(sizeof(uid_t) <= sizeof(uint32_t), "a user id fits the request's");
 
 // Digits that make an id: a number that does not fit is no id (it would wrap to another one,
 // such as 0).
@@ -105,24 +103,24 @@ bool posix_find(const char* user, bool numeric, unsigned long id, unsigned long*
 
 }  // namespace
 
-bool linux_child_user_switches() { return g_switch; }
-
-int linux_child_user_apply()
+int linux_child_user_apply(const platform::ProgramUser& user)
 {
-    if (!g_switch)
+    if (!user.m_switch)
         return 0;
-    if (setgroups(0, nullptr) != 0 || setgid(g_group) != 0 || setuid(g_user) != 0)
+    if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user.m_group)) != 0
+        || setuid(static_cast<uid_t>(user.m_id)) != 0)
         return errno;
     return 0;
 }
 
 namespace platform {
 
-uint16_t program_user_set(const char* user)
+uint16_t program_user_find(const char* user, ProgramUser& found)
 {
-    g_switch = false;
-    if (user[0] == '\0')
+    if (user[0] == '\0') {
+        found = {};
         return 0;
+    }
     if (geteuid() != 0)
         return ACCESS_DENIED;
     unsigned long id = 0;
@@ -138,9 +136,7 @@ uint16_t program_user_set(const char* user)
     // The superuser would hold every file of the judge's; the program never runs as it.
     if (uid == 0)
         return USER_IS_SUPERUSER;
-    g_user = static_cast<uid_t>(uid);
-    g_group = static_cast<gid_t>(gid);
-    g_switch = true;
+    found = {true, static_cast<uint32_t>(uid), static_cast<uint32_t>(gid)};
     return 0;
 }
 

@@ -1,10 +1,9 @@
-// The user the child runs as on Linux, kept by program_user_set().
+// The user the child runs as on Linux, as program_user_find() found it.
 #pragma once
 
-/// In the child's own process, before the exec: the kept user's id, its primary group and no
-/// other groups; nothing when no user was set. Returns 0, or the errno value of the switch
-/// that failed. Only async-signal-safe calls: it runs between fork and exec.
-int linux_child_user_apply();
+#include "platform/program.h"
 
-/// True when a user was set for the child: it runs as that user, not as the caller.
-bool linux_child_user_switches();
+/// In the child's own process, before the exec: the user's id, its primary group and no other
+/// groups; nothing when the user asks for no switch. Returns 0, or the errno value of the
+/// switch that failed. Only async-signal-safe calls: it runs between fork and exec.
+int linux_child_user_apply(const platform::ProgramUser& user);

@@ -13,20 +13,21 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/files.h"
 #include "platform/linux/box/linux_box.h"
 #include "platform/linux/box/linux_box_group.h"
 #include "platform/linux/box/linux_box_pieces.h"
 #include "platform/linux/box/linux_box_priority.h"
 #include "platform/linux/linux_end_requests.h"
 #include "platform/linux/linux_error_codes.h"
+#include "platform/linux/linux_process.h"
 #include "platform/linux/linux_test_hooks.h"
+#include "platform/linux/pc/linux_terminal.h"
 #include "platform/linux/pc/linux_tick_source.h"
-#include "platform/linux/program/linux_child_limits.h"
 #include "platform/linux/program/linux_child_start.h"
-#include "platform/linux/program/linux_child_user.h"
 #include "platform/linux/program/linux_leftovers.h"
 #include "platform/linux/program/linux_program.h"
-#include "platform/platform.h"
+#include "platform/program.h"
 
 extern char** environ;
 
@@ -49,52 +50,60 @@ volatile bool g_child_terminated = false;
 volatile sig_atomic_t g_terminate_pending = 0;
 volatile uint32_t g_terminate_requests = 0;
 volatile uint8_t g_last_terminate_code = 0;
+// This program is the subreaper of what an unboxed child left.
+volatile bool g_subreaper = false;
 
-bool g_box_kind_known = false;
-LinuxBoxKind g_box_kind = LinuxBoxKind::none;
-bool g_subreaper = false;
+// What the end of the run still counts, from program_run() to program_end_leftovers(): the
+// resource use reaped so far, whether the box's group was entered by the keeper (or the
+// unboxed child) or missed, and whether the runner ended the box because the group ran out of
+// memory; the group's memory alarm while it is watched (the box is ended when it rings).
+struct Account {
+    rusage m_usage;
+    bool m_group_missed;
+    bool m_memory_alarmed;
+    int m_alarm_watched;
+};
+Account g_account = {{}, false, false, -1};
 
-// The box's group: entered by the keeper (or the unboxed child) unless it said otherwise, and
-// whether the runner ended the box because the group ran out of memory.
-bool g_group_missed = false;
-bool g_memory_alarmed = false;
-bool g_group_counted = false;
-// The group's memory alarm, while it is watched: the box is ended when it rings.
-int g_alarm_watched = -1;
-LinuxGroupFigures g_group_figures = {};
-
-platform::ProgramEnd g_last_end = {};
-rusage g_usage = {};
+// The last child was ended by SIGINT: this program ends by it too at its exit.
 bool g_interrupted = false;
 
 // A path longer than a short string holds is never cut to another name.
 constexpr size_t PATH_LIMIT = 255;
 
-// The child's arguments: its path, then the words of the tail (at most 128 of 255 bytes).
-char g_words[256];
-char* g_argv[130];
+// One run: the child's arguments (its path, then the words of the tail: at most 128 of 255
+// bytes), the kind of box to try, and where the end is noted.
+struct Run {
+    const platform::ProgramRequest& m_request;
+    platform::ProgramEnd& m_end;
+    LinuxBoxKind m_kind;
+    char m_words[256];
+    char* m_argv[130];
+};
 
 void posix_ignore_interrupt(int) {}
 
 bool posix_separates_words(char character) { return static_cast<unsigned char>(character) <= 32; }
 
 // Words are split at bytes of code 32 or less, as a DOS program splits its own tail.
-void posix_build_arguments(const char* path, const char* tail, uint8_t tail_length)
+void posix_build_arguments(Run& run)
 {
+    const char* tail = run.m_request.m_tail;
+    uint8_t tail_length = run.m_request.m_tail_length;
     int count = 0;
-    g_argv[count++] = const_cast<char*>(path);
+    run.m_argv[count++] = const_cast<char*>(run.m_request.m_path);
     size_t used = 0;
     for (uint8_t at = 0; at < tail_length;) {
         while (at < tail_length && posix_separates_words(tail[at]))
             ++at;
         if (at == tail_length)
             break;
-        g_argv[count++] = g_words + used;
+        run.m_argv[count++] = run.m_words + used;
         while (at < tail_length && !posix_separates_words(tail[at]))
-            g_words[used++] = tail[at++];
-        g_words[used++] = '\0';
+            run.m_words[used++] = tail[at++];
+        run.m_words[used++] = '\0';
     }
-    g_argv[count] = nullptr;
+    run.m_argv[count] = nullptr;
 }
 
 int64_t posix_now_ms()
@@ -114,47 +123,48 @@ uint16_t posix_start_error(int error, const char* path = nullptr)
 }
 
 // The resource use seen so far: the child's, and what was reaped of what it left; the group's
-// CPU time where it counted one, which holds also what no process could report.
-void posix_note_usage()
+// CPU time where it counted one (group: nullptr where it did not), which holds also what no
+// process could report.
+void posix_note_usage(platform::ProgramEnd& end, const LinuxGroupFigures* group)
 {
-    g_last_end.m_cpu_ms = posix_ms_of(g_usage.ru_utime) + posix_ms_of(g_usage.ru_stime);
-    if (g_group_counted && g_group_figures.m_cpu_known && g_group_figures.m_cpu_ms > g_last_end.m_cpu_ms)
-        g_last_end.m_cpu_ms = g_group_figures.m_cpu_ms;
-    g_last_end.m_peak_kib = static_cast<uint32_t>(g_usage.ru_maxrss);
-    if (g_group_counted)
-        g_last_end.m_box_peak_kib = g_group_figures.m_peak_kib;
+    const rusage& usage = g_account.m_usage;
+    end.m_cpu_ms = posix_ms_of(usage.ru_utime) + posix_ms_of(usage.ru_stime);
+    if (group != nullptr && group->m_cpu_known && group->m_cpu_ms > end.m_cpu_ms)
+        end.m_cpu_ms = group->m_cpu_ms;
+    end.m_peak_kib = static_cast<uint32_t>(usage.ru_maxrss);
+    if (group != nullptr)
+        end.m_box_peak_kib = group->m_peak_kib;
 }
 
-// The box has ended: what its group saw goes into the end (the group goes at the release). A
-// group that ran out of memory ended the run, whatever the program's own end looked like once it
-// was killed.
-void posix_close_group()
+// The box has ended: what its group saw goes into the end (the group goes at the release), and
+// the end's figures are final. A group that ran out of memory ended the run, whatever the
+// program's own end looked like once it was killed.
+void posix_close_group(platform::ProgramEnd& end)
 {
-    bool in_group = linux_box_group_layout() != LinuxGroupLayout::none && !g_group_missed;
-    g_group_counted = in_group && g_last_end.m_kind != platform::ProgramEndKind::not_started;
-    g_group_figures = g_group_counted ? linux_box_group_figures() : LinuxGroupFigures{};
-    if (linux_child_memory_limit() != 0)
-        g_last_end.m_memory_limit = in_group ? platform::MemoryLimitKind::box : platform::MemoryLimitKind::process;
-    if (g_group_counted && (g_group_figures.m_out_of_memory || g_memory_alarmed)) {
-        g_last_end.m_memory_exceeded = true;
-        if (g_last_end.m_kind != platform::ProgramEndKind::terminated) {
-            g_last_end.m_kind = platform::ProgramEndKind::signalled;
-            g_last_end.m_signal = SIGKILL;
+    bool in_group = linux_box_group_layout() != LinuxGroupLayout::none && !g_account.m_group_missed;
+    bool counted = in_group && end.m_kind != platform::ProgramEndKind::not_started;
+    LinuxGroupFigures group = counted ? linux_box_group_figures() : LinuxGroupFigures{};
+    if (counted && (group.m_out_of_memory || g_account.m_memory_alarmed)) {
+        end.m_memory_exceeded = true;
+        if (end.m_kind != platform::ProgramEndKind::terminated) {
+            end.m_kind = platform::ProgramEndKind::signalled;
+            end.m_signal = SIGKILL;
         }
     }
-    g_alarm_watched = -1;
+    g_account.m_alarm_watched = -1;
+    posix_note_usage(end, counted ? &group : nullptr);
 }
 
-void posix_note_status(int status)
+void posix_note_status(platform::ProgramEnd& end, int status)
 {
     if (WIFEXITED(status)) {
-        g_last_end.m_kind = platform::ProgramEndKind::exited;
-        g_last_end.m_exit_code = static_cast<uint8_t>(WEXITSTATUS(status));
+        end.m_kind = platform::ProgramEndKind::exited;
+        end.m_exit_code = static_cast<uint8_t>(WEXITSTATUS(status));
     } else if (g_child_terminated) {
-        g_last_end.m_kind = platform::ProgramEndKind::terminated;
+        end.m_kind = platform::ProgramEndKind::terminated;
     } else {
-        g_last_end.m_kind = platform::ProgramEndKind::signalled;
-        g_last_end.m_signal = static_cast<uint8_t>(WTERMSIG(status));
+        end.m_kind = platform::ProgramEndKind::signalled;
+        end.m_signal = static_cast<uint8_t>(WTERMSIG(status));
         g_interrupted = WTERMSIG(status) == SIGINT;
     }
 }
@@ -180,14 +190,14 @@ int posix_reap_child(pid_t child)
     if (g_child == child)
         g_child = 0;
     linux_tick_source_resume();
-    linux_add_usage(&g_usage, usage);
+    linux_add_usage(&g_account.m_usage, usage);
     return status;
 }
 
-// The words of what the last box lacked.
-char g_box_missing[300];
-
-void posix_note_missing(uint32_t pieces) { linux_box_piece_words(pieces, g_box_missing, sizeof g_box_missing); }
+void posix_note_missing(platform::ProgramEnd& end, uint32_t pieces)
+{
+    linux_box_piece_words(pieces, end.m_box_missing, sizeof end.m_box_missing);
+}
 
 void posix_say(const char* line, int length)
 {
@@ -198,28 +208,27 @@ void posix_say(const char* line, int length)
     (void)written;
 }
 
-void posix_say_missing()
+void posix_say_missing(const char* missing)
 {
     char line[512];
-    posix_say(
-        line, snprintf(line, sizeof line, "%s: the box lacks: %s\n", program_invocation_short_name, g_box_missing));
+    posix_say(line, snprintf(line, sizeof line, "%s: the box lacks: %s\n", program_invocation_short_name, missing));
 }
 
 // Without a PID namespace there is none of the others either.
-void posix_say_unboxed()
+void posix_say_unboxed(const char* missing)
 {
     char line[512];
     posix_say(line,
         snprintf(line, sizeof line,
             "%s: no process namespace for the program: what it leaves running is ended by the slower path; the box "
             "lacks: %s\n",
-            program_invocation_short_name, g_box_missing));
+            program_invocation_short_name, missing));
 }
 
-uint32_t posix_unboxed_missing()
+uint32_t posix_unboxed_missing(const platform::BoxRequest& box)
 {
     uint32_t missing = LINUX_BOX_PROCESSES | LINUX_BOX_IPC | LINUX_BOX_MOUNTS;
-    if (!linux_box_request().m_network)
+    if (!box.m_network)
         missing |= LINUX_BOX_NETWORK;
     return missing;
 }
@@ -248,45 +257,42 @@ bool posix_box_refused(int error)
 }
 
 // The group of the run, with its memory alarm watched.
-LinuxGroupLayout posix_make_group()
+LinuxGroupLayout posix_make_group(const platform::ProgramRequest& request)
 {
-    LinuxGroupLayout layout = linux_box_group_make(linux_child_memory_limit(), linux_child_process_limit());
-    g_alarm_watched = linux_box_group_memory_alarm();
-    if (layout == LinuxGroupLayout::none && linux_child_process_limit() != 0 && !linux_child_user_switches())
+    const platform::ProgramLimits& limits = request.m_limits;
+    LinuxGroupLayout layout = linux_box_group_make(limits.m_memory_kib, limits.m_processes);
+    g_account.m_alarm_watched = linux_box_group_memory_alarm();
+    if (layout == LinuxGroupLayout::none && limits.m_processes != 0 && !request.m_user.m_switch)
         posix_say_processes_unheld();
     return layout;
 }
 
 // Starts the child, in the strongest box the system allows; -1 with errno when it cannot. A
 // child without a box enters the run's group itself.
-pid_t posix_start(const LinuxChildStart& start, const LinuxBoxPipes& pipes)
+pid_t posix_start(Run& run, const LinuxChildStart& start, const LinuxBoxPipes& pipes)
 {
-    if (!g_box_kind_known) {
-        g_box_kind_known = true;
-        g_box_kind = linux_box_first_kind();
-    }
-    while (g_box_kind != LinuxBoxKind::none) {
-        pid_t keeper = linux_box_start(g_box_kind, start, pipes);
+    while (run.m_kind != LinuxBoxKind::none) {
+        pid_t keeper = linux_box_start(run.m_kind, start, pipes);
         if (keeper >= 0) {
             g_child_boxed = true;
             return keeper;
         }
         if (!posix_box_refused(errno))
             return -1;
-        g_box_kind = posix_weaker(g_box_kind);
+        run.m_kind = posix_weaker(run.m_kind);
     }
-    posix_note_missing(posix_unboxed_missing());
-    if (linux_box_request().m_required) {
+    posix_note_missing(run.m_end, posix_unboxed_missing(run.m_request.m_box));
+    if (run.m_request.m_box.m_required) {
         errno = 0;
         return 0;
     }
-    posix_say_unboxed();
+    posix_say_unboxed(run.m_end.m_box_missing);
     g_subreaper = true;
     linux_leftovers_prepare();
     LinuxChildStart unboxed = start;
     unboxed.m_reset_signals = true;
     unboxed.m_die_with_parent = true;
-    unboxed.m_enter_group = posix_make_group() != LinuxGroupLayout::none;
+    unboxed.m_enter_group = posix_make_group(run.m_request) != LinuxGroupLayout::none;
     g_child_boxed = false;
     return linux_child_spawn(unboxed);
 }
@@ -304,7 +310,7 @@ Reading posix_read_report(int report, LinuxChildReport* record, int timeout_ms, 
     // Counted from the first look with hurry set; the ticks interrupt the wait all the time.
     int64_t deadline_ms = -1;
     for (;;) {
-        pollfd readable[2] = {{report, POLLIN, 0}, {g_alarm_watched, POLLIN, 0}};
+        pollfd readable[2] = {{report, POLLIN, 0}, {g_account.m_alarm_watched, POLLIN, 0}};
         int wait_ms = -1;
         if (timeout_ms >= 0 && (hurry == nullptr || *hurry)) {
             if (deadline_ms < 0)
@@ -312,19 +318,19 @@ Reading posix_read_report(int report, LinuxChildReport* record, int timeout_ms, 
             int64_t left_ms = deadline_ms - posix_now_ms();
             wait_ms = left_ms > 0 ? static_cast<int>(left_ms) : 0;
         }
-        int ready = poll(readable, g_alarm_watched >= 0 ? 2 : 1, wait_ms);
+        int ready = poll(readable, g_account.m_alarm_watched >= 0 ? 2 : 1, wait_ms);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)
             return Reading::timed_out;
-        if (g_alarm_watched >= 0 && readable[1].revents != 0) {
+        if (g_account.m_alarm_watched >= 0 && readable[1].revents != 0) {
             posix_on_memory_alarm();
             if (readable[0].revents == 0)
                 continue;
         }
         ssize_t got = read(report, record, sizeof *record);
         if (got == static_cast<ssize_t>(sizeof *record) && record->m_what == LinuxChildReport::group_missed) {
-            g_group_missed = true;
+            g_account.m_group_missed = true;
             continue;
         }
         if (got == static_cast<ssize_t>(sizeof *record))
@@ -340,10 +346,10 @@ Reading posix_read_report(int report, LinuxChildReport* record, int timeout_ms, 
 void posix_on_memory_alarm()
 {
     uint64_t count;
-    ssize_t got = read(g_alarm_watched, &count, sizeof count);
+    ssize_t got = read(g_account.m_alarm_watched, &count, sizeof count);
     (void)got;
-    g_alarm_watched = -1;
-    g_memory_alarmed = true;
+    g_account.m_alarm_watched = -1;
+    g_account.m_memory_alarmed = true;
     linux_tick_source_hold();
     pid_t child = g_child;
     if (child > 0)
@@ -361,9 +367,9 @@ void posix_child_ended()
 
 void posix_note_box_usage(const LinuxChildReport& record)
 {
-    g_usage.ru_utime.tv_sec = record.m_cpu_ms / 1000;
-    g_usage.ru_utime.tv_usec = record.m_cpu_ms % 1000 * 1000;
-    g_usage.ru_maxrss = record.m_peak_kib;
+    g_account.m_usage.ru_utime.tv_sec = record.m_cpu_ms / 1000;
+    g_account.m_usage.ru_utime.tv_usec = record.m_cpu_ms % 1000 * 1000;
+    g_account.m_usage.ru_maxrss = record.m_peak_kib;
 }
 
 // Ends the box of the last child. With counting, the keeper is asked to empty it and report the
@@ -404,8 +410,8 @@ void posix_end_box(bool counting)
         linux_box_network_end();
         // A keeper that could not report (killed, or too slow on a busy core): its own figures
         // hold what it reaped, also what the kernel ended with it.
-        if (!emptied && g_usage.ru_maxrss == 0)
-            linux_add_usage(&g_usage, usage);
+        if (!emptied && g_account.m_usage.ru_maxrss == 0)
+            linux_add_usage(&g_account.m_usage, usage);
     }
     g_keeper = 0;
     if (g_box_command >= 0)
@@ -416,20 +422,28 @@ void posix_end_box(bool counting)
     g_box_report = -1;
 }
 
-uint16_t posix_not_started(uint16_t code)
+void posix_not_started(platform::ProgramEnd& end, uint16_t code)
 {
-    g_last_end.m_kind = platform::ProgramEndKind::not_started;
-    g_last_end.m_start_error = code;
-    return code;
+    end.m_kind = platform::ProgramEndKind::not_started;
+    end.m_start_error = code;
+}
+
+// How the memory limit is held: by the group, where the run entered one.
+void posix_note_memory_limit(platform::ProgramEnd& end, uint32_t memory_limit_kib)
+{
+    if (memory_limit_kib == 0)
+        return;
+    bool in_group = linux_box_group_layout() != LinuxGroupLayout::none && !g_account.m_group_missed;
+    end.m_memory_limit = in_group ? platform::MemoryLimitKind::box : platform::MemoryLimitKind::process;
 }
 
 // The keeper builds its box while the group is made and it is moved into it, and waits for the
 // answer. A keeper the tick has ended by then reads nothing, and the write fails harmlessly.
-void posix_admit_keeper(pid_t keeper, int command)
+void posix_admit_keeper(const platform::ProgramRequest& request, pid_t keeper, int command)
 {
-    LinuxGroupLayout layout = posix_make_group();
-    g_group_missed = layout != LinuxGroupLayout::none && !linux_box_group_move(keeper);
-    bool entered = layout != LinuxGroupLayout::none && !g_group_missed;
+    LinuxGroupLayout layout = posix_make_group(request);
+    g_account.m_group_missed = layout != LinuxGroupLayout::none && !linux_box_group_move(keeper);
+    bool entered = layout != LinuxGroupLayout::none && !g_account.m_group_missed;
     char answer = entered ? LINUX_BOX_GROUP_ENTERED : LINUX_BOX_GROUP_MISSED;
     while (write(command, &answer, 1) < 0 && errno == EINTR) {}
 }
@@ -437,8 +451,9 @@ void posix_admit_keeper(pid_t keeper, int command)
 enum class Outcome { ran, start_failed, box_refused, box_incomplete };
 
 // The end of a child in a box, from the keeper's first report.
-Outcome posix_wait_in_box(const char* path, uint16_t* start_error)
+Outcome posix_wait_in_box(Run& run, uint16_t* start_error)
 {
+    platform::ProgramEnd& end = run.m_end;
     LinuxChildReport record = {};
     Reading reading;
     for (;;) {
@@ -447,25 +462,25 @@ Outcome posix_wait_in_box(const char* path, uint16_t* start_error)
             kill(g_keeper, SIGKILL);
         if (reading != Reading::record || record.m_what != LinuxChildReport::box_missing)
             break;
-        posix_note_missing(static_cast<uint32_t>(record.m_value));
-        if (linux_box_request().m_required) {
+        posix_note_missing(end, static_cast<uint32_t>(record.m_value));
+        if (run.m_request.m_box.m_required) {
             posix_end_box(false);
             return Outcome::box_incomplete;
         }
-        posix_say_missing();
+        posix_say_missing(end.m_box_missing);
     }
     posix_child_ended();
     if (reading == Reading::record && record.m_what == LinuxChildReport::box_refused) {
         posix_end_box(false);
-        g_box_kind = posix_weaker(g_box_kind);
+        run.m_kind = posix_weaker(run.m_kind);
         return Outcome::box_refused;
     }
     if (reading == Reading::record && record.m_what == LinuxChildReport::start_failed) {
-        *start_error = posix_start_error(record.m_value, path);
+        *start_error = posix_start_error(record.m_value, run.m_request.m_path);
         return Outcome::start_failed;
     }
     if (reading == Reading::record) {
-        posix_note_status(record.m_value);
+        posix_note_status(end, record.m_value);
         if (record.m_what == LinuxChildReport::ended_alone) {
             posix_note_box_usage(record);
             close(g_box_command);
@@ -473,29 +488,28 @@ Outcome posix_wait_in_box(const char* path, uint16_t* start_error)
         }
     } else {
         // The keeper's end without a report: killed by the tick handler, or from outside.
-        g_last_end.m_kind
-            = g_child_terminated ? platform::ProgramEndKind::terminated : platform::ProgramEndKind::signalled;
-        g_last_end.m_signal = g_child_terminated ? 0 : SIGKILL;
+        end.m_kind = g_child_terminated ? platform::ProgramEndKind::terminated : platform::ProgramEndKind::signalled;
+        end.m_signal = g_child_terminated ? 0 : SIGKILL;
     }
     return Outcome::ran;
 }
 
 // The end of a child without a box: the report pipe closes at its exec, or tells why it failed.
-Outcome posix_wait_unboxed(pid_t child, int report, const char* path, uint16_t* start_error)
+Outcome posix_wait_unboxed(Run& run, pid_t child, int report, uint16_t* start_error)
 {
     LinuxChildReport record = {};
     Reading reading = posix_read_report(report, &record, -1);
     if (reading == Reading::record && record.m_what == LinuxChildReport::start_failed) {
         posix_reap_child(child);
-        *start_error = posix_start_error(record.m_value, path);
+        *start_error = posix_start_error(record.m_value, run.m_request.m_path);
         return Outcome::start_failed;
     }
-    posix_note_status(posix_reap_child(child));
+    posix_note_status(run.m_end, posix_reap_child(child));
     return Outcome::ran;
 }
 
 // One attempt to run the child: started, waited for until it has ended.
-Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
+Outcome posix_run(Run& run, int64_t started_ms, uint16_t* start_error)
 {
     int report[2];
     int command[2];
@@ -510,14 +524,15 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
         return Outcome::start_failed;
     }
     LinuxBoxPipes pipes = {report[0], report[1], command[0], command[1]};
-    g_group_missed = false;
-    g_memory_alarmed = false;
+    g_account.m_group_missed = false;
+    g_account.m_memory_alarmed = false;
     linux_box_group_remove();
     linux_tick_source_hold();
     linux_end_requests_hold();
-    LinuxChildStart start = {path, g_argv, environ, report[1], false, false, false, false};
-    g_box_missing[0] = '\0';
-    pid_t child = posix_start(start, pipes);
+    LinuxChildStart start
+        = {&run.m_request, run.m_request.m_path, run.m_argv, environ, report[1], false, false, false, false};
+    run.m_end.m_box_missing[0] = '\0';
+    pid_t child = posix_start(run, start, pipes);
     int start_errno = errno;
     // A box that lacks a piece, where the caller asked for it whole: nothing was started.
     if (child == 0) {
@@ -542,7 +557,7 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
     linux_end_requests_deliver();
     linux_tick_source_resume();
     if (child > 0 && g_child_boxed)
-        posix_admit_keeper(child, command[1]);
+        posix_admit_keeper(run.m_request, child, command[1]);
     if (child > 0)
         linux_box_group_sweep();
     if (child < 0) {
@@ -553,15 +568,73 @@ Outcome posix_run(const char* path, int64_t started_ms, uint16_t* start_error)
     }
     Outcome outcome;
     if (g_child_boxed) {
-        outcome = posix_wait_in_box(path, start_error);
+        outcome = posix_wait_in_box(run, start_error);
     } else {
         close(command[1]);
-        outcome = posix_wait_unboxed(child, report[0], path, start_error);
+        outcome = posix_wait_unboxed(run, child, report[0], start_error);
         close(report[0]);
     }
-    g_last_end.m_wall_ms = static_cast<uint32_t>(posix_now_ms() - started_ms);
-    posix_note_usage();
+    run.m_end.m_wall_ms = static_cast<uint32_t>(posix_now_ms() - started_ms);
+    posix_note_usage(run.m_end, nullptr);
     return outcome;
+}
+
+// The end requests' undoing: the box is killed at once, and the terminal put back, as this
+// program is about to end by the request.
+void posix_on_end_request()
+{
+    linux_program_end_everything();
+    linux_terminal_restore();
+}
+
+// At this program's exit: the last keeper reaped; a child ended by Ctrl-C has this program end
+// by it too once its work is done, the convention by which a shell stops the judging script.
+void posix_at_exit(uint8_t status)
+{
+    linux_program_release();
+    if (status == 0 && g_interrupted)
+        linux_end_by_signal(SIGINT);
+}
+
+// The run itself, into run.m_end.
+void posix_execute(Run& run)
+{
+    platform::ProgramEnd& end = run.m_end;
+    int64_t started_ms = posix_now_ms();
+    if (strnlen(run.m_request.m_path, PATH_LIMIT + 1) > PATH_LIMIT) {
+        posix_not_started(end, platform::PATH_NOT_FOUND);
+        return;
+    }
+    posix_build_arguments(run);
+    // Nothing the child starts can trace this program or read its memory.
+    prctl(PR_SET_DUMPABLE, 0);
+    linux_end_requests_catch(&posix_on_end_request);
+
+    linux_tick_source_hold();
+    if (g_terminate_pending) {
+        g_terminate_pending = 0;
+        linux_tick_source_resume();
+        end.m_kind = platform::ProgramEndKind::terminated;
+        return;
+    }
+    linux_tick_source_resume();
+    // A Ctrl-C at the terminal goes to the whole process group: while the child runs, it is
+    // the child's to handle, and this program goes on when the child has ended.
+    struct sigaction ignore_interrupt = {};
+    struct sigaction interrupt_before;
+    ignore_interrupt.sa_handler = posix_ignore_interrupt;
+    sigemptyset(&ignore_interrupt.sa_mask);
+    sigaction(SIGINT, &ignore_interrupt, &interrupt_before);
+
+    linux_priority_raise();
+    uint16_t start_error = 0;
+    Outcome outcome;
+    while ((outcome = posix_run(run, started_ms, &start_error)) == Outcome::box_refused) {}
+    sigaction(SIGINT, &interrupt_before, nullptr);
+    if (outcome == Outcome::box_incomplete)
+        posix_not_started(end, platform::BOX_INCOMPLETE);
+    if (outcome == Outcome::start_failed)
+        posix_not_started(end, start_error);
 }
 
 }  // namespace
@@ -576,7 +649,7 @@ void linux_program_end_everything()
     if (child > 0)
         kill(child, SIGKILL);
     if (g_subreaper)
-        linux_leftovers_end(&g_usage);
+        linux_leftovers_end(&g_account.m_usage);
     linux_box_group_remove();
 }
 
@@ -594,8 +667,6 @@ void linux_program_release()
         linux_box_group_remove();
 }
 
-bool linux_program_interrupted() { return g_interrupted; }
-
 uint32_t linux_terminate_requests() { return g_terminate_requests; }
 uint8_t linux_last_terminate_code() { return g_last_terminate_code; }
 
@@ -608,53 +679,23 @@ void linux_program_reset()
 
 namespace platform {
 
-uint16_t program_execute(const char* path, const char* tail, uint8_t tail_length)
+ProgramEnd program_run(const ProgramRequest& request)
 {
     // A box that an earlier caller left without program_end_leftovers(), and what the last run
     // still held.
     posix_end_box(true);
     if (g_subreaper)
-        linux_leftovers_end(&g_usage);
+        linux_leftovers_end(&g_account.m_usage);
     linux_program_release();
-    g_last_end = ProgramEnd{};
-    g_usage = rusage{};
-    g_group_counted = false;
+    linux_process_at_exit(&posix_at_exit);
+    g_account.m_usage = rusage{};
     g_child_terminated = false;
     g_interrupted = false;
-    int64_t started_ms = posix_now_ms();
-    if (strnlen(path, PATH_LIMIT + 1) > PATH_LIMIT)
-        return posix_not_started(PATH_NOT_FOUND);
-    posix_build_arguments(path, tail, tail_length);
-    // Nothing the child starts can trace this program or read its memory.
-    prctl(PR_SET_DUMPABLE, 0);
-    linux_end_requests_catch();
-
-    linux_tick_source_hold();
-    if (g_terminate_pending) {
-        g_terminate_pending = 0;
-        linux_tick_source_resume();
-        g_last_end.m_kind = ProgramEndKind::terminated;
-        return 0;
-    }
-    linux_tick_source_resume();
-    // A Ctrl-C at the terminal goes to the whole process group: while the child runs, it is
-    // the child's to handle, and this program goes on when the child has ended.
-    struct sigaction ignore_interrupt = {};
-    struct sigaction interrupt_before;
-    ignore_interrupt.sa_handler = posix_ignore_interrupt;
-    sigemptyset(&ignore_interrupt.sa_mask);
-    sigaction(SIGINT, &ignore_interrupt, &interrupt_before);
-
-    linux_priority_raise();
-    uint16_t start_error = 0;
-    Outcome outcome;
-    while ((outcome = posix_run(path, started_ms, &start_error)) == Outcome::box_refused) {}
-    sigaction(SIGINT, &interrupt_before, nullptr);
-    if (outcome == Outcome::box_incomplete)
-        return posix_not_started(BOX_INCOMPLETE);
-    if (outcome == Outcome::start_failed)
-        return posix_not_started(start_error);
-    return 0;
+    ProgramEnd end = {};
+    Run run = {request, end, linux_box_first_kind(), {}, {}};
+    posix_execute(run);
+    posix_note_memory_limit(end, request.m_limits.m_memory_kib);
+    return end;
 }
 
 void program_terminate(uint8_t return_code)
@@ -671,19 +712,14 @@ void program_terminate(uint8_t return_code)
     }
 }
 
-void program_end_leftovers()
+void program_end_leftovers(ProgramEnd& end)
 {
     posix_end_box(true);
     if (g_subreaper)
-        linux_leftovers_end(&g_usage);
-    posix_close_group();
-    posix_note_usage();
+        linux_leftovers_end(&g_account.m_usage);
+    posix_close_group(end);
     linux_priority_lower();
     linux_end_requests_release();
 }
-
-ProgramEnd program_last_end() { return g_last_end; }
-
-const char* program_box_missing() { return g_box_missing; }
 
 }  // namespace platform

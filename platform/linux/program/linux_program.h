@@ -10,7 +10,3 @@ void linux_program_end_everything();
 /// by itself once it has reported the box empty, and removes the run's group. The next run and
 /// this program's exit call it. Async-signal-safe; does nothing when nothing is held.
 void linux_program_release();
-
-/// True when the last child was ended by SIGINT (a Ctrl-C): this program then ends by SIGINT
-/// too once it has done its work, so that a judging script stops as well.
-bool linux_program_interrupted();

@@ -2,7 +2,7 @@
 #include <signal.h>
 #include <string.h>
 
-#include "platform/platform.h"
+#include "platform/program.h"
 
 namespace platform {
 

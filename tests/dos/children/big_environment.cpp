@@ -6,7 +6,8 @@
 //   BIGENV SIZE
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_process.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/pc.h"
 
 extern "C" uint32_t dos_execute(const char* path, void* parameter_block);
 

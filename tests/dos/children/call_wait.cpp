@@ -7,7 +7,7 @@
 //   16              INT 16h 00h, wait for a key
 //   86              INT 15h 86h, wait one second
 #include "platform/dos/dos_calls.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // A DOS child that never ends and spends its time inside DOS calls (get time, 2Ch).
 #include "platform/dos/dos_calls.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 void program_entry()
 {

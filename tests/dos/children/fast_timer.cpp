@@ -1,6 +1,6 @@
 // A DOS child that sets the timer chip's channel 0 to about 1000 Hz (divisor 1193) and never
 // ends: every BIOS tick then comes 55 times too soon.
-#include "platform/platform.h"
+#include "platform/files.h"
 
 void program_entry()
 {

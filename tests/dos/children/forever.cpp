@@ -1,5 +1,5 @@
 // A DOS child that never ends and makes no DOS call.
-#include "platform/platform.h"
+#include "platform/files.h"
 
 void program_entry()
 {

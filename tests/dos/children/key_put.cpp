@@ -2,7 +2,7 @@
 // typed: the characters of its first argument, then a CR when the second is CR.
 //
 //   KEYPUT TEXT [CR]
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

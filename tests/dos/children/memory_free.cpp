@@ -1,7 +1,7 @@
 // A DOS child that appends to MEMORY.TXT the largest block of conventional memory it could
 // get (48h with BX = FFFFh), in bytes, as a line.
 #include "platform/dos/dos_calls.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 void program_entry()
 {

@@ -7,7 +7,7 @@
 //   return  the same, then ends itself (4Ch): DOS's return from its end lands in its loop
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_process.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 extern "C" void prefix_tricks_loop();
 

@@ -2,7 +2,8 @@
 // keeping its whole memory block; its handlers pass every interrupt on.
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_process.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/pc.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // them all: a cleanup that frees a few hundred at most leaves some behind.
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_process.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 void program_entry()
 {

@@ -2,7 +2,7 @@
 // program segment prefix and its code.
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_process.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 void program_entry()
 {

@@ -2,7 +2,7 @@
 // screen, each row's 80 followed by CR LF, so that a test reads what a program wrote on the
 // console where no redirection reaches (standard error).
 #include "platform/dos/dos_calls.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 //   screen    video mode 13h, then page 1 of text mode 3 with a hidden cursor in another place
 //   settings  BREAK and VERIFY on, the allocation strategy last fit
 #include "platform/dos/dos_calls.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // with return code 7.
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_process.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 void program_entry()
 {

@@ -9,7 +9,8 @@
 //             the BIOS has ended it at the controller
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_ports.h"
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/pc.h"
 
 extern "C" void timer_taker_own_tick();
 extern "C" void timer_taker_end_in_tick();

@@ -2,7 +2,8 @@
 // writes TREE.TXT and ends, or loops without a DOS call, as its first argument says:
 //
 //   TREE write|loop PROGRAM [ARGUMENTS...]
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/program.h"
 
 namespace {
 
@@ -19,7 +20,11 @@ void program_entry()
         for (const char* at = platform::argument(index); *at != '\0' && length < 120; ++at)
             g_tail[length++] = *at;
     }
-    platform::program_execute(platform::argument(2), g_tail, length);
+    platform::ProgramRequest request = {};
+    request.m_path = platform::argument(2);
+    request.m_tail = g_tail;
+    request.m_tail_length = length;
+    platform::program_run(request);
     const char* mode = platform::argument(1);
     if (mode[0] == 'l')
         for (;;)

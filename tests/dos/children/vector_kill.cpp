@@ -1,5 +1,6 @@
 // A DOS child that points the user vectors 60h and 61h elsewhere and never ends.
-#include "platform/platform.h"
+#include "platform/files.h"
+#include "platform/pc.h"
 
 void program_entry()
 {

@@ -1,7 +1,7 @@
 // A DOS child that points INT 21h at an IRET of its own, written into the vector table
 // directly, and then loops without a DOS call: a DOS call made by its vector returns at once.
 #include "platform/dos/dos_calls.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 extern "C" void vector_tricks_return();
 

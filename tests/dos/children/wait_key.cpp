@@ -1,6 +1,6 @@
 // A DOS child that waits for a key (character input without echo, 08h) and then ends.
 #include "platform/dos/dos_calls.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 void program_entry()
 {

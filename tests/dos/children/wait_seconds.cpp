@@ -1,7 +1,7 @@
 // A DOS child that waits the number of seconds given as its argument by the time of day
 // (2Ch), then ends with return code 0.
 #include "platform/dos/dos_calls.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 namespace {
 
