@@ -100,6 +100,13 @@ uint8_t dos_in_dos_flag()
     return dos_far_read_byte(g_in_dos_segment, g_in_dos_offset);
 }
 
+uint8_t dos_critical_error_flag()
+{
+    if (g_in_dos_segment == 0 || g_in_dos_offset == 0)
+        return 0;
+    return dos_far_read_byte(g_in_dos_segment, static_cast<uint16_t>(g_in_dos_offset - 1));
+}
+
 uint16_t dos_current_psp()
 {
     DosCall call;

@@ -98,6 +98,7 @@ TerminationMoment dos_moment(bool from_idle, bool at_call)
     moment.m_waited_ticks = static_cast<uint16_t>(waited < 0xFFFF ? waited : 0xFFFF);
     moment.m_child_executing = dos_child_running != 0;
     moment.m_in_dos = dos_in_dos_flag();
+    moment.m_critical_error = dos_critical_error_flag();
     moment.m_from_idle = from_idle;
     moment.m_own_psp = dos_psp_segment;
     moment.m_interrupted_segment = at_call ? 0 : dos_interrupted_segment();

@@ -12,8 +12,11 @@ namespace {
 
 bool dos_is_free_now(const TerminationMoment& moment)
 {
-    if (moment.m_in_interrupt || !dos_is_free(moment.m_in_dos, moment.m_from_idle))
-        return false;
+    return !moment.m_in_interrupt && moment.m_critical_error == 0 && dos_is_free(moment.m_in_dos, moment.m_from_idle);
+}
+
+bool dos_calls_done(const TerminationMoment& moment)
+{
     // At the idle call the child's character input is under way through the hooks.
     return moment.m_calls_under_way <= (moment.m_from_idle ? 1 : 0);
 }
@@ -25,6 +28,8 @@ bool dos_termination_may_ask(const TerminationMoment& moment)
     if (!moment.m_pending || !moment.m_child_executing || !dos_is_free_now(moment))
         return false;
     bool at_safe_point = moment.m_from_idle || moment.m_at_call;
+    if (at_safe_point && !dos_calls_done(moment))
+        return false;
     return at_safe_point || moment.m_own_segment == 0 || moment.m_interrupted_segment != moment.m_own_segment;
 }
 
@@ -32,10 +37,15 @@ bool dos_termination_due_for(const TerminationMoment& moment, RunningProgram pro
 {
     if (program.m_psp == moment.m_own_psp)
         return false;
-    if (moment.m_from_idle || moment.m_at_call || moment.m_waited_ticks >= FORCE_AFTER_TICKS)
+    if (moment.m_from_idle || moment.m_at_call)
         return true;
     uint32_t segment = moment.m_interrupted_segment;
-    return segment >= program.m_psp && segment < static_cast<uint32_t>(program.m_psp) + program.m_paragraphs;
+    // With a call counted under way, the hooks get a tick to end the child at its return (a
+    // key read inside it gets a CR): an end from inside a call that is still under way would
+    // leave DOS in it.
+    if (segment >= program.m_psp && segment < static_cast<uint32_t>(program.m_psp) + program.m_paragraphs)
+        return dos_calls_done(moment) || moment.m_waited_ticks >= 1;
+    return moment.m_waited_ticks >= FORCE_AFTER_TICKS && dos_calls_done(moment);
 }
 
 bool dos_termination_due(const TerminationMoment& moment, RunningProgram (*running)())

@@ -16,11 +16,15 @@ struct TerminationMoment {
     uint16_t m_waited_ticks = 0;         ///< ticks it has waited since it was asked
     bool m_child_executing = false;      ///< the program is inside its execute program call
     uint8_t m_in_dos = 0;                ///< DOS's InDOS flag: the depth of DOS calls under way
+    uint8_t m_critical_error = 0;        ///< DOS's critical error flag: INT 24h is being served
     bool m_from_idle = false;            ///< asked from DOS's idle call INT 28h
     uint16_t m_own_psp = 0;              ///< the program's own program segment prefix
     uint16_t m_interrupted_segment = 0;  ///< the code segment the tick interrupted
     /// The child's DOS and BIOS calls under way through the run's hooks (where DOS keeps no
-    /// InDOS flag, as under an emulator's DOS, the only sign that DOS is busy).
+    /// InDOS flag, as under an emulator's DOS, the only sign that DOS is busy). A child can
+    /// leave a call by a path of its own (a handler of its that resets its stack), so the count
+    /// holds back the ends at its calls and at ticks outside its code, and a tick in its own
+    /// code only for the tick of the request.
     uint16_t m_calls_under_way = 0;
     bool m_in_interrupt = false;  ///< a hardware interrupt's handler has not ended yet
     bool m_at_call = false;       ///< at the entry or return of a call of the child's own
@@ -51,7 +55,8 @@ bool dos_termination_may_ask(const TerminationMoment& moment);
 /// when the end is to be made now. The running program must be the child, not this program
 /// (before DOS has handed control to the child, or after it has ended, it waits); then the
 /// idle call and the child's own calls are safe points by themselves, and a tick is one when
-/// it came in the child's own memory block, or anywhere once FORCE_AFTER_TICKS have passed.
+/// it came in the child's own memory block (with calls counted under way, from the tick after
+/// the request on), or anywhere once FORCE_AFTER_TICKS have passed and no call is counted.
 bool dos_termination_due_for(const TerminationMoment& moment, RunningProgram program);
 
 /// Both steps, asking running for the running program only when DOS is free.

@@ -113,6 +113,8 @@ CASES = [
             "\\DOSSTATE.EXE settings"),
     residents("ten resident children with 15 open files each leave DOS's file table as found", "\\FILES.EXE", 10),
     residents("a resident child with 300 blocks leaves the memory as found", "\\BLOCKS.EXE", 1),
+    hostile("a child whose own tick handler runs while it waits for the console is ended in time",
+            "\\STRAND.EXE wait", extra=[nothing_written("TREE.TXT")]),
     # By the real-time clock's seconds, which the timer chip does not drive.
     hostile("a child that speeds the timer up 55 times is ended after its 3 s, not before", "\\FASTTIME.EXE",
             logged=b"55\r\n", limit=55, seconds=3, duration=4.6, extra=[lambda result: slow_enough(result)]),

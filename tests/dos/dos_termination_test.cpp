@@ -78,6 +78,18 @@ TEST(DosTermination, EndsTheChildOnlyWhenDosIsFreeAndTheChildRuns)
     }
 }
 
+TEST(DosTermination, WaitsWhileDosServesACriticalError)
+{
+    g_running = {CHILD_PSP, CHILD_PARAGRAPHS};
+    TerminationMoment serving = moment(0);
+    serving.m_critical_error = 1;
+    EXPECT_FALSE(dos_termination_due(serving, &running));
+    serving.m_waited_ticks = FORCE_AFTER_TICKS;
+    EXPECT_FALSE(dos_termination_due(serving, &running)) << "not even after the forced wait";
+    serving.m_critical_error = 0;
+    EXPECT_TRUE(dos_termination_due(serving, &running));
+}
+
 TEST(DosTermination, AsksDosNothingWhileItIsBusy)
 {
     g_running = {CHILD_PSP, CHILD_PARAGRAPHS};
@@ -108,11 +120,22 @@ TEST(DosTermination, CountsTheChildsCallsUnderWayAsDosBeingBusy)
 {
     // Under an emulator's DOS the InDOS flag stays 0: the run's hooks count the calls instead.
     const RunningProgram child = {CHILD_PSP, CHILD_PARAGRAPHS};
-    TerminationMoment inside_call = moment(0);
+    TerminationMoment inside_call = moment(0, false, BIOS_CODE);
     inside_call.m_calls_under_way = 1;
-    EXPECT_FALSE(dos_termination_may_ask(inside_call)) << "a tick inside a call";
+    EXPECT_FALSE(dos_termination_due(inside_call, &running)) << "a tick inside a call";
     inside_call.m_waited_ticks = FORCE_AFTER_TICKS;
-    EXPECT_FALSE(dos_termination_may_ask(inside_call)) << "not even after the forced wait";
+    EXPECT_FALSE(dos_termination_due(inside_call, &running)) << "not even after the forced wait";
+    TerminationMoment nested_call = moment(0);
+    nested_call.m_at_call = true;
+    nested_call.m_calls_under_way = 1;
+    EXPECT_FALSE(dos_termination_due(nested_call, &running)) << "at a call made inside another call";
+    // A call the child left by a path of its own (a handler of its reset the stack) stays
+    // counted: a tick in the child's own code ends it all the same.
+    TerminationMoment left_call = moment(0);
+    left_call.m_calls_under_way = 1;
+    EXPECT_FALSE(dos_termination_due(left_call, &running)) << "the tick of the request: the hooks' turn";
+    left_call.m_waited_ticks = 1;
+    EXPECT_TRUE(dos_termination_due(left_call, &running)) << "a tick in the child's code, a call left counted";
     TerminationMoment idle = moment(1, true, BIOS_CODE);
     idle.m_calls_under_way = 1;
     EXPECT_TRUE(dos_termination_due(idle, &running)) << "the idle call of the one input under way";
