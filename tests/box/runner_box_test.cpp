@@ -167,12 +167,21 @@ TEST(RunnerBox, TwoThousandLeftoversAreEndedOffTheClock)
                     box->m_environment);
             });
             EXPECT_EQ(result.exit_status, 0);
+            std::vector<long> lines = run_log_lines(directory);
+            ASSERT_EQ(lines.size(), 1u);
+            if (seconds == "1" && !directory.exists("ended")) {
+                // A machine busy enough that starting 2000 processes took the whole second:
+                // the program was ended at its limit, and the leftovers still off the clock.
+                EXPECT_GE(lines[0], 18) << "ended before its limit, yet it never wrote its end";
+                EXPECT_LE(lines[0], 20);
+                EXPECT_TRUE(none_left(marker)) << marked_processes(marker).size() << " processes left";
+                kill_marked(marker);
+                continue;
+            }
             // The program's own time, from before the runner's start to the program's end.
             std::chrono::steady_clock::time_point ended{
                 std::chrono::nanoseconds(std::atoll(directory.read("ended").c_str()))};
             double own = std::chrono::duration<double>(ended - started).count();
-            std::vector<long> lines = run_log_lines(directory);
-            ASSERT_EQ(lines.size(), 1u);
             EXPECT_GE(lines[0], 2) << "the program slept 0.15 s";
             EXPECT_LE(lines[0], static_cast<long>(own / TICK_SECONDS) + 1) << "the program's own " << own << " s";
             EXPECT_LE(wall, own + 0.5) << "ended within 0.5 s of the program";

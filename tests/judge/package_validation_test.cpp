@@ -191,8 +191,9 @@ TEST(InteractiveRun, TheTwoProgramsTalkAndEachEndEndsTheOther)
         // Ends at once without a word: the validator reads the end and rejects.
         {"exit 3", 3, Kind::Rejected, 1},
         // Floods without reading: the validator rejects its first line, and the flood ends
-        // with a broken pipe.
-        {"while :; do echo 1; done", 128 + SIGPIPE, Kind::Rejected, 0},
+        // with a broken pipe. Its status says the validator ended first; which end the judge
+        // sees first is the scheduler's, as the two ends come within a write of each other.
+        {"while :; do echo 1; done", 128 + SIGPIPE, Kind::Rejected, -1},
     };
     for (const Case& each : cases) {
         SCOPED_TRACE(each.program);
