@@ -42,11 +42,11 @@ void copy_terminated(StringView name, char (&given)[NAME_ROOM])
 
 }  // namespace
 
-void text_create_anew(TextFile& file, StringView name)
+void text_create_anew(TextFile& file, StringView name, platform::NameLookup lookup)
 {
     char given[NAME_ROOM];
     copy_terminated(name, given);
-    if (uint16_t code = platform::file_final_name(given, g_target, NAME_ROOM)) {
+    if (uint16_t code = platform::file_final_name(given, lookup, g_target, NAME_ROOM)) {
         g_target[0] = '\0';
         text_assign(file, name);
         io_error_set(code);

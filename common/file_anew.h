@@ -15,10 +15,10 @@
 #include "common/text_file.h"
 
 /// Starts writing name anew: file is opened for output on the temporary file beside the file
-/// that name leads to (a symbolic link is followed, and the file it leads to is the one
-/// replaced: the link stays a link). A stale temporary file of that name is removed first,
+/// that name, looked up as lookup says, leads to (a symbolic link is followed, and the file it
+/// leads to is the one replaced: the link stays a link). A stale temporary file of that name is removed first,
 /// never what it points to. A failure is the pending deferred I/O error, as for text_create.
-void text_create_anew(TextFile& file, StringView name);
+void text_create_anew(TextFile& file, StringView name, platform::NameLookup lookup);
 
 /// Where the platform's rename removes the old file before it renames the new one (DOS), a
 /// program ended between the two leaves the new content under the temporary name alone: when

@@ -71,7 +71,7 @@ void run_time_stop(uint16_t code, const void* where)
     text_close(g_standard_output);
     stop_cause_complete(code);
     diagnostic_write(stop_cause_line());
-    report_finish_at_stop(code);
+    report_finish_at_stop(code, stop_cause_words());
     platform::process_exit(low);
 }
 

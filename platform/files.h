@@ -146,12 +146,19 @@ uint16_t file_rename_final(const char* from, const char* to);
 /// data is committed, or nothing happens; it returns 0 where the platform cannot.
 uint16_t file_sync(FileHandle handle);
 
-/// The name of the file that name finally leads to, into target (capacity bytes, with its NUL):
-/// name itself, or, when it is a symbolic link, where its links lead, which need not exist
-/// yet. Fails with 3 when that does not fit or the links go round; on Linux also with 5 when it
-/// leads to something other than a file (a folder, a named pipe, a socket, a device such as
-/// /dev/null), which the rename of a new file would replace. DOS, without links: name.
-uint16_t file_final_name(const char* name, char* target, uint16_t capacity);
+/// How a name is looked up where the file system tells letter cases apart (Linux). The file
+/// services look up every name in any ASCII letter case: a name that does not exist as given
+/// is searched for folder by folder, each folder on the way listed (for a file yet to be made,
+/// every one of them). A caller that knows its name is spelt as it is asks for it as written,
+/// and is spared those listings. DOS, whose names have one case: both are the same.
+enum class NameLookup : uint8_t { any_case, as_written };
+
+/// The name of the file that name, looked up as lookup says, finally leads to, into target
+/// (capacity bytes, with its NUL): name itself, or, when it is a symbolic link, where its links lead, which need not
+/// exist yet. Fails with 3 when that does not fit or the links go round; on Linux also with 5 when it leads to
+/// something other than a file (a folder, a named pipe, a socket, a device such as /dev/null), which the rename of a
+/// new file would replace. DOS, without links: name.
+uint16_t file_final_name(const char* name, NameLookup lookup, char* target, uint16_t capacity);
 
 /// Has the directory that holds name record its entries on the disk (after a rename into it).
 /// Done as well as the platform can; never fails. DOS: nothing.

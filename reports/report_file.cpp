@@ -3,14 +3,15 @@
 // Portable code: no operating-system calls here; the file is a text file written anew.
 #include "reports/report_file.h"
 
+#include "common/environment.h"
 #include "common/file_anew.h"
 #include "common/numbers.h"
-#include "common/stop_cause.h"
 #include "common/text_file.h"
 
 namespace {
 
 char g_name[256];
+platform::NameLookup g_lookup = platform::NameLookup::any_case;
 bool g_wanted = false;
 StringView g_stop_lines;
 bool g_written_at_stop = false;
@@ -83,8 +84,16 @@ void discard()
 
 }  // namespace
 
-void report_start(StringView name)
+platform::NameLookup report_name_lookup(StringView variable)
 {
+    String value = environment_value(variable);
+    bool as_written = value.length() == 1 && value.data()[0] == '1';
+    return as_written ? platform::NameLookup::as_written : platform::NameLookup::any_case;
+}
+
+void report_start(StringView name, platform::NameLookup lookup)
+{
+    g_lookup = lookup;
     uint16_t length = name.m_length < sizeof g_name - 1 ? name.m_length : sizeof g_name - 1;
     __builtin_memcpy(g_name, name.m_data, length);
     g_name[length] = '\0';
@@ -143,7 +152,7 @@ void report_open()
         return;
     // Nothing the program left pending may keep the report from being written.
     io_error_take();
-    text_create_anew(g_file, StringView::of_terminated(g_name));
+    text_create_anew(g_file, StringView::of_terminated(g_name), g_lookup);
     g_open = true;
     put(StringView(g_held, g_held_length));
 }
@@ -158,7 +167,7 @@ uint16_t report_finish()
     return text_commit_anew(g_file);
 }
 
-void report_finish_at_stop(uint16_t code)
+void report_finish_at_stop(uint16_t code, StringView words)
 {
     if (!g_wanted)
         return;
@@ -171,6 +180,6 @@ void report_finish_at_stop(uint16_t code)
     report_open();
     put(g_stop_lines);
     report_add_number("stop", code);
-    report_add_escaped("message", stop_cause_words());
+    report_add_escaped("message", words);
     report_finish();
 }

@@ -15,14 +15,21 @@
 #include <cstdint>
 
 #include "common/short_string.h"
+#include "platform/files.h"
 
 /// Room for the lines held before report_open(): the longest C-escaped short string and two
 /// short lines. Lines that do not fit are dropped whole.
 inline constexpr uint16_t REPORT_HELD_ROOM = 1100;
 
-/// Starts a report to be written to name; an empty name asks for no report, and then every
-/// call below does nothing. Forgets what an earlier report held.
-void report_start(StringView name);
+/// How the caller asks for its report's name to be looked up: as written when the variable
+/// (HOURVANE_REPORT_AS_WRITTEN, SCORER_REPORT_AS_WRITTEN) is "1", else in any letter case, as
+/// every other name. A judge that gives exact paths sets it and spares each run the listing of
+/// every folder on the way to a report that does not exist yet.
+platform::NameLookup report_name_lookup(StringView variable);
+
+/// Starts a report to be written to name, looked up as lookup says; an empty name asks for no
+/// report, and then every call below does nothing. Forgets what an earlier report held.
+void report_start(StringView name, platform::NameLookup lookup);
 
 /// True when a report was asked for and has not been written yet.
 bool report_wanted();
@@ -51,7 +58,7 @@ void report_open();
 /// stays as it was. Afterwards no report is wanted any more.
 uint16_t report_finish();
 
-/// Called by the run-time stop, after stop_cause_complete(): writes the report as
-/// report_written_at_stop() asked, with the stop's words, if it asked and the report was not
-/// opened yet; failures are ignored.
-void report_finish_at_stop(uint16_t code);
+/// Called by the run-time stop with its code and its words (stop_cause_words()): writes the
+/// report as report_written_at_stop() asked, if it asked and the report was not opened yet;
+/// failures are ignored.
+void report_finish_at_stop(uint16_t code, StringView words);

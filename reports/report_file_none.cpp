@@ -4,7 +4,8 @@
 // Portable code: no operating-system calls here.
 #include "reports/report_file.h"
 
-void report_start(StringView) {}
+platform::NameLookup report_name_lookup(StringView) { return platform::NameLookup::any_case; }
+void report_start(StringView, platform::NameLookup) {}
 bool report_wanted() { return false; }
 void report_add(StringView, StringView) {}
 void report_add_escaped(StringView, StringView) {}
@@ -13,4 +14,4 @@ void report_add_seconds(StringView, uint32_t) {}
 void report_written_at_stop(StringView) {}
 void report_open() {}
 uint16_t report_finish() { return 0; }
-void report_finish_at_stop(uint16_t) {}
+void report_finish_at_stop(uint16_t, StringView) {}

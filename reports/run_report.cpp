@@ -74,7 +74,7 @@ DiagnosticLine& add_start_failure(DiagnosticLine& line, StringView child_path, u
 void run_report_write(const ProgramEnd& end, const RunFacts& facts)
 {
     String name = environment_value("HOURVANE_REPORT");
-    report_start(name.view());
+    report_start(name.view(), report_name_lookup("HOURVANE_REPORT_AS_WRITTEN"));
     if (!report_wanted())
         return;
     StringView status = status_of(end, facts);

@@ -63,7 +63,7 @@ void add_difference(const FirstDifference& difference)
 void test_report_start()
 {
     g_outcome = TestOutcome{};
-    report_start(environment_value("SCORER_REPORT").view());
+    report_start(environment_value("SCORER_REPORT").view(), report_name_lookup("SCORER_REPORT_AS_WRITTEN"));
     report_written_at_stop("verdict:stopped\n");
 }
 

@@ -109,7 +109,7 @@ void scoreboard_save(ScorerState& run)
     io_error_take();
     TextFile& file = run.m_scoreboard_and_answer_file;
     // Written anew through "TEMP.$$$": a failure or a crash at any point leaves the old board.
-    text_create_anew(file, SCOREBOARD_NAME);
+    text_create_anew(file, SCOREBOARD_NAME, platform::NameLookup::any_case);
     if (uint16_t code = io_error_take()) {
         add_file_name(stop_cause().add("cannot create "), StringView::of_terminated(file.m_name))
             .add(": ")

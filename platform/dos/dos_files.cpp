@@ -193,7 +193,8 @@ uint16_t file_sync(FileHandle handle)
     return code == 1 ? 0 : code;
 }
 
-uint16_t file_final_name(const char* name, char* target, uint16_t capacity)
+// DOS names have one letter case: a name is looked up as DOS finds it, either way.
+uint16_t file_final_name(const char* name, NameLookup, char* target, uint16_t capacity)
 {
     uint16_t length = 0;
     while (name[length] != '\0')

@@ -23,7 +23,7 @@ uint16_t file_create_new(const char* name, FileHandle* handle)
 
 uint16_t file_sync(FileHandle) { return 0; }
 
-uint16_t file_final_name(const char* name, char* target, uint16_t capacity)
+uint16_t file_final_name(const char* name, NameLookup, char* target, uint16_t capacity)
 {
     size_t length = std::strlen(name);
     if (length + 1 > capacity)

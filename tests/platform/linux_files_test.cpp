@@ -94,13 +94,16 @@ TEST_F(LinuxFilesTest, ExistingNamesAreFoundIgnoringCase)
     EXPECT_EQ(m_directory.read("ans/New.R2"), "made");
 
     char path[4096];
-    ASSERT_EQ(linux_resolve_name((base + "Ans\\Missing\\X").c_str(), path, sizeof path), 0);
+    ASSERT_EQ(
+        linux_resolve_name((base + "Ans\\Missing\\X").c_str(), platform::NameLookup::any_case, path, sizeof path), 0);
     EXPECT_EQ(std::string(path), base + "ans/Missing/X");
     // Each lookup looks at the folders as they are now: a spelling made since is found.
     m_directory.write("ans/missing/x", "made since");
-    ASSERT_EQ(linux_resolve_name((base + "Ans\\Missing\\X").c_str(), path, sizeof path), 0);
+    ASSERT_EQ(
+        linux_resolve_name((base + "Ans\\Missing\\X").c_str(), platform::NameLookup::any_case, path, sizeof path), 0);
     EXPECT_EQ(std::string(path), base + "ans/missing/x");
-    EXPECT_EQ(linux_resolve_name((base + "ans").c_str(), path, base.size()), ENAMETOOLONG);
+    EXPECT_EQ(
+        linux_resolve_name((base + "ans").c_str(), platform::NameLookup::any_case, path, base.size()), ENAMETOOLONG);
 }
 
 TEST_F(LinuxFilesTest, EveryCaseVariantIsSearchedUntilTheNameIsFound)
@@ -140,7 +143,8 @@ TEST_F(LinuxFilesTest, EveryCaseVariantIsSearchedUntilTheNameIsFound)
         EXPECT_EQ(read_via_open(base + name), found) << name;
     // Nothing that exists: the name as far as it is found, the rest as given.
     char path[4096];
-    ASSERT_EQ(linux_resolve_name((base + "ANS\\tao\\z.r9").c_str(), path, sizeof path), 0);
+    ASSERT_EQ(
+        linux_resolve_name((base + "ANS\\tao\\z.r9").c_str(), platform::NameLookup::any_case, path, sizeof path), 0);
     EXPECT_EQ(std::string(path), base + "ans/tao/z.r9");
     // Relative names too.
     testing_support::WorkingDirectory inside(m_directory.path());
@@ -168,7 +172,7 @@ TEST_F(LinuxFilesTest, AFileWrittenAnewGoesThroughATemporaryFileBesideWhereItsNa
         TextFile file;
         std::string name = base + test.name;
         text_assign(file, view_of(name));
-        text_create_anew(file, view_of(name));
+        text_create_anew(file, view_of(name), platform::NameLookup::any_case);
         text_write_string(file, view_of(std::string("new ") + test.name));
         EXPECT_EQ(text_commit_anew(file), 0) << test.name;
         EXPECT_EQ(m_directory.read(test.written), std::string("new ") + test.name);

@@ -2,8 +2,6 @@
 // before it is opened, and what a run-time stop writes.
 #include "reports/report_file.h"
 
-#include "common/stop_cause.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,7 +25,7 @@ TEST_F(ReportFileTest, SecondsHaveThreeDecimals)
 {
     const std::pair<uint32_t, const char*> cases[]
         = {{0, "0.000"}, {5, "0.005"}, {70, "0.070"}, {1234, "1.234"}, {60000, "60.000"}, {4294967295u, "4294967.295"}};
-    report_start("r");
+    report_start("r", platform::NameLookup::any_case);
     report_open();
     for (const auto& [milliseconds, text] : cases)
         report_add_seconds("t", milliseconds);
@@ -57,7 +55,7 @@ TEST_F(ReportFileTest, EveryByteEscapesToOneLineOfPrintableText)
         }
         }
     }
-    report_start("r");
+    report_start("r", platform::NameLookup::any_case);
     report_open();
     report_add_escaped("all", StringView(all.data(), static_cast<uint16_t>(all.size())));
     ASSERT_EQ(report_finish(), 0);
@@ -66,7 +64,7 @@ TEST_F(ReportFileTest, EveryByteEscapesToOneLineOfPrintableText)
 
 TEST_F(ReportFileTest, HeldLinesComeFirstAndALineThatDoesNotFitIsDroppedWhole)
 {
-    report_start("r");
+    report_start("r", platform::NameLookup::any_case);
     report_add("a", "1");
     std::string too_long(REPORT_HELD_ROOM, 'x');
     report_add("long", StringView(too_long.c_str(), static_cast<uint16_t>(too_long.size())));
@@ -81,37 +79,36 @@ TEST_F(ReportFileTest, HeldLinesComeFirstAndALineThatDoesNotFitIsDroppedWhole)
 
 TEST_F(ReportFileTest, AStopWritesTheHeldLinesThenItsOwnOnlyWhenAsked)
 {
-    report_start("asked");
+    report_start("asked", platform::NameLookup::any_case);
     report_add("task", "x");
     report_written_at_stop("verdict:stopped\n");
-    stop_cause().add("TASK is not set");
-    report_finish_at_stop(201);
+    report_finish_at_stop(201, "TASK is not set");
     EXPECT_EQ(m_directory.read("asked"), "task:x\nverdict:stopped\nstop:201\nmessage:TASK is not set\n");
 
-    report_start("not-asked");
+    report_start("not-asked", platform::NameLookup::any_case);
     report_add("task", "x");
-    report_finish_at_stop(201);
+    report_finish_at_stop(201, "TASK is not set");
     EXPECT_FALSE(m_directory.exists("not-asked"));
 
     // A stop while the report is being written leaves no temporary file and no report.
-    report_start("open");
+    report_start("open", platform::NameLookup::any_case);
     report_written_at_stop("verdict:stopped\n");
     report_open();
     report_add("verdict", "passed");
-    report_finish_at_stop(101);
+    report_finish_at_stop(101, "disk full (101)");
     EXPECT_EQ(m_directory.list(), std::vector<std::string>{"asked"});
 }
 
 TEST_F(ReportFileTest, NoNameNoReportAndANameWithNoRoomForTheSuffixIsRefused)
 {
-    report_start("");
+    report_start("", platform::NameLookup::any_case);
     EXPECT_FALSE(report_wanted());
     report_add("a", "1");
     report_open();
     EXPECT_EQ(report_finish(), 0);
 
     std::string name(252, 'n');
-    report_start(StringView(name.c_str(), static_cast<uint16_t>(name.size())));
+    report_start(StringView(name.c_str(), static_cast<uint16_t>(name.size())), platform::NameLookup::any_case);
     report_open();
     EXPECT_EQ(report_finish(), 3);
     EXPECT_TRUE(m_directory.list().empty());

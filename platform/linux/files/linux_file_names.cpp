@@ -147,7 +147,7 @@ std::string nearest(const std::string& root, const std::vector<std::string>& com
 
 }  // namespace
 
-int linux_resolve_name(const char* name, char* path, size_t capacity)
+int linux_resolve_name(const char* name, platform::NameLookup lookup, char* path, size_t capacity)
 {
     g_lookup_error = 0;
     g_spellings_seen.clear();
@@ -157,7 +157,7 @@ int linux_resolve_name(const char* name, char* path, size_t capacity)
             character = '/';
 
     std::string resolved;
-    if (given.empty() || exists(given)) {
+    if (lookup == platform::NameLookup::as_written || given.empty() || exists(given)) {
         resolved = given;
     } else {
         std::string root = given[0] == '/' ? "/" : "";

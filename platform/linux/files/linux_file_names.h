@@ -5,7 +5,10 @@
 #include <cstddef>
 #include <string>
 
-/// Maps name to the Linux path to use. An existing file is found as given; else component by
+#include "platform/files.h"
+
+/// Maps name to the Linux path to use. With NameLookup::as_written the name is the path, the
+/// separator mapped. With any_case, an existing file is found as given; else component by
 /// component every directory entry equal to it when ASCII case is ignored is tried, the exact
 /// spelling first and then the others in byte order, and a choice that leads nowhere is undone
 /// for the next, so a name that some case-insensitive reading finds is found. A name that none
@@ -13,7 +16,7 @@
 /// given. Returns 0, ENAMETOOLONG when the result does not fit, or the errno of a directory
 /// that could not be read or an entry that could not be looked at on the way, where that left
 /// the name unfound.
-int linux_resolve_name(const char* name, char* path, size_t capacity);
+int linux_resolve_name(const char* name, platform::NameLookup lookup, char* path, size_t capacity);
 
 /// True when the directory that holds path exists (or path has none of its own).
 bool linux_parent_exists(const char* path);

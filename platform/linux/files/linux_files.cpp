@@ -169,9 +169,9 @@ int posix_open_kept(const char* path, int flags)
     return fd;
 }
 
-uint16_t resolve(const char* name, char (&path)[PATH_MAX])
+uint16_t resolve(const char* name, char (&path)[PATH_MAX], platform::NameLookup lookup = platform::NameLookup::any_case)
 {
-    if (int error = linux_resolve_name(name, path, sizeof path))
+    if (int error = linux_resolve_name(name, lookup, path, sizeof path))
         return linux_error_code(error);
     return 0;
 }
@@ -396,10 +396,10 @@ uint16_t file_sync(FileHandle handle)
     return 0;
 }
 
-uint16_t file_final_name(const char* name, char* target, uint16_t capacity)
+uint16_t file_final_name(const char* name, NameLookup lookup, char* target, uint16_t capacity)
 {
     char path[PATH_MAX];
-    if (uint16_t code = resolve(name, path))
+    if (uint16_t code = resolve(name, path, lookup))
         return code;
     std::string final_name;
     if (!linux_expand_trusted_links(path, final_name))
