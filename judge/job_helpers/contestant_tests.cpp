@@ -290,9 +290,12 @@ namespace {
         ChildRun run;
         run.words = {m_job.runner, task.seconds};
         run.words.insert(run.words.end(), m_program_words.begin(), m_program_words.end());
-        run.variables = {{"HOURVANE_REPORT", run_report}, {"HOURVANE_USER", m_job.run_user},
-            {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""}, {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""},
-            {"HOURVANE_MEMORY", task.memory}, {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")},
+        // The report's name is exact: the runner is spared the listing of every folder on its
+        // path (/tmp among them) that a lookup in any letter case of a new file makes.
+        run.variables = {{"HOURVANE_REPORT", run_report}, {"HOURVANE_REPORT_AS_WRITTEN", "1"},
+            {"HOURVANE_USER", m_job.run_user}, {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""},
+            {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""}, {"HOURVANE_MEMORY", task.memory},
+            {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")},
             {"HOURVANE_OUTPUT", setting_or("HOURVANE_OUTPUT", "65536")}};
         // The limits on CPU time reach the runner only where the task has them.
         if (!task.cpu_ms.empty())
@@ -308,11 +311,6 @@ namespace {
                 return stop("cannot lay out the standard output " + m_stdout);
             run.output = captured;
         }
-        // The report's file laid out empty first: the runner, finding it, looks up no other
-        // spelling of each folder on its path (a listing of every one of them, /tmp among
-        // them, at each run). Not laid out, the runner makes it itself: nothing is lost.
-        std::string not_laid_out;
-        (void)write_new(run_report, "", not_laid_out);
         run.error_file = m_errors;
         run.new_session = m_job.new_session;
         run.ignore_interrupts = true;
@@ -325,8 +323,7 @@ namespace {
             return stop("cannot start Hourvane: " + why);
         if (status != 0)
             return stop("Hourvane ended with status " + std::to_string(status));
-        // Read once for both of its values; the file laid out stays empty when the runner
-        // wrote nothing into it.
+        // Read once for both of its values.
         const std::string run_facts = report_text(run_report);
         if (!is_file(run_report) || run_facts.empty())
             return stop("Hourvane wrote no run report (does it know HOURVANE_REPORT?)");
@@ -534,10 +531,6 @@ namespace {
     int Judging::score(const TaskToJudge& task, const std::string& test_report)
     {
         std::string why;
-        // Laid out empty first, as the run report is: the scorer, finding it, lists neither
-        // the work folder nor reports/ for another spelling.
-        std::string not_laid_out;
-        (void)write_new(test_report, "", not_laid_out);
         const std::string scored = scored_name(task);
         std::string answers = m_answers;
         std::string stand_in_answer;
@@ -561,11 +554,11 @@ namespace {
             return stop(std::string("cannot start the scorer: ") + std::strerror(errno));
         ChildRun run;
         run.words = {m_job.scorer};
-        // Named from the work folder: the scorer finds each folder of a name in any letter case.
+        // Named from the scoring folder, exactly, as the run report is.
         const std::string report_name
             = (m_job.test_by_test ? "../reports/" : "reports/") + task.name + "." + std::to_string(m_test) + ".test";
-        run.variables = {{"SCORER_REPORT", report_name}, {"TASK", scored}, {"NO", std::to_string(m_test)},
-            {"MARK", task.mark}, {"RES", answers}};
+        run.variables = {{"SCORER_REPORT", report_name}, {"SCORER_REPORT_AS_WRITTEN", "1"}, {"TASK", scored},
+            {"NO", std::to_string(m_test)}, {"MARK", task.mark}, {"RES", answers}};
         run.output = said[1];
         run.folder = scoring_folder();
         pid_t pid = start_child(run, false, why);

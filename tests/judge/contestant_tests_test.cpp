@@ -361,20 +361,19 @@ TEST_F(JobTests, ATestThatCannotBeJudgedStopsTheContestantSayingWhy)
             + path("gone/outputs/.stderr") + ": No such file or directory\n");
 }
 
-TEST_F(JobTests, TheReportsAreLaidOutEmptyBeforeTheirRuns)
+TEST_F(JobTests, TheReportsAreAskedForAsWrittenAndNothingIsLaidOutForThem)
 {
-    // The runner and the scorer find a file of their report's name, empty and no link, and
-    // write over it.
+    // The runner and the scorer are asked to take their report's name as written, and find
+    // nothing of that name before them.
     write("contest/answers/easy.r1", "1\n");
     write_script("run/program/easy", "echo 1 > easy.res\n");
-    auto settings
-        = job("\"$2\" > /dev/null\n"
-              "if [ -f \"$HOURVANE_REPORT\" ] && [ ! -L \"$HOURVANE_REPORT\" ] && [ ! -s \"$HOURVANE_REPORT\" ]; "
-              "then found=yes; else found=no; fi\n"
-              "printf 'status:OK\\nticks:3\\nfound:%s\\n' \"$found\" > \"$HOURVANE_REPORT\"\n",
-            "if [ -f \"$SCORER_REPORT\" ] && [ ! -L \"$SCORER_REPORT\" ] && [ ! -s \"$SCORER_REPORT\" ]; "
-            "then found=yes; else found=no; fi\n"
-                + HONEST_SCORER + "echo \"found:$found\" >> \"$SCORER_REPORT\"\n");
+    auto settings = job("\"$2\" > /dev/null\n"
+                        "if [ ! -e \"$HOURVANE_REPORT\" ] && [ \"$HOURVANE_REPORT_AS_WRITTEN\" = 1 ]; "
+                        "then found=yes; else found=no; fi\n"
+                        "printf 'status:OK\\nticks:3\\nfound:%s\\n' \"$found\" > \"$HOURVANE_REPORT\"\n",
+        "if [ ! -e \"$SCORER_REPORT\" ] && [ \"$SCORER_REPORT_AS_WRITTEN\" = 1 ]; "
+        "then found=yes; else found=no; fi\n"
+            + HONEST_SCORER + "echo \"found:$found\" >> \"$SCORER_REPORT\"\n");
     EXPECT_EQ(job_helpers::judge_tests(settings, easy(2)), job_helpers::ALL_JUDGED) << read("work/not-judged");
     EXPECT_EQ(job_helpers::report_value(path("work/reports/easy.1.run"), "found"), "yes");
     EXPECT_EQ(job_helpers::report_value(path("work/reports/easy.2.run"), "found"), "yes");
@@ -407,7 +406,7 @@ TEST_F(JobTests, TheRunsAreGivenTheJobsSettings)
             + "\nHOURVANE_MEMORY=4096\n"
               "HOURVANE_OUTPUT=100\nHOURVANE_PROCESSES=64\nHOURVANE_REPORT="
             + path("work/reports/easy.1.run")
-            + "\nHOURVANE_REQUIRE_BOX=1\nHOURVANE_USER=2100000007\n1 ./program/easy\n");
+            + "\nHOURVANE_REPORT_AS_WRITTEN=1\nHOURVANE_REQUIRE_BOX=1\nHOURVANE_USER=2100000007\n1 ./program/easy\n");
     unsetenv("HOURVANE_OUTPUT");
 }
 
