@@ -17,6 +17,7 @@ set(TOOLKIT_LINUX_FILES_SOURCES
   platform/linux/linux_end_requests.cpp
   platform/linux/linux_error_codes.cpp
   platform/linux/linux_process.cpp
+  platform/linux/linux_syscalls.cpp
 )
 set(TOOLKIT_LINUX_PC_SOURCES
   platform/linux/pc/linux_pc.cpp

@@ -1,5 +1,6 @@
 // Signals from outside that would end the runner while its child runs.
 #include "platform/linux/linux_end_requests.h"
+#include "platform/linux/linux_syscalls.h"
 
 #include <signal.h>
 #include <unistd.h>
@@ -36,9 +37,12 @@ sigset_t posix_requests()
 void linux_end_requests_start()
 {
     struct sigaction before;
-    sigaction(SIGXFSZ, nullptr, &before);
+    g_linux_syscalls.sigaction(SIGXFSZ, nullptr, &before);
     g_file_size_ignored_at_start = before.sa_handler == SIG_IGN;
-    signal(SIGXFSZ, SIG_IGN);
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    g_linux_syscalls.sigaction(SIGXFSZ, &ignore, nullptr);
 }
 
 void linux_end_requests_catch(void (*undo)())
@@ -52,12 +56,12 @@ void linux_end_requests_catch(void (*undo)())
     // Nothing else is taken while the box is ended, the ticks neither.
     sigfillset(&catcher.sa_mask);
     for (int at = 0; at < END_REQUEST_COUNT; ++at) {
-        sigaction(END_REQUESTS[at], nullptr, &g_before[at]);
+        g_linux_syscalls.sigaction(END_REQUESTS[at], nullptr, &g_before[at]);
         // The file size signal is ignored since the start, for this program's own writes; sent
         // from outside it is a request unless the judge had it ignored.
         bool ignored = END_REQUESTS[at] == SIGXFSZ ? g_file_size_ignored_at_start : g_before[at].sa_handler == SIG_IGN;
         if (!ignored)
-            sigaction(END_REQUESTS[at], &catcher, nullptr);
+            g_linux_syscalls.sigaction(END_REQUESTS[at], &catcher, nullptr);
     }
 }
 
@@ -67,27 +71,27 @@ void linux_end_requests_release()
         return;
     g_caught = false;
     for (int at = 0; at < END_REQUEST_COUNT; ++at)
-        sigaction(END_REQUESTS[at], &g_before[at], nullptr);
+        g_linux_syscalls.sigaction(END_REQUESTS[at], &g_before[at], nullptr);
 }
 
 void linux_end_requests_hold()
 {
     sigset_t requests = posix_requests();
-    sigprocmask(SIG_BLOCK, &requests, &g_mask_before_hold);
+    g_linux_syscalls.sigprocmask(SIG_BLOCK, &requests, &g_mask_before_hold);
 }
 
-void linux_end_requests_deliver() { sigprocmask(SIG_SETMASK, &g_mask_before_hold, nullptr); }
+void linux_end_requests_deliver() { g_linux_syscalls.sigprocmask(SIG_SETMASK, &g_mask_before_hold, nullptr); }
 
 void linux_end_by_signal(int signal)
 {
     struct sigaction by_default = {};
     by_default.sa_handler = SIG_DFL;
     sigemptyset(&by_default.sa_mask);
-    sigaction(signal, &by_default, nullptr);
+    g_linux_syscalls.sigaction(signal, &by_default, nullptr);
     sigset_t only;
     sigemptyset(&only);
     sigaddset(&only, signal);
-    sigprocmask(SIG_UNBLOCK, &only, nullptr);
+    g_linux_syscalls.sigprocmask(SIG_UNBLOCK, &only, nullptr);
     raise(signal);
     _exit(128 + signal);
 }

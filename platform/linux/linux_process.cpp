@@ -5,6 +5,7 @@
 
 #include "platform/files.h"
 #include "platform/linux/linux_process.h"
+#include "platform/linux/linux_syscalls.h"
 
 extern char** environ;
 // Provided by the linker at the first byte of the program's image.
@@ -62,7 +63,7 @@ void break_install(void (*handler)())
     struct sigaction action = {};
     action.sa_handler = posix_on_interrupt;
     sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
+    g_linux_syscalls.sigaction(SIGINT, &action, nullptr);
 }
 
 void process_exit(uint8_t status)

@@ -1,7 +1,8 @@
 // The tests' builds of the programs: HOURVANE_TEST_FAIL_CALL=NAME makes every call of that
 // entry of the system-call table fail with EIO, so that a test can see each failure end the
-// program with its code and words. A call on a handle fails for the program's own files only:
-// standard input, output and error stay whole, so that the program's words reach the test.
+// program with its code and words, or the run go on without what it could not have. A call on
+// a handle fails for the program's own files only: standard input, output and error stay
+// whole, so that the program's words reach the test.
 // Never linked into the installed programs.
 #include <errno.h>
 #include <stdio.h>
@@ -98,6 +99,26 @@ const Fault FAULTS[] = {
         }},
     {"readlink",
         [](LinuxSyscalls& calls) { calls.readlink = [](const char*, char*, size_t) { return failed<ssize_t>(-1); }; }},
+    {"pipe2", [](LinuxSyscalls& calls) { calls.pipe2 = [](int*, int) { return failed(-1); }; }},
+    {"poll", [](LinuxSyscalls& calls) { calls.poll = [](pollfd*, nfds_t, int) { return failed(-1); }; }},
+    {"kill", [](LinuxSyscalls& calls) { calls.kill = [](pid_t, int) { return failed(-1); }; }},
+    {"wait4", [](LinuxSyscalls& calls) { calls.wait4 = [](pid_t, int*, int, rusage*) { return failed<pid_t>(-1); }; }},
+    {"waitid", [](LinuxSyscalls& calls) { calls.waitid = [](idtype_t, id_t, siginfo_t*, int) { return failed(-1); }; }},
+    {"waitpid", [](LinuxSyscalls& calls) { calls.waitpid = [](pid_t, int*, int) { return failed<pid_t>(-1); }; }},
+    {"sigaction",
+        [](LinuxSyscalls& calls) {
+            calls.sigaction = [](int, const struct sigaction*, struct sigaction*) { return failed(-1); };
+        }},
+    {"sigprocmask",
+        [](LinuxSyscalls& calls) { calls.sigprocmask = [](int, const sigset_t*, sigset_t*) { return failed(-1); }; }},
+    {"prctl", [](LinuxSyscalls& calls) { calls.prctl = [](int, unsigned long) { return failed(-1); }; }},
+    {"clock_gettime",
+        [](LinuxSyscalls& calls) { calls.clock_gettime = [](clockid_t, timespec*) { return failed(-1); }; }},
+    {"ioctl", [](LinuxSyscalls& calls) { calls.ioctl = [](int, unsigned long, void*) { return failed(-1); }; }},
+    {"socket", [](LinuxSyscalls& calls) { calls.socket = [](int, int, int) { return failed(-1); }; }},
+    {"unshare", [](LinuxSyscalls& calls) { calls.unshare = [](int) { return failed(-1); }; }},
+    {"setns", [](LinuxSyscalls& calls) { calls.setns = [](int, int) { return failed(-1); }; }},
+    {"clone", [](LinuxSyscalls& calls) { calls.clone = [](unsigned long, int*) { return failed<long>(-1); }; }},
 };
 
 // A call added to the table needs its failure here.

@@ -1,12 +1,20 @@
-// The system calls of the Linux file and file-name layer, reached through one table so that
-// tests can put failures in their place (a full disk, a failing read, a directory that cannot
-// be listed). Every call of linux_files.cpp, linux_file_names.cpp and linux_directory_lock.cpp
-// goes through it.
+// The system calls of the Linux platform layer, reached through one table so that tests can
+// put failures in their place (a full disk, a failing read, a directory that cannot be listed,
+// a pipe or a namespace that cannot be made). Every call of the files layer (files/), of the
+// process services and end requests, of the program run (program/linux_program.cpp,
+// program/linux_leftovers.cpp) and of the box's namespaces (box/linux_box_network.cpp,
+// box/linux_box_namespaces.cpp) goes through it.
 #pragma once
 
 #include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
 
 struct LinuxSyscalls {
     int (*open)(const char* path, int flags, mode_t mode);
@@ -30,6 +38,25 @@ struct LinuxSyscalls {
     struct dirent* (*readdir)(DIR* listing);
     int (*closedir)(DIR* listing);
     ssize_t (*readlink)(const char* path, char* target, size_t capacity);
+    int (*pipe2)(int descriptors[2], int flags);
+    int (*poll)(pollfd* descriptors, nfds_t count, int timeout_ms);
+    int (*kill)(pid_t process, int signal);
+    pid_t (*wait4)(pid_t process, int* status, int options, rusage* usage);
+    int (*waitid)(idtype_t type, id_t id, siginfo_t* info, int options);
+    pid_t (*waitpid)(pid_t process, int* status, int options);
+    int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* before);
+    int (*sigprocmask)(int how, const sigset_t* mask, sigset_t* before);
+    /// prctl with one argument (PR_SET_DUMPABLE, PR_SET_PDEATHSIG, PR_SET_CHILD_SUBREAPER).
+    int (*prctl)(int option, unsigned long argument);
+    int (*clock_gettime)(clockid_t clock, timespec* now);
+    /// ioctl with a pointer argument.
+    int (*ioctl)(int fd, unsigned long request, void* argument);
+    int (*socket)(int domain, int type, int protocol);
+    int (*unshare)(int flags);
+    int (*setns)(int fd, int type);
+    /// A fork (clone without a stack of its own) with the flags, returning 0 in the child; with
+    /// CLONE_PIDFD, *pidfd receives a descriptor of the child.
+    long (*clone)(unsigned long flags, int* pidfd);
 };
 
 /// The calls in use; the real ones unless a test replaced some.

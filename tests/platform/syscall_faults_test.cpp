@@ -1,9 +1,10 @@
-// Every system call of the Linux file and file-name layer failed in turn, in the tests' builds
-// of both programs (HOURVANE_TEST_FAIL_CALL: every call of that entry fails with EIO, those on
-// the standard handles excepted). A failure the program cannot go on from ends it with its
-// code, the stop line and one line of words, and leaves TEMP and the run log as they were; one
-// it can go on from (the directory's lock, a look at the terminal) leaves the run as it would
-// be without it.
+// Every system call of the Linux platform layer's table failed in turn, in the tests' builds of
+// both programs (HOURVANE_TEST_FAIL_CALL: every call of that entry fails with EIO, those on the
+// standard handles excepted): the files layer's, the program run's and the box's namespaces'.
+// A failure the program cannot go on from ends it with its code, the stop line and one line of
+// words, and leaves TEMP and the run log as they were; one it can go on from (the directory's
+// lock, a look at the terminal, a piece of the box, a start that failed) leaves the run as it
+// would be without it, with its one line where it has one.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -26,7 +27,8 @@ struct FaultCase {
     int scorer_status;
     const char* scorer_words;  // after "scorer: "; empty for a run that went on
     int runner_status;
-    const char* runner_words;  // after "Hourvane: "
+    const char* runner_words;  // after "Hourvane: "; a run that went on may have its line too
+    bool child_ran = true;     // the child wrote its file
 };
 
 const char TEMP_OPEN[] = "cannot open TEMP: data error (154)";
@@ -34,6 +36,7 @@ const char TEMP_READ[] = "cannot read TEMP: data error (154)";
 const char TEMP_SAVE[] = "cannot save TEMP: data error (154)";
 const char ANSWER_OPEN[] = "cannot open the answer file ans/cost.r2: data error (154)";
 const char LOG_APPEND[] = "cannot append to Hourvane.Txt: data error (154)";
+const char NO_NETWORK[] = "the box lacks: network namespace";
 
 // The scorer judges with TEMP a link to its board and the answer found under another letter
 // case; the runner appends to a run log that is a link found under another letter case. So
@@ -41,7 +44,8 @@ const char LOG_APPEND[] = "cannot append to Hourvane.Txt: data error (154)";
 const FaultCase CASES[] = {
     {"open", 154, TEMP_OPEN, 154, LOG_APPEND},
     {"read", 154, TEMP_READ, 0, ""},  // the runner's look for an end mark to cut may fail
-    {"write", 154, TEMP_SAVE, 154, LOG_APPEND},
+    // The keeper, which shares the table, cannot take the group's answer: the child never starts.
+    {"write", 154, TEMP_SAVE, 154, LOG_APPEND, false},
     {"close", 154, TEMP_READ, 154, LOG_APPEND},
     // A log whose end cannot be found is not written at its start.
     {"lseek", 0, "", 154, LOG_APPEND},
@@ -60,6 +64,24 @@ const FaultCase CASES[] = {
     {"readdir", 154, ANSWER_OPEN, 154, LOG_APPEND},
     {"closedir", 0, "", 0, ""},
     {"readlink", 154, TEMP_OPEN, 154, LOG_APPEND},
+    // The program run's: a start that failed is logged and reported like any run.
+    {"pipe2", 0, "", 0, "cannot start {child}: data error (154)", false},
+    {"poll", 0, "", 0, ""},
+    {"kill", 0, "", 0, ""},  // the child ends by itself
+    {"wait4", 0, "", 0, ""},
+    {"waitid", 0, "", 0, ""},
+    {"waitpid", 0, "", 0, ""},
+    {"sigaction", 0, "", 0, ""},
+    {"sigprocmask", 0, "", 0, ""},
+    {"prctl", 0, "", 0, ""},
+    {"clock_gettime", 0, "", 0, ""},
+    // The box's namespaces: its network one cannot be made (no loopback), or is made by the
+    // keeper where the runner's maker could not be had or joined.
+    {"ioctl", 0, "", 0, NO_NETWORK},
+    {"socket", 0, "", 0, NO_NETWORK},
+    {"unshare", 0, "", 0, NO_NETWORK},
+    {"setns", 0, "", 0, ""},
+    {"clone", 0, "", 0, ""},
 };
 static_assert(std::size(CASES) * sizeof(void*) == sizeof(LinuxSyscalls), "a call of the table without its case");
 
@@ -71,14 +93,14 @@ const std::string OLD_LOG = "17\r\n";
 const std::regex NEW_LOG("17\r\n[0-9]+\r\n");
 
 void expect_end(
-    const RunResult& result, int status, const std::string& program, const std::string& words, const std::string& call)
+    const RunResult& result, int status, const std::string& program, std::string words, const std::string& call)
 {
     EXPECT_EQ(result.exit_status, status) << program << ", " << call << " failing: " << result.error;
-    if (status == 0) {
-        EXPECT_EQ(result.error, "") << program << ", " << call;
+    if (size_t at = words.find("{child}"); at != std::string::npos)
+        words.replace(at, 7, CHILD);
+    EXPECT_EQ(result.error, words.empty() ? "" : program + ": " + words + "\n") << program << ", " << call;
+    if (status == 0)
         return;
-    }
-    EXPECT_EQ(result.error, program + ": " + words + "\n") << call;
     EXPECT_TRUE(std::regex_search(
         result.output, std::regex("Runtime error " + std::to_string(status) + " at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n$")))
         << program << ", " << call << ": " << result.output;
@@ -109,7 +131,10 @@ TEST(SyscallFaults, EachEndsWithItsCodeAndWordsAndLeavesTempAndTheRunLogAsTheyWe
             EXPECT_TRUE(std::regex_match(running.read("log"), NEW_LOG)) << test.call << ": " << running.read("log");
         else
             EXPECT_EQ(running.read("log"), OLD_LOG) << test.call;
-        EXPECT_EQ(running.read("ran"), "yes") << test.call;
+        EXPECT_EQ(running.exists("ran"), test.child_ran) << test.call;
+        if (test.child_ran) {
+            EXPECT_EQ(running.read("ran"), "yes") << test.call;
+        }
     }
 }
 

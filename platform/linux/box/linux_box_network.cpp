@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "platform/linux/box/linux_box_pieces.h"
+#include "platform/linux/linux_syscalls.h"
 
 namespace {
 
@@ -38,26 +39,26 @@ Maker g_maker = {-1, -1, -1, -1};
 void posix_close(int& descriptor)
 {
     if (descriptor >= 0)
-        close(descriptor);
+        g_linux_syscalls.close(descriptor);
     descriptor = -1;
 }
 
 [[noreturn]] void posix_make(const int ready[2], const int hold[2], pid_t runner)
 {
-    close(ready[0]);
-    close(hold[1]);
+    g_linux_syscalls.close(ready[0]);
+    g_linux_syscalls.close(hold[1]);
     // Nothing of the runner's runs here: every signal but SIGKILL waits.
     sigset_t every;
     sigfillset(&every);
-    sigprocmask(SIG_BLOCK, &every, nullptr);
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    g_linux_syscalls.sigprocmask(SIG_BLOCK, &every, nullptr);
+    g_linux_syscalls.prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != runner)
         _exit(0);
-    char made = unshare(CLONE_NEWNET) == 0 && linux_box_loopback_up() ? 1 : 0;
-    ssize_t written = write(ready[1], &made, 1);
+    char made = g_linux_syscalls.unshare(CLONE_NEWNET) == 0 && linux_box_loopback_up() ? 1 : 0;
+    ssize_t written = g_linux_syscalls.write(ready[1], &made, 1);
     (void)written;
     char nothing;
-    while (read(hold[0], &nothing, 1) < 0 && errno == EINTR) {}
+    while (g_linux_syscalls.read(hold[0], &nothing, 1) < 0 && errno == EINTR) {}
     _exit(0);
 }
 
@@ -65,15 +66,15 @@ void posix_close(int& descriptor)
 
 bool linux_box_loopback_up()
 {
-    int socket_fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int socket_fd = g_linux_syscalls.socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket_fd < 0)
         return false;
     ifreq request = {};
     memcpy(request.ifr_name, "lo", 3);
-    bool up = ioctl(socket_fd, SIOCGIFFLAGS, &request) == 0;
+    bool up = g_linux_syscalls.ioctl(socket_fd, SIOCGIFFLAGS, &request) == 0;
     request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-    up = up && ioctl(socket_fd, SIOCSIFFLAGS, &request) == 0;
-    close(socket_fd);
+    up = up && g_linux_syscalls.ioctl(socket_fd, SIOCSIFFLAGS, &request) == 0;
+    g_linux_syscalls.close(socket_fd);
     return up;
 }
 
@@ -82,24 +83,24 @@ void linux_box_network_prepare()
     int saved = errno;
     int ready[2];
     int hold[2];
-    if (pipe2(ready, O_CLOEXEC) != 0)
+    if (g_linux_syscalls.pipe2(ready, O_CLOEXEC) != 0)
         return;
-    if (pipe2(hold, O_CLOEXEC) != 0) {
-        close(ready[0]);
-        close(ready[1]);
+    if (g_linux_syscalls.pipe2(hold, O_CLOEXEC) != 0) {
+        g_linux_syscalls.close(ready[0]);
+        g_linux_syscalls.close(ready[1]);
         return;
     }
     pid_t runner = getpid();
     int process = -1;
     // A fork that hands back a descriptor of the child: the child returns 0 on this stack.
-    long maker = syscall(SYS_clone, CLONE_PIDFD | SIGCHLD, nullptr, &process, nullptr, nullptr);
+    long maker = g_linux_syscalls.clone(CLONE_PIDFD | SIGCHLD, &process);
     if (maker == 0)
         posix_make(ready, hold, runner);
-    close(ready[1]);
-    close(hold[0]);
+    g_linux_syscalls.close(ready[1]);
+    g_linux_syscalls.close(hold[0]);
     if (maker < 0) {
-        close(ready[0]);
-        close(hold[1]);
+        g_linux_syscalls.close(ready[0]);
+        g_linux_syscalls.close(hold[1]);
     } else {
         g_maker = {static_cast<pid_t>(maker), process, ready[0], hold[1]};
     }
@@ -119,8 +120,8 @@ bool linux_box_network_join()
         return false;
     char made = 0;
     ssize_t got;
-    while ((got = read(g_maker.m_ready, &made, 1)) < 0 && errno == EINTR) {}
-    bool joined = got == 1 && made == 1 && setns(g_maker.m_process, CLONE_NEWNET) == 0;
+    while ((got = g_linux_syscalls.read(g_maker.m_ready, &made, 1)) < 0 && errno == EINTR) {}
+    bool joined = got == 1 && made == 1 && g_linux_syscalls.setns(g_maker.m_process, CLONE_NEWNET) == 0;
     linux_box_network_handed_over();
     g_maker.m_id = -1;
     return joined;
@@ -132,9 +133,9 @@ void linux_box_network_end()
     if (maker <= 0)
         return;
     linux_box_network_handed_over();
-    kill(maker, SIGKILL);
+    g_linux_syscalls.kill(maker, SIGKILL);
     int saved = errno;
-    while (waitpid(maker, nullptr, 0) < 0 && errno == EINTR) {}
+    while (g_linux_syscalls.waitpid(maker, nullptr, 0) < 0 && errno == EINTR) {}
     errno = saved;
     g_maker.m_id = -1;
 }
@@ -142,5 +143,5 @@ void linux_box_network_end()
 void linux_box_network_kill()
 {
     if (g_maker.m_id > 0)
-        kill(g_maker.m_id, SIGKILL);
+        g_linux_syscalls.kill(g_maker.m_id, SIGKILL);
 }

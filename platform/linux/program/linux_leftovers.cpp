@@ -5,6 +5,7 @@
 // running becomes a child in turn and is listed in the next generation. Each process is
 // listed, signalled and reaped once, so N leftovers cost O(N).
 #include "platform/linux/program/linux_leftovers.h"
+#include "platform/linux/linux_syscalls.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -34,7 +35,7 @@ void posix_kill_once(long pid)
 {
     if (pid <= 0 || pid >= static_cast<long>(PID_LIMIT) || posix_marked(static_cast<pid_t>(pid)))
         return;
-    if (kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
+    if (g_linux_syscalls.kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
         posix_mark(static_cast<pid_t>(pid));
         ++g_outstanding;
     }
@@ -43,12 +44,12 @@ void posix_kill_once(long pid)
 // Signals every child listed now that has not been signalled yet; returns how many were listed.
 int posix_kill_generation()
 {
-    if (g_children_list < 0 || lseek(g_children_list, 0, SEEK_SET) != 0)
+    if (g_children_list < 0 || g_linux_syscalls.lseek(g_children_list, 0, SEEK_SET) != 0)
         return 0;
     int listed = 0;
     long pid = 0;
     char buffer[4096];
-    for (ssize_t got; (got = read(g_children_list, buffer, sizeof buffer)) > 0;) {
+    for (ssize_t got; (got = g_linux_syscalls.read(g_children_list, buffer, sizeof buffer)) > 0;) {
         for (ssize_t at = 0; at < got; ++at) {
             if (buffer[at] >= '0' && buffer[at] <= '9') {
                 pid = pid * 10 + (buffer[at] - '0');
@@ -71,7 +72,7 @@ bool posix_reap(rusage* usage, bool block)
 {
     int status;
     rusage one = {};
-    pid_t pid = wait4(-1, &status, block ? 0 : WNOHANG, &one);
+    pid_t pid = g_linux_syscalls.wait4(-1, &status, block ? 0 : WNOHANG, &one);
     if (pid < 0 && errno == EINTR)
         return true;
     if (pid <= 0)
@@ -106,11 +107,11 @@ void linux_add_usage(rusage* total, const rusage& one)
 
 bool linux_leftovers_prepare()
 {
-    prctl(PR_SET_CHILD_SUBREAPER, 1);
+    g_linux_syscalls.prctl(PR_SET_CHILD_SUBREAPER, 1);
     if (g_children_list < 0) {
         char name[64];
         snprintf(name, sizeof name, "/proc/self/task/%d/children", static_cast<int>(getpid()));
-        g_children_list = open(name, O_RDONLY | O_CLOEXEC);
+        g_children_list = g_linux_syscalls.open(name, O_RDONLY | O_CLOEXEC, 0);
     }
     if (g_children_list >= 0)
         return true;
@@ -120,7 +121,7 @@ bool linux_leftovers_prepare()
         int length = snprintf(line, sizeof line,
             "%s: cannot list the processes a program leaves running (%s): they may outlive the run\n",
             program_invocation_short_name, strerror(errno));
-        ssize_t written = write(STDERR_FILENO, line, static_cast<size_t>(length));
+        ssize_t written = g_linux_syscalls.write(STDERR_FILENO, line, static_cast<size_t>(length));
         (void)written;
     }
     return false;
@@ -141,7 +142,7 @@ void linux_leftovers_end(rusage* usage)
             // A child that is not listed yet came after the list was read; without the list
             // there is nothing more to do.
             siginfo_t info = {};
-            if (waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || g_children_list < 0)
+            if (g_linux_syscalls.waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || g_children_list < 0)
                 return;
         }
     }

@@ -21,6 +21,7 @@
 #include "platform/linux/linux_end_requests.h"
 #include "platform/linux/linux_error_codes.h"
 #include "platform/linux/linux_process.h"
+#include "platform/linux/linux_syscalls.h"
 #include "platform/linux/linux_test_hooks.h"
 #include "platform/linux/pc/linux_terminal.h"
 #include "platform/linux/pc/linux_tick_source.h"
@@ -108,8 +109,8 @@ void posix_build_arguments(Run& run)
 
 int64_t posix_now_ms()
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    timespec now = {};
+    g_linux_syscalls.clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
@@ -175,13 +176,13 @@ void posix_note_status(platform::ProgramEnd& end, int status)
 int posix_reap_child(pid_t child)
 {
     siginfo_t info;
-    while (waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
+    while (g_linux_syscalls.waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
     linux_tick_source_hold();
     int status = 0;
     rusage usage = {};
     // A traced child reports its stops as well; only its end is taken.
     for (;;) {
-        pid_t reaped = wait4(child, &status, 0, &usage);
+        pid_t reaped = g_linux_syscalls.wait4(child, &status, 0, &usage);
         if (reaped < 0 && errno != EINTR)
             break;
         if (reaped == child && !WIFSTOPPED(status) && !WIFCONTINUED(status))
@@ -204,7 +205,7 @@ void posix_say(const char* line, int length)
     if (length <= 0)
         return;
     size_t size = static_cast<size_t>(length) < 512 ? static_cast<size_t>(length) : 511;
-    ssize_t written = write(STDERR_FILENO, line, size);
+    ssize_t written = g_linux_syscalls.write(STDERR_FILENO, line, size);
     (void)written;
 }
 
@@ -240,7 +241,7 @@ void posix_say_processes_unheld()
     int length = snprintf(line, sizeof line,
         "%s: no control group for the program, and it runs as the caller: its process limit is not held\n",
         program_invocation_short_name);
-    ssize_t written = write(STDERR_FILENO, line, static_cast<size_t>(length));
+    ssize_t written = g_linux_syscalls.write(STDERR_FILENO, line, static_cast<size_t>(length));
     (void)written;
 }
 
@@ -318,7 +319,7 @@ Reading posix_read_report(int report, LinuxChildReport* record, int timeout_ms, 
             int64_t left_ms = deadline_ms - posix_now_ms();
             wait_ms = left_ms > 0 ? static_cast<int>(left_ms) : 0;
         }
-        int ready = poll(readable, g_account.m_alarm_watched >= 0 ? 2 : 1, wait_ms);
+        int ready = g_linux_syscalls.poll(readable, g_account.m_alarm_watched >= 0 ? 2 : 1, wait_ms);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)
@@ -328,7 +329,7 @@ Reading posix_read_report(int report, LinuxChildReport* record, int timeout_ms, 
             if (readable[0].revents == 0)
                 continue;
         }
-        ssize_t got = read(report, record, sizeof *record);
+        ssize_t got = g_linux_syscalls.read(report, record, sizeof *record);
         if (got == static_cast<ssize_t>(sizeof *record) && record->m_what == LinuxChildReport::group_missed) {
             g_account.m_group_missed = true;
             continue;
@@ -346,14 +347,14 @@ Reading posix_read_report(int report, LinuxChildReport* record, int timeout_ms, 
 void posix_on_memory_alarm()
 {
     uint64_t count;
-    ssize_t got = read(g_account.m_alarm_watched, &count, sizeof count);
+    ssize_t got = g_linux_syscalls.read(g_account.m_alarm_watched, &count, sizeof count);
     (void)got;
     g_account.m_alarm_watched = -1;
     g_account.m_memory_alarmed = true;
     linux_tick_source_hold();
     pid_t child = g_child;
     if (child > 0)
-        kill(child, g_child_boxed ? LINUX_BOX_KILL : SIGKILL);
+        g_linux_syscalls.kill(child, g_child_boxed ? LINUX_BOX_KILL : SIGKILL);
     linux_tick_source_resume();
 }
 
@@ -385,7 +386,7 @@ void posix_end_box(bool counting)
     // A keeper whose program left nothing has reported everything and ended by itself.
     bool emptied = g_box_command < 0;
     if (counting && g_box_command >= 0) {
-        close(g_box_command);
+        g_linux_syscalls.close(g_box_command);
         g_box_command = -1;
         LinuxChildReport record = {};
         Reading reading;
@@ -398,7 +399,7 @@ void posix_end_box(bool counting)
         }
     }
     if (!emptied)
-        kill(keeper, SIGKILL);
+        g_linux_syscalls.kill(keeper, SIGKILL);
     if (counting && emptied) {
         // It has reported the box empty and is ending: the kernel takes its namespaces apart
         // while the run is logged and reported, and linux_program_release() reaps it.
@@ -406,7 +407,7 @@ void posix_end_box(bool counting)
     } else {
         int status;
         rusage usage = {};
-        while (wait4(keeper, &status, 0, &usage) < 0 && errno == EINTR) {}
+        while (g_linux_syscalls.wait4(keeper, &status, 0, &usage) < 0 && errno == EINTR) {}
         linux_box_network_end();
         // A keeper that could not report (killed, or too slow on a busy core): its own figures
         // hold what it reaped, also what the kernel ended with it.
@@ -415,9 +416,9 @@ void posix_end_box(bool counting)
     }
     g_keeper = 0;
     if (g_box_command >= 0)
-        close(g_box_command);
+        g_linux_syscalls.close(g_box_command);
     if (g_box_report >= 0)
-        close(g_box_report);
+        g_linux_syscalls.close(g_box_report);
     g_box_command = -1;
     g_box_report = -1;
 }
@@ -445,7 +446,7 @@ void posix_admit_keeper(const platform::ProgramRequest& request, pid_t keeper, i
     g_account.m_group_missed = layout != LinuxGroupLayout::none && !linux_box_group_move(keeper);
     bool entered = layout != LinuxGroupLayout::none && !g_account.m_group_missed;
     char answer = entered ? LINUX_BOX_GROUP_ENTERED : LINUX_BOX_GROUP_MISSED;
-    while (write(command, &answer, 1) < 0 && errno == EINTR) {}
+    while (g_linux_syscalls.write(command, &answer, 1) < 0 && errno == EINTR) {}
 }
 
 enum class Outcome { ran, start_failed, box_refused, box_incomplete };
@@ -459,7 +460,7 @@ Outcome posix_wait_in_box(Run& run, uint16_t* start_error)
     for (;;) {
         while ((reading = posix_read_report(g_box_report, &record, KEEPER_GRACE_MS, &g_child_terminated))
             == Reading::timed_out)
-            kill(g_keeper, SIGKILL);
+            g_linux_syscalls.kill(g_keeper, SIGKILL);
         if (reading != Reading::record || record.m_what != LinuxChildReport::box_missing)
             break;
         posix_note_missing(end, static_cast<uint32_t>(record.m_value));
@@ -483,7 +484,7 @@ Outcome posix_wait_in_box(Run& run, uint16_t* start_error)
         posix_note_status(end, record.m_value);
         if (record.m_what == LinuxChildReport::ended_alone) {
             posix_note_box_usage(record);
-            close(g_box_command);
+            g_linux_syscalls.close(g_box_command);
             g_box_command = -1;
         }
     } else {
@@ -513,14 +514,14 @@ Outcome posix_run(Run& run, int64_t started_ms, uint16_t* start_error)
 {
     int report[2];
     int command[2];
-    if (pipe2(report, O_CLOEXEC) != 0) {
+    if (g_linux_syscalls.pipe2(report, O_CLOEXEC) != 0) {
         *start_error = linux_error_code(errno);
         return Outcome::start_failed;
     }
-    if (pipe2(command, O_CLOEXEC) != 0) {
+    if (g_linux_syscalls.pipe2(command, O_CLOEXEC) != 0) {
         *start_error = linux_error_code(errno);
-        close(report[0]);
-        close(report[1]);
+        g_linux_syscalls.close(report[0]);
+        g_linux_syscalls.close(report[1]);
         return Outcome::start_failed;
     }
     LinuxBoxPipes pipes = {report[0], report[1], command[0], command[1]};
@@ -536,16 +537,16 @@ Outcome posix_run(Run& run, int64_t started_ms, uint16_t* start_error)
     int start_errno = errno;
     // A box that lacks a piece, where the caller asked for it whole: nothing was started.
     if (child == 0) {
-        close(report[0]);
-        close(report[1]);
-        close(command[0]);
-        close(command[1]);
+        g_linux_syscalls.close(report[0]);
+        g_linux_syscalls.close(report[1]);
+        g_linux_syscalls.close(command[0]);
+        g_linux_syscalls.close(command[1]);
         linux_end_requests_deliver();
         linux_tick_source_resume();
         return Outcome::box_incomplete;
     }
-    close(report[1]);
-    close(command[0]);
+    g_linux_syscalls.close(report[1]);
+    g_linux_syscalls.close(command[0]);
     if (child > 0) {
         g_child = child;
         if (g_child_boxed) {
@@ -561,8 +562,8 @@ Outcome posix_run(Run& run, int64_t started_ms, uint16_t* start_error)
     if (child > 0)
         linux_box_group_sweep();
     if (child < 0) {
-        close(report[0]);
-        close(command[1]);
+        g_linux_syscalls.close(report[0]);
+        g_linux_syscalls.close(command[1]);
         *start_error = posix_start_error(start_errno);
         return Outcome::start_failed;
     }
@@ -570,9 +571,9 @@ Outcome posix_run(Run& run, int64_t started_ms, uint16_t* start_error)
     if (g_child_boxed) {
         outcome = posix_wait_in_box(run, start_error);
     } else {
-        close(command[1]);
+        g_linux_syscalls.close(command[1]);
         outcome = posix_wait_unboxed(run, child, report[0], start_error);
-        close(report[0]);
+        g_linux_syscalls.close(report[0]);
     }
     run.m_end.m_wall_ms = static_cast<uint32_t>(posix_now_ms() - started_ms);
     posix_note_usage(run.m_end, nullptr);
@@ -607,7 +608,7 @@ void posix_execute(Run& run)
     }
     posix_build_arguments(run);
     // Nothing the child starts can trace this program or read its memory.
-    prctl(PR_SET_DUMPABLE, 0);
+    g_linux_syscalls.prctl(PR_SET_DUMPABLE, 0);
     linux_end_requests_catch(&posix_on_end_request);
 
     linux_tick_source_hold();
@@ -624,13 +625,13 @@ void posix_execute(Run& run)
     struct sigaction interrupt_before;
     ignore_interrupt.sa_handler = posix_ignore_interrupt;
     sigemptyset(&ignore_interrupt.sa_mask);
-    sigaction(SIGINT, &ignore_interrupt, &interrupt_before);
+    g_linux_syscalls.sigaction(SIGINT, &ignore_interrupt, &interrupt_before);
 
     linux_priority_raise();
     uint16_t start_error = 0;
     Outcome outcome;
     while ((outcome = posix_run(run, started_ms, &start_error)) == Outcome::box_refused) {}
-    sigaction(SIGINT, &interrupt_before, nullptr);
+    g_linux_syscalls.sigaction(SIGINT, &interrupt_before, nullptr);
     if (outcome == Outcome::box_incomplete)
         posix_not_started(end, platform::BOX_INCOMPLETE);
     if (outcome == Outcome::start_failed)
@@ -647,7 +648,7 @@ void linux_program_end_everything()
     posix_end_box(false);
     pid_t child = g_child;
     if (child > 0)
-        kill(child, SIGKILL);
+        g_linux_syscalls.kill(child, SIGKILL);
     if (g_subreaper)
         linux_leftovers_end(&g_account.m_usage);
     linux_box_group_remove();
@@ -658,7 +659,7 @@ void linux_program_release()
     pid_t keeper = g_keeper_ending;
     if (keeper > 0) {
         int saved = errno;
-        while (waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {}
+        while (g_linux_syscalls.waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {}
         errno = saved;
         g_keeper_ending = 0;
         linux_box_network_end();
@@ -706,7 +707,7 @@ void program_terminate(uint8_t return_code)
     pid_t child = g_child;
     if (child > 0) {
         g_child_terminated = true;
-        kill(child, g_child_boxed ? LINUX_BOX_KILL : SIGKILL);
+        g_linux_syscalls.kill(child, g_child_boxed ? LINUX_BOX_KILL : SIGKILL);
     } else {
         g_terminate_pending = 1;
     }
