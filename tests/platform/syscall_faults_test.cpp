@@ -89,7 +89,7 @@ const std::string OLD_BOARD = "0 4 0\r\n\r\n1\r\n\r\n";
 const std::string NEW_BOARD = "0 7 0\r\n\r\n1+3\r\n\r\n";
 const std::string OLD_LOG = "17\r\n";
 // The old line and the run's own ticks: a child that ends at once takes 0 of them on an idle
-// machine, a few on a busy one (seen: 2 under the sanitizers beside another suite).
+// machine, and may take a few on a busy one.
 const std::regex NEW_LOG("17\r\n[0-9]+\r\n");
 
 void expect_end(

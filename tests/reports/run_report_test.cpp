@@ -179,8 +179,8 @@ TEST(RunReport, FullDiskIsStop101AfterTheRunLogLineAndKeepsTheOldReport)
 }
 
 // Something in the report's place that is no file (a named pipe, a socket, a device) is access
-// denied and stays: the report's rename replaced it by a file, and HOURVANE_REPORT=/dev/null run
-// as root made the machine's /dev/null a file of the report's lines.
+// denied and stays: the report's rename would replace it by a file (for a runner run as root
+// with HOURVANE_REPORT=/dev/null, the machine's /dev/null).
 TEST(RunReport, NoFileInItsPlaceIsReplaced)
 {
     for (const char* kind : {"fifo", "socket", "device"}) {
