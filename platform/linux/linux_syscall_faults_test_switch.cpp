@@ -119,6 +119,17 @@ const Fault FAULTS[] = {
     {"unshare", [](LinuxSyscalls& calls) { calls.unshare = [](int) { return failed(-1); }; }},
     {"setns", [](LinuxSyscalls& calls) { calls.setns = [](int, int) { return failed(-1); }; }},
     {"clone", [](LinuxSyscalls& calls) { calls.clone = [](unsigned long, int*) { return failed<long>(-1); }; }},
+    {"timer_create",
+        [](LinuxSyscalls& calls) { calls.timer_create = [](clockid_t, sigevent*, timer_t*) { return failed(-1); }; }},
+    {"timer_settime",
+        [](LinuxSyscalls& calls) {
+            calls.timer_settime = [](timer_t, int, const itimerspec*, itimerspec*) { return failed(-1); };
+        }},
+    {"sched_setattr", [](LinuxSyscalls& calls) { calls.sched_setattr = [](void*) { return failed(-1); }; }},
+    {"tcgetattr", [](LinuxSyscalls& calls) { calls.tcgetattr = [](int, termios*) { return failed(-1); }; }},
+    {"tcsetattr", [](LinuxSyscalls& calls) { calls.tcsetattr = [](int, int, const termios*) { return failed(-1); }; }},
+    {"tcgetpgrp", [](LinuxSyscalls& calls) { calls.tcgetpgrp = [](int) { return failed<pid_t>(-1); }; }},
+    {"tcsetpgrp", [](LinuxSyscalls& calls) { calls.tcsetpgrp = [](int, pid_t) { return failed(-1); }; }},
 };
 
 // A call added to the table needs its failure here.

@@ -20,6 +20,7 @@ int posix_fcntl(int fd, int command, int argument) { return ::fcntl(fd, command,
 int posix_prctl(int option, unsigned long argument) { return ::prctl(option, argument, 0, 0, 0); }
 int posix_ioctl(int fd, unsigned long request, void* argument) { return ::ioctl(fd, request, argument); }
 // The child returns 0 on this stack, as from a fork.
+int posix_sched_setattr(void* attributes) { return static_cast<int>(::syscall(SYS_sched_setattr, 0, attributes, 0)); }
 long posix_clone(unsigned long flags, int* pidfd)
 {
     return ::syscall(SYS_clone, flags, nullptr, pidfd, nullptr, nullptr);
@@ -63,6 +64,13 @@ const LinuxSyscalls LINUX_REAL_SYSCALLS = {
     .unshare = ::unshare,
     .setns = ::setns,
     .clone = posix_clone,
+    .timer_create = ::timer_create,
+    .timer_settime = ::timer_settime,
+    .sched_setattr = posix_sched_setattr,
+    .tcgetattr = ::tcgetattr,
+    .tcsetattr = ::tcsetattr,
+    .tcgetpgrp = ::tcgetpgrp,
+    .tcsetpgrp = ::tcsetpgrp,
 };
 
 LinuxSyscalls g_linux_syscalls = LINUX_REAL_SYSCALLS;

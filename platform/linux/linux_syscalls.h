@@ -2,8 +2,8 @@
 // put failures in their place (a full disk, a failing read, a directory that cannot be listed,
 // a pipe or a namespace that cannot be made). Every call of the files layer (files/), of the
 // process services and end requests, of the program run (program/linux_program.cpp,
-// program/linux_leftovers.cpp) and of the box's namespaces (box/linux_box_network.cpp,
-// box/linux_box_namespaces.cpp) goes through it.
+// program/linux_leftovers.cpp), of the box's namespaces (box/linux_box_network.cpp,
+// box/linux_box_namespaces.cpp) and of the PC's tick source and terminal (pc/) goes through it.
 #pragma once
 
 #include <dirent.h>
@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 
 struct LinuxSyscalls {
@@ -57,6 +58,14 @@ struct LinuxSyscalls {
     /// A fork (clone without a stack of its own) with the flags, returning 0 in the child; with
     /// CLONE_PIDFD, *pidfd receives a descriptor of the child.
     long (*clone)(unsigned long flags, int* pidfd);
+    int (*timer_create)(clockid_t clock, sigevent* event, timer_t* timer);
+    int (*timer_settime)(timer_t timer, int flags, const itimerspec* value, itimerspec* before);
+    /// sched_setattr for the calling thread (its attributes as the kernel's struct sched_attr).
+    int (*sched_setattr)(void* attributes);
+    int (*tcgetattr)(int fd, termios* settings);
+    int (*tcsetattr)(int fd, int when, const termios* settings);
+    pid_t (*tcgetpgrp)(int fd);
+    int (*tcsetpgrp)(int fd, pid_t group);
 };
 
 /// The calls in use; the real ones unless a test replaced some.

@@ -37,6 +37,7 @@ const char TEMP_SAVE[] = "cannot save TEMP: data error (154)";
 const char ANSWER_OPEN[] = "cannot open the answer file ans/cost.r2: data error (154)";
 const char LOG_APPEND[] = "cannot append to Hourvane.Txt: data error (154)";
 const char NO_NETWORK[] = "the box lacks: network namespace";
+const char NO_TICKS[] = "cannot start the tick clock, so no time limit could be kept: data error (154)";
 
 // The scorer judges with TEMP a link to its board and the answer found under another letter
 // case; the runner appends to a run log that is a link found under another letter case. So
@@ -71,10 +72,11 @@ const FaultCase CASES[] = {
     {"wait4", 0, "", 0, ""},
     {"waitid", 0, "", 0, ""},
     {"waitpid", 0, "", 0, ""},
-    {"sigaction", 0, "", 0, ""},
+    // The tick's signal not caught, or its clock not read: no tick, so nothing starts.
+    {"sigaction", 0, "", 154, NO_TICKS, false},
     {"sigprocmask", 0, "", 0, ""},
     {"prctl", 0, "", 0, ""},
-    {"clock_gettime", 0, "", 0, ""},
+    {"clock_gettime", 0, "", 154, NO_TICKS, false},
     // The box's namespaces: its network one cannot be made (no loopback), or is made by the
     // keeper where the runner's maker could not be had or joined.
     {"ioctl", 0, "", 0, NO_NETWORK},
@@ -82,6 +84,15 @@ const FaultCase CASES[] = {
     {"unshare", 0, "", 0, NO_NETWORK},
     {"setns", 0, "", 0, ""},
     {"clone", 0, "", 0, ""},
+    // The PC's: a tick clock that cannot be made or armed is no limit, and the run stops before
+    // it starts; the terminal (none in the tests) and the tick's time slice are done without.
+    {"timer_create", 0, "", 154, NO_TICKS, false},
+    {"timer_settime", 0, "", 154, NO_TICKS, false},
+    {"sched_setattr", 0, "", 0, ""},
+    {"tcgetattr", 0, "", 0, ""},
+    {"tcsetattr", 0, "", 0, ""},
+    {"tcgetpgrp", 0, "", 0, ""},
+    {"tcsetpgrp", 0, "", 0, ""},
 };
 static_assert(std::size(CASES) * sizeof(void*) == sizeof(LinuxSyscalls), "a call of the table without its case");
 

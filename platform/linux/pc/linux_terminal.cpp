@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/linux/linux_syscalls.h"
 #include "platform/linux/pc/linux_terminal.h"
 
 namespace {
@@ -72,7 +73,7 @@ size_t posix_write_unwritten()
 {
     size_t done = 0;
     while (done < g_unwritten.m_length) {
-        ssize_t written = write(g_terminal, g_unwritten.m_bytes + done, g_unwritten.m_length - done);
+        ssize_t written = g_linux_syscalls.write(g_terminal, g_unwritten.m_bytes + done, g_unwritten.m_length - done);
         if (written < 0 && errno == EINTR)
             continue;
         if (written <= 0)
@@ -122,7 +123,7 @@ void linux_terminal_draw_corner(const uint8_t cells[4])
     winsize size = {};
     unsigned rows = 25;
     unsigned columns = 80;
-    if (ioctl(g_terminal, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col >= 2) {
+    if (g_linux_syscalls.ioctl(g_terminal, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col >= 2) {
         rows = size.ws_row;
         columns = size.ws_col;
     }
@@ -147,14 +148,14 @@ void linux_terminal_save()
 {
     if (!g_terminal_opened) {
         g_terminal_opened = true;
-        g_terminal = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        g_terminal = g_linux_syscalls.open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK, 0);
     }
     for (int handle = 0; handle < STANDARD_FILES; ++handle)
-        g_saved_status[handle] = fcntl(handle, F_GETFL);
-    g_settings_saved = g_terminal >= 0 && tcgetattr(g_terminal, &g_saved_settings) == 0;
-    g_saved_foreground = g_settings_saved ? tcgetpgrp(g_terminal) : -1;
-    g_size_saved = g_terminal >= 0 && ioctl(g_terminal, TIOCGWINSZ, &g_saved_size) == 0;
-    g_exclusive_saved = g_terminal >= 0 && ioctl(g_terminal, TIOCGEXCL, &g_saved_exclusive) == 0;
+        g_saved_status[handle] = g_linux_syscalls.fcntl(handle, F_GETFL, 0);
+    g_settings_saved = g_terminal >= 0 && g_linux_syscalls.tcgetattr(g_terminal, &g_saved_settings) == 0;
+    g_saved_foreground = g_settings_saved ? g_linux_syscalls.tcgetpgrp(g_terminal) : -1;
+    g_size_saved = g_terminal >= 0 && g_linux_syscalls.ioctl(g_terminal, TIOCGWINSZ, &g_saved_size) == 0;
+    g_exclusive_saved = g_terminal >= 0 && g_linux_syscalls.ioctl(g_terminal, TIOCGEXCL, &g_saved_exclusive) == 0;
     g_saved = true;
 }
 
@@ -163,9 +164,9 @@ namespace {
 void posix_restore_status_flags()
 {
     for (int handle = 0; handle < STANDARD_FILES; ++handle) {
-        int now = fcntl(handle, F_GETFL);
+        int now = g_linux_syscalls.fcntl(handle, F_GETFL, 0);
         if (g_saved_status[handle] >= 0 && now >= 0 && now != g_saved_status[handle])
-            fcntl(handle, F_SETFL, g_saved_status[handle]);
+            g_linux_syscalls.fcntl(handle, F_SETFL, g_saved_status[handle]);
     }
 }
 
@@ -173,22 +174,24 @@ void posix_restore_terminal()
 {
     termios settings;
     bool settings_changed = g_settings_saved
-        && (tcgetattr(g_terminal, &settings) != 0 || memcmp(&settings, &g_saved_settings, sizeof settings) != 0);
-    bool foreground_changed = g_saved_foreground > 0 && tcgetpgrp(g_terminal) != g_saved_foreground;
+        && (g_linux_syscalls.tcgetattr(g_terminal, &settings) != 0
+            || memcmp(&settings, &g_saved_settings, sizeof settings) != 0);
+    bool foreground_changed = g_saved_foreground > 0 && g_linux_syscalls.tcgetpgrp(g_terminal) != g_saved_foreground;
     winsize size;
-    bool size_changed
-        = g_size_saved && (ioctl(g_terminal, TIOCGWINSZ, &size) != 0 || memcmp(&size, &g_saved_size, sizeof size) != 0);
+    bool size_changed = g_size_saved
+        && (g_linux_syscalls.ioctl(g_terminal, TIOCGWINSZ, &size) != 0
+            || memcmp(&size, &g_saved_size, sizeof size) != 0);
     int exclusive = 0;
-    bool exclusive_changed
-        = g_exclusive_saved && (ioctl(g_terminal, TIOCGEXCL, &exclusive) != 0 || exclusive != g_saved_exclusive);
+    bool exclusive_changed = g_exclusive_saved
+        && (g_linux_syscalls.ioctl(g_terminal, TIOCGEXCL, &exclusive) != 0 || exclusive != g_saved_exclusive);
     if (foreground_changed)
-        tcsetpgrp(g_terminal, g_saved_foreground);
+        g_linux_syscalls.tcsetpgrp(g_terminal, g_saved_foreground);
     if (settings_changed)
-        tcsetattr(g_terminal, TCSANOW, &g_saved_settings);
+        g_linux_syscalls.tcsetattr(g_terminal, TCSANOW, &g_saved_settings);
     if (size_changed)
-        ioctl(g_terminal, TIOCSWINSZ, &g_saved_size);
+        g_linux_syscalls.ioctl(g_terminal, TIOCSWINSZ, &g_saved_size);
     if (exclusive_changed)
-        ioctl(g_terminal, g_saved_exclusive != 0 ? TIOCEXCL : TIOCNXCL);
+        g_linux_syscalls.ioctl(g_terminal, g_saved_exclusive != 0 ? TIOCEXCL : TIOCNXCL, nullptr);
     // Whether output was suspended before the run cannot be asked of the terminal; suspended
     // after it, it would hold the judging script at its next line.
     tcflow(g_terminal, TCOON);
@@ -209,9 +212,9 @@ void linux_terminal_restore()
         sigset_t stop_signal, before;
         sigemptyset(&stop_signal);
         sigaddset(&stop_signal, SIGTTOU);
-        sigprocmask(SIG_BLOCK, &stop_signal, &before);
+        g_linux_syscalls.sigprocmask(SIG_BLOCK, &stop_signal, &before);
         posix_restore_terminal();
-        sigprocmask(SIG_SETMASK, &before, nullptr);
+        g_linux_syscalls.sigprocmask(SIG_SETMASK, &before, nullptr);
     }
     errno = saved_errno;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/linux/linux_scheduler_attributes.h"
+#include "platform/linux/linux_syscalls.h"
 #include "platform/linux/pc/linux_pc.h"
 #include "platform/linux/pc/linux_tick_source.h"
 
@@ -28,8 +29,8 @@ sigset_t g_mask_before_hold;
 
 int64_t posix_now_ns()
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
+    timespec now = {};
+    g_linux_syscalls.clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
@@ -42,8 +43,9 @@ uint64_t posix_ticks_due(int64_t now_ns)
     return static_cast<uint64_t>(elapsed * TIMER_HZ / (TIMER_DIVISOR * NANOSECONDS));
 }
 
-// Each deadline is computed from the origin, so rounding never adds up to drift.
-void posix_arm(uint64_t tick)
+// Each deadline is computed from the origin, so rounding never adds up to drift. False, with
+// errno, when the timer could not be armed.
+bool posix_arm(uint64_t tick)
 {
     unsigned __int128 step = static_cast<unsigned __int128>(tick) * TIMER_DIVISOR * NANOSECONDS;
     int64_t offset_ns = static_cast<int64_t>((step + TIMER_HZ - 1) / TIMER_HZ);
@@ -51,7 +53,7 @@ void posix_arm(uint64_t tick)
     itimerspec when = {};
     when.it_value.tv_sec = deadline / 1000000000;
     when.it_value.tv_nsec = deadline % 1000000000;
-    timer_settime(g_timer, TIMER_ABSTIME, &when, nullptr);
+    return g_linux_syscalls.timer_settime(g_timer, TIMER_ABSTIME, &when, nullptr) == 0;
 }
 
 // Every tick that fell due since the last one is raised, also those that fell due while the
@@ -78,7 +80,7 @@ void posix_ask_for_short_slices()
     attributes.m_size = sizeof attributes;
     attributes.m_flags = SCHEDULER_RESET_ON_FORK;
     attributes.m_runtime = SCHEDULER_SHORT_SLICE_NS;
-    syscall(SYS_sched_setattr, 0, &attributes, 0);
+    g_linux_syscalls.sched_setattr(&attributes);
 }
 
 }  // namespace
@@ -90,7 +92,7 @@ int linux_tick_source_start()
     sigevent event = {};
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = TICK_SIGNAL;
-    if (timer_create(CLOCK_MONOTONIC, &event, &g_timer) != 0)
+    if (g_linux_syscalls.timer_create(CLOCK_MONOTONIC, &event, &g_timer) != 0)
         return errno;
     // The timer is not armed yet: no tick comes before the handler is in place.
     struct sigaction action = {};
@@ -99,12 +101,24 @@ int linux_tick_source_start()
     sigemptyset(&action.sa_mask);
     // Drawing on the terminal from the background must not stop the program.
     sigaddset(&action.sa_mask, SIGTTOU);
-    sigaction(TICK_SIGNAL, &action, nullptr);
+    // A tick that could not be caught would end this program; one never armed, or counted
+    // from no origin, would keep no limit.
+    timespec origin = {};
+    if (g_linux_syscalls.sigaction(TICK_SIGNAL, &action, nullptr) != 0
+        || g_linux_syscalls.clock_gettime(CLOCK_MONOTONIC, &origin) != 0) {
+        int error = errno;
+        timer_delete(g_timer);
+        return error;
+    }
+    g_origin_ns = static_cast<int64_t>(origin.tv_sec) * 1000000000 + origin.tv_nsec;
+    g_ticks_raised = 0;
+    if (!posix_arm(1)) {
+        int error = errno;
+        timer_delete(g_timer);
+        return error;
+    }
     g_running = true;
     posix_ask_for_short_slices();
-    g_origin_ns = posix_now_ns();
-    g_ticks_raised = 0;
-    posix_arm(1);
     return 0;
 }
 
@@ -115,12 +129,12 @@ void linux_tick_source_hold()
     sigset_t tick;
     sigemptyset(&tick);
     sigaddset(&tick, TICK_SIGNAL);
-    sigprocmask(SIG_BLOCK, &tick, &g_mask_before_hold);
+    g_linux_syscalls.sigprocmask(SIG_BLOCK, &tick, &g_mask_before_hold);
 }
 
 void linux_tick_source_resume()
 {
     if (--g_hold_depth > 0)
         return;
-    sigprocmask(SIG_SETMASK, &g_mask_before_hold, nullptr);
+    g_linux_syscalls.sigprocmask(SIG_SETMASK, &g_mask_before_hold, nullptr);
 }
