@@ -445,10 +445,10 @@ namespace {
         const std::vector<std::string> command
             = with_places(language.compile, Places{source, task.name, ".", task.name, ""});
         run.words.insert(run.words.end(), command.begin(), command.end());
-        run.variables = {{"HOURVANE_REPORT", report}, {"HOURVANE_USER", m_job.run_user},
-            {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""}, {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""},
-            {"HOURVANE_MEMORY", COMPILE_MEMORY_KIB}, {"HOURVANE_PROCESSES", COMPILE_PROCESSES},
-            {"HOURVANE_OUTPUT", COMPILE_OUTPUT_KIB}};
+        run.variables = {{"HOURVANE_REPORT", report}, {"HOURVANE_REPORT_AS_WRITTEN", "1"},
+            {"HOURVANE_USER", m_job.run_user}, {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""},
+            {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""}, {"HOURVANE_MEMORY", COMPILE_MEMORY_KIB},
+            {"HOURVANE_PROCESSES", COMPILE_PROCESSES}, {"HOURVANE_OUTPUT", COMPILE_OUTPUT_KIB}};
         run.output = said;
         run.error = said;
         run.folder = folder;

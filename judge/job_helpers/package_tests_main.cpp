@@ -91,10 +91,11 @@ private:
         job_helpers::ChildRun run;
         run.words = {m_request.runner, m_request.seconds};
         run.words.insert(run.words.end(), m_request.program.begin(), m_request.program.end());
-        run.variables = {{"HOURVANE_REPORT", m_work + "/reports/" + number + ".run"},
-            {"HOURVANE_MEMORY", m_request.memory}, {"HOURVANE_OUTPUT", m_request.output}, {"HOURVANE_PROCESSES", "64"},
-            {"HOURVANE_HIDE", m_request.box ? m_request.hide : ""}, {"HOURVANE_REQUIRE_BOX", m_request.box ? "1" : ""},
-            {"HOURVANE_USER", m_request.user}};
+        run.variables
+            = {{"HOURVANE_REPORT", m_work + "/reports/" + number + ".run"}, {"HOURVANE_REPORT_AS_WRITTEN", "1"},
+                {"HOURVANE_MEMORY", m_request.memory}, {"HOURVANE_OUTPUT", m_request.output},
+                {"HOURVANE_PROCESSES", "64"}, {"HOURVANE_HIDE", m_request.box ? m_request.hide : ""},
+                {"HOURVANE_REQUIRE_BOX", m_request.box ? "1" : ""}, {"HOURVANE_USER", m_request.user}};
         // The CPU limit and the wall limit above it, where the request gives them.
         if (!m_request.cpu_ms.empty())
             run.variables.insert(
