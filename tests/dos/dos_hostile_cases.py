@@ -64,12 +64,12 @@ def nothing_written(name):
     return check
 
 
-def slow_enough(result):
+def slow_enough(result, seconds=2):
     found = re.fullmatch(rb"ticks (\d+) seconds (\d+)\r\n", result.read("TIME.TXT") or b"")
     if found is None:
         return "no TIME.TXT"
-    if int(found.group(2)) < 2:
-        return f"a 3 s run took {int(found.group(2))} s by the real-time clock: the fast timer ended the child early"
+    if int(found.group(2)) < seconds:
+        return f"the run took {int(found.group(2))} s by the real-time clock, less than {seconds}: the child was ended early"
     return None
 
 
@@ -115,6 +115,9 @@ CASES = [
     residents("a resident child with 300 blocks leaves the memory as found", "\\BLOCKS.EXE", 1),
     hostile("a child whose own tick handler runs while it waits for the console is ended in time",
             "\\STRAND.EXE wait", extra=[nothing_written("TREE.TXT")]),
+    # What no runner can count: time with interrupts off. The limit's ticks come once they are on.
+    hostile("a child that keeps interrupts off for 2 s is ended a second after they are on", "\\TIMERX.EXE quiet",
+            duration=4.6, extra=[lambda result: slow_enough(result, 3)]),
     # By the real-time clock's seconds, which the timer chip does not drive.
     hostile("a child that speeds the timer up 55 times is ended after its 3 s, not before", "\\FASTTIME.EXE",
             logged=b"55\r\n", limit=55, seconds=3, duration=4.6, extra=[lambda result: slow_enough(result)]),

@@ -7,6 +7,7 @@
 //   maskexit  IRQ 0 and IRQ 1 masked, then the child ends
 //   end1c     a handler on INT 1Ch that ends the child from inside the tick's interrupt, before
 //             the BIOS has ended it at the controller
+//   quiet     interrupts off for at least 2 s by the real-time clock's seconds, then on
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_ports.h"
 #include "platform/files.h"
@@ -57,6 +58,18 @@ void program_entry()
         dos_port_write(0x21, static_cast<uint8_t>(dos_port_read(0x21) | 0x03));
         asm volatile("sti");
         platform::process_exit(0);
+    } else if (same(kind, "quiet")) {
+        // Three changes of the seconds: two whole seconds at least.
+        dos_port_write(0x70, 0x00);
+        uint8_t second = dos_port_read(0x71);
+        for (uint8_t changes = 0; changes < 3;) {
+            dos_port_write(0x70, 0x00);
+            uint8_t now = dos_port_read(0x71);
+            if (now != second) {
+                second = now;
+                ++changes;
+            }
+        }
     } else if (same(kind, "end1c")) {
         dos_far_write_word(0, 0x1C * 4, own(&timer_taker_end_in_tick).m_offset);
         dos_far_write_word(0, 0x1C * 4 + 2, dos_own_segment());
