@@ -34,6 +34,6 @@ def checker_problem(text, folder, task_name):
 
 def job_word(text):
     """The checker as the job takes it: exact, lines, tokens, float:EPS or program:PATH."""
-    if text in BUILT_IN or text.startswith("float:"):
+    if text in BUILT_IN or text.startswith("float:") or text == "package":
         return text
     return "program:" + text

@@ -15,6 +15,7 @@ from dataclasses import dataclass
 
 from .checkers import checker_problem
 from .languages import LanguagesError, language_of, read_table
+from .package_tasks import package_folders, package_task
 
 # The scorer puts a task on the scoreboard line that its third letter chooses.
 SLOT_LETTERS = {"o": 1, "s": 2, "g": 3}
@@ -51,6 +52,12 @@ class Task:
     answer: str = "file"
     # (marks, tests) of each group of answers/TASK.groups, in its order.
     groups: tuple = ()
+    # A problem package's task (package_tasks.py): the name it shows, its folder, the keys of
+    # the job's tasks file that carry its tests and validator, and its samples.
+    title: str = ""
+    package: str = ""
+    package_lines: tuple = ()
+    samples: tuple = ()
 
     def group_of(self, test):
         """The index of the group that holds TEST, or None."""
@@ -248,6 +255,12 @@ class Checker:
     def read_tasks(self):
         """The tasks in their order; whether they fit the scoreboard's three lines."""
         path = os.path.join(self.folder, "tasks")
+        packages = package_folders(self.folder)
+        if packages and not os.path.exists(path):
+            # Without a tasks file every package is a task, in name order.
+            tasks = [package_task(Task, name, folder, self.problems)
+                     for name, folder in packages.items()]
+            return tuple(task for task in tasks if task is not None), False
         try:
             with open(path, encoding="utf-8") as tasks_file:
                 lines = tasks_file.read().splitlines()
@@ -280,6 +293,13 @@ class Checker:
                 self.problem(f"{where}: task {name!r} again (first on line {lines_of[name]})")
                 continue
             lines_of[name] = number
+            if name in packages:
+                task = package_task(Task, name, packages[name], self.problems,
+                                    (seconds, mark, memory))
+                fit_lines = False
+                if task is not None:
+                    tasks.append(task)
+                continue
             problem = checker_problem(checker, self.folder, name)
             if problem:
                 self.problem(f"{where}: {problem}")

@@ -38,6 +38,8 @@ def task_lines(task):
         lines.append(("answer", task.answer))
     if task.cpu_ms:
         lines += [("cpu-ms", str(task.cpu_ms)), ("wall-ms", str(task.wall_ms))]
+    # A problem package's tests and validator (package_tasks.py).
+    lines += list(task.package_lines)
     return lines
 
 

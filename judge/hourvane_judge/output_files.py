@@ -3,9 +3,11 @@ temporary file first, and only when all are written do they replace the old ones
 
 import glob
 import os
+import shutil
 import time
 
-from .page import contestant_html, contestant_page_name, handout_page_name, standings_html
+from .page import (contestant_html, contestant_page_name, handout_page_name, sample_path,
+                   standings_html)
 from .reports import read_results
 from .tables import results_csv, standings_csv
 
@@ -36,6 +38,18 @@ def write_all(texts):
         os.replace(path + ".new", path)
 
 
+def copy_samples(contest, results):
+    """The samples of each problem package's task beside the pages, which link them."""
+    for task in contest.tasks:
+        for path in task.samples:
+            target = os.path.join(results, sample_path(task, path))
+            try:
+                os.makedirs(os.path.dirname(target), exist_ok=True)
+                shutil.copyfile(path, target)
+            except OSError as error:
+                raise TablesNotWritten(f"cannot copy the sample {path}: {error.strerror}") from None
+
+
 def write_tables(contest, results, missing=0, total=0, read=None):
     """The tables and pages of every contestant judged into RESULTS/work; MISSING of TOTAL
     tests not judged makes them say that they are incomplete. READ: what was read of some
@@ -57,6 +71,7 @@ def write_tables(contest, results, missing=0, total=0, read=None):
         texts[page] = contestant_html(contest, outcome, title, judged_at)
         handout = os.path.join(results, handout_page_name(outcome.name))
         texts[handout] = contestant_html(contest, outcome, title, judged_at, handout=True)
+    copy_samples(contest, results)
     write_all(texts)
     # The pages of a contestant no longer in the work folder go with it.
     for pattern in (contestant_page_name("*"), handout_page_name("*")):

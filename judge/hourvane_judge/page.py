@@ -4,6 +4,7 @@ focus and tells the run; standings-public.html, the same standings with nothing 
 or output in it, to show to contestants; and a page per contestant beside them with every
 test's run in full and links to the outputs kept."""
 
+import os
 from html import escape
 from urllib.parse import quote
 
@@ -57,6 +58,8 @@ td.rank, td.sum, .total, td.number { font-variant-numeric: tabular-nums; font-we
 .test:hover .run, .test:focus .run, .test:focus-within .run, .test:target .run { display: block; }
 .run b { display: block; }
 .run code, .runs code { font-size: .95em; overflow-wrap: anywhere; }
+.short { font-weight: normal; color: #4a535c; }
+.samples { display: block; font-weight: normal; font-size: .8em; }
 .legend { display: flex; flex-wrap: wrap; gap: .4em 1.2em; list-style: none; padding: 0; margin: 1em 0; }
 .legend .test { margin-right: .3em; vertical-align: middle; cursor: default; }
 .missing-output { color: #1b1f23; }
@@ -258,9 +261,26 @@ def incomplete_banner(missing, total):
             "These standings are not final.</p>\n")
 
 
+def sample_path(task, path):
+    """Where the tables keep a sample of TASK's package, from the results folder."""
+    return f"samples/{task.name}/{os.path.basename(path)}"
+
+
+def task_heading(task):
+    """The task's name, and for a problem package the name it shows and its samples' links."""
+    if not task.title:
+        return escape(task.name)
+    text = escape(task.title)
+    if task.title != task.name:
+        text += f' <span class="short">{escape(task.name)}</span>'
+    links = " ".join(f'<a href="{escape(quote(sample_path(task, path)))}">'
+                     f"{escape(os.path.basename(path))}</a>" for path in task.samples)
+    return text + (f'<span class="samples">samples: {links}</span>' if links else "")
+
+
 def standings_html(contest, outcomes, contest_name, judged_at, public=False, missing=0,
                    total=0):
-    head = "".join(f"<th>{escape(task.name)}</th>" for task in contest.tasks)
+    head = "".join(f"<th>{task_heading(task)}</th>" for task in contest.tasks)
     rows = "\n".join(contestant_row(contest, rank, outcome, public)
                      for rank, outcome in ranked(outcomes))
     what = "public standings" if public else "standings"
@@ -333,7 +353,7 @@ def contestant_html(contest, outcome, contest_name, judged_at, handout=False):
         rows = "\n".join(run_row(test, handout) for test in outcome.tests
                          if test.task == task.name)
         kept = "" if handout else "\n<th>Kept</th>"
-        sections.append(f"""<h2>{escape(task.name)}: {outcome.task_totals[index]} points</h2>
+        sections.append(f"""<h2>{task_heading(task)}: {outcome.task_totals[index]} points</h2>
 {groups_line(task, outcome)}{compiler_section(outcome, task)}<div class="scroll">
 <table class="runs">
 <thead><tr><th>Test</th><th>Outcome</th><th>Run</th><th>Measures</th><th>Verdict</th><th>Mark</th>

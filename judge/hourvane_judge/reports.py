@@ -11,7 +11,7 @@ from .outcomes import outcome as outcome_of
 DIFFERENCE_KEYS = ("offset", "line", "column", "expected", "found")
 
 # What the job keeps of each test in the work folder's outputs/: (label, name's ending).
-KEPT_OUTPUTS = (("output", "res"), ("standard error", "stderr"))
+KEPT_OUTPUTS = (("output", "res"), ("standard error", "stderr"), ("judge message", "judgemessage"))
 
 
 @dataclass(frozen=True)

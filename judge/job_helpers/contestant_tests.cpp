@@ -6,7 +6,9 @@
 #include "judge/job_helpers/case_variants.h"
 #include "judge/job_helpers/checker_call.h"
 #include "judge/job_helpers/child_run.h"
+#include "judge/job_helpers/interactive_run.h"
 #include "judge/job_helpers/languages.h"
+#include "judge/job_helpers/package_task.h"
 #include "judge/job_helpers/report_file.h"
 #include "judge/job_helpers/run_folder.h"
 #include "judge/job_helpers/test_files.h"
@@ -183,6 +185,10 @@ namespace {
             for (const TaskToJudge& task : tasks) {
                 m_task = task.name;
                 m_test = 0;
+                if (!package_task_of(task, m_package, why))
+                    return stop(why);
+                if (!m_package.folder.empty() && !m_job.test_by_test)
+                    return stop("the task of a package is scored test by test");
                 if (int status = prepare_program(task); status != ALL_JUDGED)
                     return status;
                 for (m_test = 1; m_test <= task.tests; ++m_test) {
@@ -202,6 +208,30 @@ namespace {
         int judge_output(
             const TaskToJudge& task, const std::string& input, const std::string& output, CheckerVerdict& checked);
         int score(const TaskToJudge& task, const std::string& test_report);
+        int judge_package_output(const TaskToJudge& task, const std::string& output, CheckerVerdict& checked);
+
+        // The package's validator for the test being judged, in a folder of its own in the
+        // work folder, never the program's.
+        ValidatorRequest validator_request() const
+        {
+            const std::size_t index = static_cast<std::size_t>(m_test - 1);
+            ValidatorRequest request;
+            request.program = m_package.validator;
+            request.input = m_package.inputs[index];
+            request.answer = m_package.answers[index];
+            request.flags = m_package.flags[index];
+            request.folder = m_job.work + "/validator";
+            request.limits = m_package.limits;
+            return request;
+        }
+
+        // The answer of the test being judged: the contest's, or the package's.
+        std::string answer_file(const TaskToJudge& task) const
+        {
+            if (!m_package.folder.empty())
+                return m_package.answers[static_cast<std::size_t>(m_test - 1)];
+            return m_answers + "/" + task.name + ".r" + std::to_string(m_test);
+        }
 
         bool put_table(std::string& why)
         {
@@ -258,6 +288,9 @@ namespace {
         std::string m_not_compiled;
         std::string m_task = "-";
         int m_test = 0;
+        // The task's package, where it is one, and the last interactive run's ends.
+        PackageTask m_package;
+        InteractiveEnd m_interaction;
     };
 
     int Judging::judge_test(const TaskToJudge& task)
@@ -271,7 +304,8 @@ namespace {
         // the program left under the output's name in any letter case goes, and the input's
         // too where the test has none.
         std::string why;
-        std::string input = m_job.contest + "/inputs/" + task.name + ".i" + test;
+        std::string input = m_package.folder.empty() ? m_job.contest + "/inputs/" + task.name + ".i" + test
+                                                     : m_package.inputs[static_cast<std::size_t>(m_test - 1)];
         std::vector<std::string> leftovers{output};
         if (is_file(input)) {
             if (!lay_out_input(input, input_copy, why))
@@ -305,7 +339,7 @@ namespace {
         // An answer on standard output goes straight into the work folder, out of the
         // program's reach but for its own descriptor; the output limit bounds it as a file.
         int captured = -1;
-        if (task.answer_on_stdout) {
+        if (task.answer_on_stdout && !m_package.interactive) {
             if (!write_new(m_stdout, "", why)
                 || (captured = open(m_stdout.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC)) < 0)
                 return stop("cannot lay out the standard output " + m_stdout);
@@ -314,7 +348,12 @@ namespace {
         run.error_file = m_errors;
         run.new_session = m_job.new_session;
         run.ignore_interrupts = true;
-        int status = run_child(run, true, why);
+        // An interactive test joins the program's standard input and output to the validator's.
+        int status = -1;
+        if (m_package.interactive)
+            status = run_interactive(run, validator_request(), m_interaction, why) ? m_interaction.runner_status : -1;
+        else
+            status = run_child(run, true, why);
         if (captured >= 0)
             close(captured);
         if (stop_asked())
@@ -339,7 +378,17 @@ namespace {
         const std::string judged = scoring_folder() + "/" + scored + ".res";
         if (m_job.test_by_test && !remove_path(judged, why))
             return stop(why);
-        if (value_in_report(run_facts, "status") != "OK") {
+        bool ran_well = value_in_report(run_facts, "status") == "OK";
+        if (m_package.interactive) {
+            // Who ended first weighs: a failure of the program before the validator ended is
+            // the run's; a verdict of the validator's otherwise.
+            const std::string outcome = interactive_outcome(
+                run_end_of(value_in_report(run_facts, "status"), value_in_report(run_facts, "exitsig"),
+                    value_in_report(run_facts, "oom-killed") == "1"),
+                m_interaction.validator.kind, m_interaction.program_first);
+            ran_well = outcome == "AC" || outcome == "WA" || outcome == "JE";
+        }
+        if (!ran_well) {
             const std::string left = task.answer_on_stdout ? m_stdout : output;
             if (!keep_output(left, kept_as("res"), why))
                 return stop("cannot keep the output " + left);
@@ -496,6 +545,8 @@ namespace {
     int Judging::judge_output(
         const TaskToJudge& task, const std::string& input, const std::string& output, CheckerVerdict& checked)
     {
+        if (!m_package.folder.empty())
+            return judge_package_output(task, output, checked);
         std::string why;
         const std::string found = answer_of(task);
         const std::string kept = kept_as("res");
@@ -526,6 +577,53 @@ namespace {
         return ALL_JUDGED;
     }
 
+    // The output of a package's test judged by its validator (already, in an interactive test),
+    // and the stand-in laid out for the scorer as for a checker: the answer when accepted, a
+    // byte unlike it when rejected or when the validator failed. A validator that failed is a
+    // judge error of this test alone, named on standard error; the next test is judged.
+    int Judging::judge_package_output(const TaskToJudge& task, const std::string& output, CheckerVerdict& checked)
+    {
+        std::string why;
+        const std::string kept = kept_as("res");
+        ValidatorEnd end;
+        if (m_package.interactive) {
+            end = m_interaction.validator;
+        } else {
+            const std::string found = answer_of(task);
+            if (!found.empty() && !keep_output(found, kept, why))
+                return stop("cannot keep the output " + found);
+            // No output at all is an empty one.
+            if (!is_file(kept) && !write_new(kept, "", why))
+                return stop(why);
+            if (!call_validator(validator_request(), kept, end, why))
+                return stop("the validator " + m_package.validator.front() + " could not be started: " + why);
+        }
+        const std::string feedback = m_job.work + "/validator/feedback/judgemessage.txt";
+        if (!keep_output(feedback, kept_as("judgemessage"), why))
+            return stop("cannot keep the validator's judgemessage.txt: " + why);
+        checked.status = end.status;
+        checked.words = end.why.empty() ? end.judge_message.substr(0, end.judge_message.find('\n')) : end.why;
+        const std::string answer = answer_file(task);
+        if (end.kind == ValidatorEnd::Kind::Accepted) {
+            checked.verdict = "accepted";
+            if (!lay_out_input(answer, output, why))
+                return stop("cannot lay out the answer as " + output);
+            return ALL_JUDGED;
+        }
+        checked.verdict = end.kind == ValidatorEnd::Kind::Rejected ? "wrong-answer" : "judge-error";
+        if (end.kind == ValidatorEnd::Kind::Failed)
+            std::fprintf(stderr, "hourvane-judge: %s, task %s, test %d: judge error: the validator %s\n",
+                m_job.name.c_str(), task.name.c_str(), m_test, end.why.c_str());
+        char first = 0;
+        if (FILE* file = std::fopen(answer.c_str(), "rb")) {
+            first = static_cast<char>(std::fgetc(file));
+            std::fclose(file);
+        }
+        if (!write_new(output, first == 'x' ? "y" : "x", why))
+            return stop("cannot lay out the rejected output as " + output);
+        return ALL_JUDGED;
+    }
+
     // The scorer in the work folder, which the program never reaches: on the judge's
     // scoreboard TEMP and, for profit, the judge's table, never on anything the program left.
     int Judging::score(const TaskToJudge& task, const std::string& test_report)
@@ -538,10 +636,10 @@ namespace {
             // A scoreboard of its own for this test, and the answer under the scored name.
             if (!write_new(m_board + "/TEMP", EMPTY_SCOREBOARD, why))
                 return stop("cannot lay out the scoreboard " + m_board + "/TEMP: " + why);
-            if (scored != task.name) {
+            if (scored != task.name || !m_package.folder.empty()) {
                 answers = m_board;
                 stand_in_answer = m_board + "/" + scored + ".r" + std::to_string(m_test);
-                const std::string answer = m_answers + "/" + task.name + ".r" + std::to_string(m_test);
+                const std::string answer = answer_file(task);
                 if (!remove_path(stand_in_answer, why))
                     return stop(why);
                 if (link(answer.c_str(), stand_in_answer.c_str()) != 0

@@ -1,0 +1,71 @@
+// The package keys of a task's block, read in their order.
+#include "judge/job_helpers/package_task.h"
+
+#include <cstdlib>
+#include <sstream>
+
+namespace job_helpers {
+namespace {
+
+    bool whole_number(const std::string& text, long& value)
+    {
+        if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos)
+            return false;
+        value = std::strtol(text.c_str(), nullptr, 10);
+        return true;
+    }
+
+    std::vector<std::string> words_of(const std::string& text)
+    {
+        std::vector<std::string> words;
+        std::istringstream split(text);
+        for (std::string word; split >> word;)
+            words.push_back(word);
+        return words;
+    }
+
+}  // namespace
+
+bool package_task_of(const TaskToJudge& task, PackageTask& package, std::string& why)
+{
+    package = PackageTask{};
+    for (const auto& [key, value] : task.settings) {
+        long number = 0;
+        bool valid = true;
+        if (key == "package")
+            package.folder = value;
+        else if (key == "package-input")
+            package.inputs.push_back(value);
+        else if (key == "package-answer")
+            package.answers.push_back(value);
+        else if (key == "package-flags")
+            package.flags.push_back(words_of(value));
+        else if (key == "package-validator")
+            package.validator.push_back(value);
+        else if (key == "package-interactive")
+            package.interactive = value == "1";
+        else if (key == "package-validator-cpu-seconds" && (valid = whole_number(value, number)))
+            package.limits.cpu_seconds = static_cast<int>(number);
+        else if (key == "package-validator-wall-ms" && (valid = whole_number(value, number)))
+            package.limits.wall_ms = number;
+        else if (key == "package-validator-memory" && (valid = whole_number(value, number)))
+            package.limits.memory_kib = number;
+        else if (key == "package-validator-output" && (valid = whole_number(value, number)))
+            package.limits.output_kib = number;
+        if (!valid) {
+            why = "the task " + task.name + ": " + key + " is no whole number: " + value;
+            return false;
+        }
+    }
+    if (package.folder.empty())
+        return true;
+    const std::size_t tests = static_cast<std::size_t>(task.tests);
+    if (package.validator.empty() || package.inputs.size() != tests || package.answers.size() != tests
+        || package.flags.size() != tests) {
+        why = "the task " + task.name + " lacks its validator or the files of its " + std::to_string(tests) + " tests";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace job_helpers

@@ -1,0 +1,29 @@
+// A problem package's task as the job tasks file carries it: the package- keys of its block
+// (hourvane_judge/package_tasks.py writes them): each test's input, answer and validator flags,
+// the validator's words and limits, and whether the task is interactive.
+#pragma once
+
+#include "judge/job_helpers/job_tasks.h"
+#include "judge/job_helpers/validator_call.h"
+
+#include <string>
+#include <vector>
+
+namespace job_helpers {
+
+struct PackageTask {
+    /// The package's folder; empty: the task is none of a package.
+    std::string folder;
+    std::vector<std::string> inputs;
+    std::vector<std::string> answers;
+    std::vector<std::vector<std::string>> flags;
+    std::vector<std::string> validator;
+    ValidatorLimits limits;
+    bool interactive = false;
+};
+
+/// The package keys of TASK's settings; false with WHY when a package task lacks its validator
+/// or a test's files, or a limit is no whole number.
+bool package_task_of(const TaskToJudge& task, PackageTask& package, std::string& why);
+
+}  // namespace job_helpers

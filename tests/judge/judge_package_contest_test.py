@@ -1,0 +1,164 @@
+"""Problem packages as the tasks of a contest, judged by hourvane-judge: CONTEST/problems/NAME
+is the task NAME (every package, in name order, without a tasks file; a tasks line names one
+and gives its MARK), its answer the program's standard output, its tests its data/secret
+tests judged by its validator (the default one with its flags, a Python one, an interactive
+one), a scoring package's groups its marks; a validator that fails is a judge error of that
+test alone, and a package that is broken is one line per fault before anything is judged.
+Usage: judge_package_contest_test.py BUILD_DIR"""
+
+import csv
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import unittest
+
+BUILD = os.path.abspath(sys.argv.pop(1))
+HERE = os.path.dirname(os.path.abspath(__file__))
+PACKAGES = os.path.join(HERE, "packages")
+JUDGE = os.path.join(HERE, "..", "..", "judge", "hourvane-judge")
+
+# contestant: {task: the package's submission it hands in, as a #! script or a C source built here}
+PROGRAMS = {
+    "good": {"sum": "accepted/sum.py", "guess": "accepted/search.c", "groups": "accepted/gauss.py",
+             "divisor": "accepted/smallest.cpp"},
+    "poor": {"sum": "wrong_answer/rounded.cpp", "guess": "run_time_error/crash_after.c",
+             "groups": "partially_accepted/overflow.c", "divisor": "wrong_answer/itself.py"},
+}
+
+
+def hand_in(package, submission, target):
+    """The submission as a contestant's program: a Python script with its #! line, or built."""
+    source = os.path.join(PACKAGES, package, "submissions", submission)
+    if source.endswith(".py"):
+        with open(source) as text, open(target, "w") as program:
+            program.write("#!/usr/bin/python3\n" + text.read())
+    else:
+        compiler = "gcc" if source.endswith(".c") else "g++"
+        subprocess.run([compiler, "-O2", "-o", target, source], check=True)
+    os.chmod(target, 0o755)
+
+
+def contest_of(folder, packages, tasks=None):
+    for package in packages:
+        shutil.copytree(os.path.join(PACKAGES, package), os.path.join(folder, "problems", package))
+    for contestant, programs in PROGRAMS.items():
+        os.makedirs(os.path.join(folder, "contestants", contestant))
+        for task, submission in programs.items():
+            if task in packages:
+                hand_in(task, submission, os.path.join(folder, "contestants", contestant, task))
+    if tasks is not None:
+        with open(os.path.join(folder, "tasks"), "w") as lines:
+            lines.write(tasks)
+
+
+def judge(contest):
+    environment = dict(os.environ, HOURVANE=os.path.join(BUILD, "runner", "Hourvane"),
+                       SCORER=os.path.join(BUILD, "scorer"),
+                       HOURVANE_JUDGE_LIBEXEC=os.path.join(BUILD, "judge", "libexec"))
+    return subprocess.run([JUDGE, contest, "--jobs", "2"], env=environment, text=True,
+                          capture_output=True, stdin=subprocess.DEVNULL)
+
+
+def rows_of(path):
+    with open(path, newline="", encoding="utf-8") as table:
+        return list(csv.DictReader(table))
+
+
+class PackageContest(unittest.TestCase):
+    def setUp(self):
+        temporary = tempfile.TemporaryDirectory()
+        self.addCleanup(temporary.cleanup)
+        self.folder = os.path.join(temporary.name, "contest")
+
+    def test_every_package_is_a_task_in_name_order(self):
+        contest_of(self.folder, ["sum", "guess", "groups", "divisor"])
+        done = judge(self.folder)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        results = os.path.join(self.folder, "results")
+        with open(os.path.join(results, "standings.csv"), newline="") as table:
+            standings = table.read()
+        # Each pass-fail package one group of MARK 1; groups: 40 and 3 x 20.
+        self.assertEqual(standings, "contestant,divisor,groups,guess,sum,sum,rank\r\n"
+                                    "good,1,100,1,1,103,1\r\npoor,0,60,0,0,60,2\r\n")
+        rows = rows_of(os.path.join(results, "results.csv"))
+        by_test = {(row["contestant"], row["task"], row["test"]): row for row in rows}
+        # The tests of data/secret, in name order, as the package judges them.
+        self.assertEqual([row["test"] for row in rows if row["contestant"] == "good"
+                          and row["task"] == "groups"], ["1", "2", "3", "4", "5"])
+        self.assertEqual(by_test[("good", "sum", "1")]["checker_verdict"], "accepted")
+        self.assertEqual(by_test[("poor", "sum", "1")]["checker_verdict"], "wrong-answer")
+        self.assertIn("expected \"0.3\" found \"0\"", by_test[("poor", "sum", "1")]["checker_message"])
+        # data/secret/35, 6 and 91 are tests 1, 2 and 3, in name order.
+        self.assertIn("is no divisor of 6", by_test[("poor", "divisor", "2")]["checker_message"])
+        # Interactive: right guesses, then a crash after the right answer.
+        self.assertEqual(by_test[("good", "guess", "2")]["checker_verdict"], "accepted")
+        self.assertEqual(by_test[("poor", "guess", "2")]["status"], "SG")
+        self.assertEqual(by_test[("poor", "guess", "2")]["points"], "0")
+        # The pages name each problem as its package does and link its samples; an interactive
+        # problem's are its .interaction files alone.
+        with open(os.path.join(results, "standings-public.html"), encoding="utf-8") as page:
+            html = page.read()
+        self.assertIn('Sum of Two <span class="short">sum</span>', html)
+        self.assertIn('<a href="samples/sum/1.in">1.in</a> <a href="samples/sum/1.ans">1.ans</a>', html)
+        self.assertIn('<a href="samples/guess/1.interaction">1.interaction</a>', html)
+        self.assertNotIn("samples/guess/1.in\"", html)
+        with open(os.path.join(results, "samples", "sum", "1.ans")) as sample:
+            self.assertEqual(sample.read(), "3\n")
+        # The validator's judgemessage.txt is kept beside the output.
+        kept = os.path.join(results, "work", "poor", "outputs", "divisor.2.judgemessage")
+        with open(kept) as message:
+            self.assertIn("is no divisor of 6", message.read())
+
+    def test_a_tasks_line_names_a_package_and_gives_its_mark(self):
+        contest_of(self.folder, ["sum", "split"], "sum 1 5\n")
+        done = judge(self.folder)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        with open(os.path.join(self.folder, "results", "standings.csv"), newline="") as table:
+            self.assertEqual(table.read(), "contestant,sum,sum,rank\r\ngood,5,5,1\r\npoor,0,0,2\r\n")
+
+    def test_a_validator_that_fails_is_a_judge_error_of_its_test(self):
+        contest_of(self.folder, ["divisor"])
+        script = os.path.join(self.folder, "problems", "divisor", "output_validator", "validate.py")
+        with open(script) as text:
+            source = text.read()
+        with open(script, "w") as text:
+            text.write(source.replace("n = int(open(sys.argv[1]).read())",
+                                      "n = int(open(sys.argv[1]).read())\nif n == 35:\n"
+                                      "    sys.exit(1)"))
+        done = judge(self.folder)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("good, task divisor, test 1: judge error: the validator exited with status 1, "
+                      "neither 42 nor 43", done.stderr)
+        rows = rows_of(os.path.join(self.folder, "results", "results.csv"))
+        verdicts = [row["checker_verdict"] for row in rows if row["contestant"] == "good"]
+        self.assertEqual(verdicts, ["judge-error", "accepted", "accepted"])
+
+    def test_broken_packages_are_one_line_per_fault_before_anything_is_judged(self):
+        contest_of(self.folder, ["sum"])
+        for name in ("broken-yaml", "broken-data"):
+            shutil.copytree(os.path.join(PACKAGES, name), os.path.join(self.folder, "problems", name))
+        done = judge(self.folder)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        lines = done.stderr.splitlines()
+        self.assertEqual(lines[:2], [
+            f"hourvane-judge: {self.folder}/problems/broken-data/data/secret/: no tests (a NAME.in "
+            "with its NAME.ans)",
+            f"hourvane-judge: {self.folder}/problems/broken-yaml/problem.yaml: does not parse as "
+            "YAML at line 2, column 1: expected ',' or ']', but got '<stream end>'"])
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "results")))
+
+    def test_a_validator_that_does_not_build_stops_the_contest_before_it_is_judged(self):
+        contest_of(self.folder, ["sum"])
+        shutil.copytree(os.path.join(PACKAGES, "broken-validator"),
+                        os.path.join(self.folder, "problems", "broken-validator"))
+        done = judge(self.folder)
+        self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+        self.assertIn(f"hourvane-judge: {self.folder}/problems/broken-validator/output_validators/"
+                      "bad: does not build: ", done.stderr)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "results", "results.csv")))
+
+
+if __name__ == "__main__":
+    unittest.main()
