@@ -21,6 +21,7 @@ set(TOOLKIT_LINUX_FILES_SOURCES
 )
 set(TOOLKIT_LINUX_PC_SOURCES
   platform/linux/pc/linux_pc.cpp
+  platform/linux/pc/linux_pc_calls.cpp
   platform/linux/pc/linux_terminal.cpp
   platform/linux/pc/linux_tick_source.cpp
   platform/memory_pc.cpp
@@ -38,6 +39,7 @@ set(TOOLKIT_LINUX_PROGRAM_SOURCES
   platform/linux/program/linux_child_user.cpp
   platform/linux/program/linux_leftovers.cpp
   platform/linux/program/linux_program.cpp
+  platform/linux/program/linux_program_calls.cpp
   platform/linux/program/linux_signal_words.cpp
 )
 # The seams: what the installed programs link, and the tests' builds in its place with their

@@ -23,117 +23,123 @@ Result failed(Result result)
 
 bool standard(int fd) { return fd >= 0 && fd <= 2; }
 
+// The tables a fault is put into.
+struct Tables {
+    LinuxSyscalls& files;
+    LinuxPcCalls& pc;
+    LinuxProgramCalls& program;
+};
+
 struct Fault {
     const char* m_name;
-    void (*m_install)(LinuxSyscalls& calls);
+    void (*m_install)(Tables& calls);
 };
 
 const LinuxSyscalls& real() { return LINUX_REAL_SYSCALLS; }
 
 const Fault FAULTS[] = {
-    {"open", [](LinuxSyscalls& calls) { calls.open = [](const char*, int, mode_t) { return failed(-1); }; }},
+    {"open", [](Tables& calls) { calls.files.open = [](const char*, int, mode_t) { return failed(-1); }; }},
     {"read",
-        [](LinuxSyscalls& calls) {
-            calls.read = [](int fd, void* bytes, size_t count) {
+        [](Tables& calls) {
+            calls.files.read = [](int fd, void* bytes, size_t count) {
                 return standard(fd) ? real().read(fd, bytes, count) : failed<ssize_t>(-1);
             };
         }},
     {"write",
-        [](LinuxSyscalls& calls) {
-            calls.write = [](int fd, const void* bytes, size_t count) {
+        [](Tables& calls) {
+            calls.files.write = [](int fd, const void* bytes, size_t count) {
                 return standard(fd) ? real().write(fd, bytes, count) : failed<ssize_t>(-1);
             };
         }},
     // A close that fails has closed the handle all the same, as Linux's does.
     {"close",
-        [](LinuxSyscalls& calls) {
-            calls.close = [](int fd) {
+        [](Tables& calls) {
+            calls.files.close = [](int fd) {
                 int closed = real().close(fd);
                 return standard(fd) ? closed : failed(-1);
             };
         }},
     {"lseek",
-        [](LinuxSyscalls& calls) {
-            calls.lseek = [](int fd, off_t offset, int whence) {
+        [](Tables& calls) {
+            calls.files.lseek = [](int fd, off_t offset, int whence) {
                 return standard(fd) ? real().lseek(fd, offset, whence) : failed<off_t>(-1);
             };
         }},
     {"ftruncate",
-        [](LinuxSyscalls& calls) {
-            calls.ftruncate
+        [](Tables& calls) {
+            calls.files.ftruncate
                 = [](int fd, off_t length) { return standard(fd) ? real().ftruncate(fd, length) : failed(-1); };
         }},
     {"fstat",
-        [](LinuxSyscalls& calls) {
-            calls.fstat
+        [](Tables& calls) {
+            calls.files.fstat
                 = [](int fd, struct stat* status) { return standard(fd) ? real().fstat(fd, status) : failed(-1); };
         }},
-    {"stat", [](LinuxSyscalls& calls) { calls.stat = [](const char*, struct stat*) { return failed(-1); }; }},
-    {"lstat", [](LinuxSyscalls& calls) { calls.lstat = [](const char*, struct stat*) { return failed(-1); }; }},
-    {"access", [](LinuxSyscalls& calls) { calls.access = [](const char*, int) { return failed(-1); }; }},
+    {"stat", [](Tables& calls) { calls.files.stat = [](const char*, struct stat*) { return failed(-1); }; }},
+    {"lstat", [](Tables& calls) { calls.files.lstat = [](const char*, struct stat*) { return failed(-1); }; }},
+    {"access", [](Tables& calls) { calls.files.access = [](const char*, int) { return failed(-1); }; }},
     {"fcntl",
-        [](LinuxSyscalls& calls) {
-            calls.fcntl = [](int fd, int command, int argument) {
+        [](Tables& calls) {
+            calls.files.fcntl = [](int fd, int command, int argument) {
                 return standard(fd) ? real().fcntl(fd, command, argument) : failed(-1);
             };
         }},
     {"isatty",
-        [](LinuxSyscalls& calls) {
-            calls.isatty = [](int fd) { return standard(fd) ? real().isatty(fd) : failed(0); };
+        [](Tables& calls) {
+            calls.files.isatty = [](int fd) { return standard(fd) ? real().isatty(fd) : failed(0); };
         }},
-    {"rename", [](LinuxSyscalls& calls) { calls.rename = [](const char*, const char*) { return failed(-1); }; }},
-    {"unlink", [](LinuxSyscalls& calls) { calls.unlink = [](const char*) { return failed(-1); }; }},
+    {"rename", [](Tables& calls) { calls.files.rename = [](const char*, const char*) { return failed(-1); }; }},
+    {"unlink", [](Tables& calls) { calls.files.unlink = [](const char*) { return failed(-1); }; }},
     {"fsync",
-        [](LinuxSyscalls& calls) {
-            calls.fsync = [](int fd) { return standard(fd) ? real().fsync(fd) : failed(-1); };
-        }},
-    {"flock", [](LinuxSyscalls& calls) { calls.flock = [](int, int) { return failed(-1); }; }},
-    {"opendir", [](LinuxSyscalls& calls) { calls.opendir = [](const char*) { return failed<DIR*>(nullptr); }; }},
-    {"readdir", [](LinuxSyscalls& calls) { calls.readdir = [](DIR*) { return failed<dirent*>(nullptr); }; }},
+        [](Tables& calls) { calls.files.fsync = [](int fd) { return standard(fd) ? real().fsync(fd) : failed(-1); }; }},
+    {"flock", [](Tables& calls) { calls.files.flock = [](int, int) { return failed(-1); }; }},
+    {"opendir", [](Tables& calls) { calls.files.opendir = [](const char*) { return failed<DIR*>(nullptr); }; }},
+    {"readdir", [](Tables& calls) { calls.files.readdir = [](DIR*) { return failed<dirent*>(nullptr); }; }},
     {"closedir",
-        [](LinuxSyscalls& calls) {
-            calls.closedir = [](DIR* listing) {
+        [](Tables& calls) {
+            calls.files.closedir = [](DIR* listing) {
                 real().closedir(listing);
                 return failed(-1);
             };
         }},
     {"readlink",
-        [](LinuxSyscalls& calls) { calls.readlink = [](const char*, char*, size_t) { return failed<ssize_t>(-1); }; }},
-    {"pipe2", [](LinuxSyscalls& calls) { calls.pipe2 = [](int*, int) { return failed(-1); }; }},
-    {"poll", [](LinuxSyscalls& calls) { calls.poll = [](pollfd*, nfds_t, int) { return failed(-1); }; }},
-    {"kill", [](LinuxSyscalls& calls) { calls.kill = [](pid_t, int) { return failed(-1); }; }},
-    {"wait4", [](LinuxSyscalls& calls) { calls.wait4 = [](pid_t, int*, int, rusage*) { return failed<pid_t>(-1); }; }},
-    {"waitid", [](LinuxSyscalls& calls) { calls.waitid = [](idtype_t, id_t, siginfo_t*, int) { return failed(-1); }; }},
-    {"waitpid", [](LinuxSyscalls& calls) { calls.waitpid = [](pid_t, int*, int) { return failed<pid_t>(-1); }; }},
+        [](Tables& calls) { calls.files.readlink = [](const char*, char*, size_t) { return failed<ssize_t>(-1); }; }},
+    {"pipe2", [](Tables& calls) { calls.program.pipe2 = [](int*, int) { return failed(-1); }; }},
+    {"poll", [](Tables& calls) { calls.program.poll = [](pollfd*, nfds_t, int) { return failed(-1); }; }},
+    {"kill", [](Tables& calls) { calls.program.kill = [](pid_t, int) { return failed(-1); }; }},
+    {"wait4", [](Tables& calls) { calls.program.wait4 = [](pid_t, int*, int, rusage*) { return failed<pid_t>(-1); }; }},
+    {"waitid",
+        [](Tables& calls) { calls.program.waitid = [](idtype_t, id_t, siginfo_t*, int) { return failed(-1); }; }},
+    {"waitpid", [](Tables& calls) { calls.program.waitpid = [](pid_t, int*, int) { return failed<pid_t>(-1); }; }},
     {"sigaction",
-        [](LinuxSyscalls& calls) {
-            calls.sigaction = [](int, const struct sigaction*, struct sigaction*) { return failed(-1); };
+        [](Tables& calls) {
+            calls.files.sigaction = [](int, const struct sigaction*, struct sigaction*) { return failed(-1); };
         }},
     {"sigprocmask",
-        [](LinuxSyscalls& calls) { calls.sigprocmask = [](int, const sigset_t*, sigset_t*) { return failed(-1); }; }},
-    {"prctl", [](LinuxSyscalls& calls) { calls.prctl = [](int, unsigned long) { return failed(-1); }; }},
-    {"clock_gettime",
-        [](LinuxSyscalls& calls) { calls.clock_gettime = [](clockid_t, timespec*) { return failed(-1); }; }},
-    {"ioctl", [](LinuxSyscalls& calls) { calls.ioctl = [](int, unsigned long, void*) { return failed(-1); }; }},
-    {"socket", [](LinuxSyscalls& calls) { calls.socket = [](int, int, int) { return failed(-1); }; }},
-    {"unshare", [](LinuxSyscalls& calls) { calls.unshare = [](int) { return failed(-1); }; }},
-    {"setns", [](LinuxSyscalls& calls) { calls.setns = [](int, int) { return failed(-1); }; }},
-    {"clone", [](LinuxSyscalls& calls) { calls.clone = [](unsigned long, int*) { return failed<long>(-1); }; }},
+        [](Tables& calls) { calls.files.sigprocmask = [](int, const sigset_t*, sigset_t*) { return failed(-1); }; }},
+    {"prctl", [](Tables& calls) { calls.program.prctl = [](int, unsigned long) { return failed(-1); }; }},
+    {"clock_gettime", [](Tables& calls) { calls.pc.clock_gettime = [](clockid_t, timespec*) { return failed(-1); }; }},
+    {"ioctl", [](Tables& calls) { calls.pc.ioctl = [](int, unsigned long, void*) { return failed(-1); }; }},
+    {"socket", [](Tables& calls) { calls.program.socket = [](int, int, int) { return failed(-1); }; }},
+    {"unshare", [](Tables& calls) { calls.program.unshare = [](int) { return failed(-1); }; }},
+    {"setns", [](Tables& calls) { calls.program.setns = [](int, int) { return failed(-1); }; }},
+    {"clone", [](Tables& calls) { calls.program.clone = [](unsigned long, int*) { return failed<long>(-1); }; }},
     {"timer_create",
-        [](LinuxSyscalls& calls) { calls.timer_create = [](clockid_t, sigevent*, timer_t*) { return failed(-1); }; }},
+        [](Tables& calls) { calls.pc.timer_create = [](clockid_t, sigevent*, timer_t*) { return failed(-1); }; }},
     {"timer_settime",
-        [](LinuxSyscalls& calls) {
-            calls.timer_settime = [](timer_t, int, const itimerspec*, itimerspec*) { return failed(-1); };
+        [](Tables& calls) {
+            calls.pc.timer_settime = [](timer_t, int, const itimerspec*, itimerspec*) { return failed(-1); };
         }},
-    {"sched_setattr", [](LinuxSyscalls& calls) { calls.sched_setattr = [](void*) { return failed(-1); }; }},
-    {"tcgetattr", [](LinuxSyscalls& calls) { calls.tcgetattr = [](int, termios*) { return failed(-1); }; }},
-    {"tcsetattr", [](LinuxSyscalls& calls) { calls.tcsetattr = [](int, int, const termios*) { return failed(-1); }; }},
-    {"tcgetpgrp", [](LinuxSyscalls& calls) { calls.tcgetpgrp = [](int) { return failed<pid_t>(-1); }; }},
-    {"tcsetpgrp", [](LinuxSyscalls& calls) { calls.tcsetpgrp = [](int, pid_t) { return failed(-1); }; }},
+    {"sched_setattr", [](Tables& calls) { calls.pc.sched_setattr = [](void*) { return failed(-1); }; }},
+    {"tcgetattr", [](Tables& calls) { calls.pc.tcgetattr = [](int, termios*) { return failed(-1); }; }},
+    {"tcsetattr", [](Tables& calls) { calls.pc.tcsetattr = [](int, int, const termios*) { return failed(-1); }; }},
+    {"tcgetpgrp", [](Tables& calls) { calls.pc.tcgetpgrp = [](int) { return failed<pid_t>(-1); }; }},
+    {"tcsetpgrp", [](Tables& calls) { calls.pc.tcsetpgrp = [](int, pid_t) { return failed(-1); }; }},
 };
 
 // A call added to the table needs its failure here.
-static_assert(sizeof FAULTS / sizeof FAULTS[0] * sizeof(void*) == sizeof(LinuxSyscalls));
+static_assert(sizeof FAULTS / sizeof FAULTS[0] * sizeof(void*)
+    == sizeof(LinuxSyscalls) + sizeof(LinuxPcCalls) + sizeof(LinuxProgramCalls));
 
 }  // namespace
 
@@ -144,7 +150,8 @@ void linux_syscalls_start()
         return;
     for (const Fault& fault : FAULTS) {
         if (strcmp(fault.m_name, wanted) == 0) {
-            fault.m_install(g_linux_syscalls);
+            Tables tables = {g_linux_syscalls, g_linux_pc_calls, g_linux_program_calls};
+            fault.m_install(tables);
             return;
         }
     }

@@ -1,9 +1,10 @@
-// The system calls of the Linux platform layer, reached through one table so that tests can
+// The system calls of the Linux platform layer, reached through tables so that tests can
 // put failures in their place (a full disk, a failing read, a directory that cannot be listed,
 // a pipe or a namespace that cannot be made). Every call of the files layer (files/), of the
 // process services and end requests, of the program run (program/linux_program.cpp,
 // program/linux_leftovers.cpp), of the box's namespaces (box/linux_box_network.cpp,
-// box/linux_box_namespaces.cpp) and of the PC's tick source and terminal (pc/) goes through it.
+// box/linux_box_namespaces.cpp) and of the PC's tick source and terminal (pc/) goes through
+// them.
 #pragma once
 
 #include <dirent.h>
@@ -39,25 +40,16 @@ struct LinuxSyscalls {
     struct dirent* (*readdir)(DIR* listing);
     int (*closedir)(DIR* listing);
     ssize_t (*readlink)(const char* path, char* target, size_t capacity);
-    int (*pipe2)(int descriptors[2], int flags);
-    int (*poll)(pollfd* descriptors, nfds_t count, int timeout_ms);
-    int (*kill)(pid_t process, int signal);
-    pid_t (*wait4)(pid_t process, int* status, int options, rusage* usage);
-    int (*waitid)(idtype_t type, id_t id, siginfo_t* info, int options);
-    pid_t (*waitpid)(pid_t process, int* status, int options);
     int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* before);
     int (*sigprocmask)(int how, const sigset_t* mask, sigset_t* before);
-    /// prctl with one argument (PR_SET_DUMPABLE, PR_SET_PDEATHSIG, PR_SET_CHILD_SUBREAPER).
-    int (*prctl)(int option, unsigned long argument);
+};
+
+/// The PC's calls (the tick source, the terminal), and the clock and ioctl the program run
+/// shares with them.
+struct LinuxPcCalls {
     int (*clock_gettime)(clockid_t clock, timespec* now);
     /// ioctl with a pointer argument.
     int (*ioctl)(int fd, unsigned long request, void* argument);
-    int (*socket)(int domain, int type, int protocol);
-    int (*unshare)(int flags);
-    int (*setns)(int fd, int type);
-    /// A fork (clone without a stack of its own) with the flags, returning 0 in the child; with
-    /// CLONE_PIDFD, *pidfd receives a descriptor of the child.
-    long (*clone)(unsigned long flags, int* pidfd);
     int (*timer_create)(clockid_t clock, sigevent* event, timer_t* timer);
     int (*timer_settime)(timer_t timer, int flags, const itimerspec* value, itimerspec* before);
     /// sched_setattr for the calling thread (its attributes as the kernel's struct sched_attr).
@@ -68,11 +60,34 @@ struct LinuxSyscalls {
     int (*tcsetpgrp)(int fd, pid_t group);
 };
 
-/// The calls in use; the real ones unless a test replaced some.
+/// The program run's calls and its box's.
+struct LinuxProgramCalls {
+    int (*pipe2)(int descriptors[2], int flags);
+    int (*poll)(pollfd* descriptors, nfds_t count, int timeout_ms);
+    int (*kill)(pid_t process, int signal);
+    pid_t (*wait4)(pid_t process, int* status, int options, rusage* usage);
+    int (*waitid)(idtype_t type, id_t id, siginfo_t* info, int options);
+    pid_t (*waitpid)(pid_t process, int* status, int options);
+    /// prctl with one argument (PR_SET_DUMPABLE, PR_SET_PDEATHSIG, PR_SET_CHILD_SUBREAPER).
+    int (*prctl)(int option, unsigned long argument);
+    int (*socket)(int domain, int type, int protocol);
+    int (*unshare)(int flags);
+    int (*setns)(int fd, int type);
+    /// A fork (clone without a stack of its own) with the flags, returning 0 in the child; with
+    /// CLONE_PIDFD, *pidfd receives a descriptor of the child.
+    long (*clone)(unsigned long flags, int* pidfd);
+};
+
+/// The calls in use, one table per library of the layer (the scorer links the first alone); the
+/// real ones unless a test replaced some.
 extern LinuxSyscalls g_linux_syscalls;
+extern LinuxPcCalls g_linux_pc_calls;
+extern LinuxProgramCalls g_linux_program_calls;
 
 /// The real calls, for a test to put back.
 extern const LinuxSyscalls LINUX_REAL_SYSCALLS;
+extern const LinuxPcCalls LINUX_REAL_PC_CALLS;
+extern const LinuxProgramCalls LINUX_REAL_PROGRAM_CALLS;
 
 /// Forgets the read-ahead kept for every handle (a test that swaps calls between files).
 void linux_read_ahead_reset();

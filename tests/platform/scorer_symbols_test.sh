@@ -5,7 +5,7 @@
 # Usage: scorer_symbols_test.sh NM SCORER RUNNER
 set -eu
 nm_tool=$1 scorer=$2 runner=$3
-pattern='linux_box_|linux_program_|linux_child_|linux_leftovers_|linux_tick_source_|linux_terminal_|memory_pc_|platform::program_run|platform::interrupt_'
+pattern='g_linux_pc_calls|g_linux_program_calls|linux_box_|linux_program_|linux_child_|linux_leftovers_|linux_tick_source_|linux_terminal_|memory_pc_|platform::program_run|platform::interrupt_'
 
 symbols() { "$nm_tool" -C "$1" | grep -E "$pattern" || true; }
 

@@ -94,7 +94,9 @@ const FaultCase CASES[] = {
     {"tcgetpgrp", 0, "", 0, ""},
     {"tcsetpgrp", 0, "", 0, ""},
 };
-static_assert(std::size(CASES) * sizeof(void*) == sizeof(LinuxSyscalls), "a call of the table without its case");
+static_assert(
+    std::size(CASES) * sizeof(void*) == sizeof(LinuxSyscalls) + sizeof(LinuxPcCalls) + sizeof(LinuxProgramCalls),
+    "a call of the tables without its case");
 
 const std::string OLD_BOARD = "0 4 0\r\n\r\n1\r\n\r\n";
 const std::string NEW_BOARD = "0 7 0\r\n\r\n1+3\r\n\r\n";

@@ -52,7 +52,7 @@ uint32_t linux_box_enter_namespaces(const platform::BoxRequest& box, unsigned lo
             continue;
         if ((made & space.m_flag) == 0 && space.m_flag == CLONE_NEWNET && linux_box_network_join())
             continue;
-        if ((made & space.m_flag) == 0 && g_linux_syscalls.unshare(static_cast<int>(space.m_flag)) != 0)
+        if ((made & space.m_flag) == 0 && g_linux_program_calls.unshare(static_cast<int>(space.m_flag)) != 0)
             missing |= space.m_piece;
         else if (space.m_flag == CLONE_NEWNET && !linux_box_loopback_up())
             missing |= space.m_piece;

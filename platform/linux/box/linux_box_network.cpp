@@ -51,10 +51,10 @@ void posix_close(int& descriptor)
     sigset_t every;
     sigfillset(&every);
     g_linux_syscalls.sigprocmask(SIG_BLOCK, &every, nullptr);
-    g_linux_syscalls.prctl(PR_SET_PDEATHSIG, SIGKILL);
+    g_linux_program_calls.prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != runner)
         _exit(0);
-    char made = g_linux_syscalls.unshare(CLONE_NEWNET) == 0 && linux_box_loopback_up() ? 1 : 0;
+    char made = g_linux_program_calls.unshare(CLONE_NEWNET) == 0 && linux_box_loopback_up() ? 1 : 0;
     ssize_t written = g_linux_syscalls.write(ready[1], &made, 1);
     (void)written;
     char nothing;
@@ -66,14 +66,14 @@ void posix_close(int& descriptor)
 
 bool linux_box_loopback_up()
 {
-    int socket_fd = g_linux_syscalls.socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    int socket_fd = g_linux_program_calls.socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (socket_fd < 0)
         return false;
     ifreq request = {};
     memcpy(request.ifr_name, "lo", 3);
-    bool up = g_linux_syscalls.ioctl(socket_fd, SIOCGIFFLAGS, &request) == 0;
+    bool up = g_linux_pc_calls.ioctl(socket_fd, SIOCGIFFLAGS, &request) == 0;
     request.ifr_flags = static_cast<short>(request.ifr_flags | IFF_UP);
-    up = up && g_linux_syscalls.ioctl(socket_fd, SIOCSIFFLAGS, &request) == 0;
+    up = up && g_linux_pc_calls.ioctl(socket_fd, SIOCSIFFLAGS, &request) == 0;
     g_linux_syscalls.close(socket_fd);
     return up;
 }
@@ -83,9 +83,9 @@ void linux_box_network_prepare()
     int saved = errno;
     int ready[2];
     int hold[2];
-    if (g_linux_syscalls.pipe2(ready, O_CLOEXEC) != 0)
+    if (g_linux_program_calls.pipe2(ready, O_CLOEXEC) != 0)
         return;
-    if (g_linux_syscalls.pipe2(hold, O_CLOEXEC) != 0) {
+    if (g_linux_program_calls.pipe2(hold, O_CLOEXEC) != 0) {
         g_linux_syscalls.close(ready[0]);
         g_linux_syscalls.close(ready[1]);
         return;
@@ -93,7 +93,7 @@ void linux_box_network_prepare()
     pid_t runner = getpid();
     int process = -1;
     // A fork that hands back a descriptor of the child: the child returns 0 on this stack.
-    long maker = g_linux_syscalls.clone(CLONE_PIDFD | SIGCHLD, &process);
+    long maker = g_linux_program_calls.clone(CLONE_PIDFD | SIGCHLD, &process);
     if (maker == 0)
         posix_make(ready, hold, runner);
     g_linux_syscalls.close(ready[1]);
@@ -121,7 +121,7 @@ bool linux_box_network_join()
     char made = 0;
     ssize_t got;
     while ((got = g_linux_syscalls.read(g_maker.m_ready, &made, 1)) < 0 && errno == EINTR) {}
-    bool joined = got == 1 && made == 1 && g_linux_syscalls.setns(g_maker.m_process, CLONE_NEWNET) == 0;
+    bool joined = got == 1 && made == 1 && g_linux_program_calls.setns(g_maker.m_process, CLONE_NEWNET) == 0;
     linux_box_network_handed_over();
     g_maker.m_id = -1;
     return joined;
@@ -133,9 +133,9 @@ void linux_box_network_end()
     if (maker <= 0)
         return;
     linux_box_network_handed_over();
-    g_linux_syscalls.kill(maker, SIGKILL);
+    g_linux_program_calls.kill(maker, SIGKILL);
     int saved = errno;
-    while (g_linux_syscalls.waitpid(maker, nullptr, 0) < 0 && errno == EINTR) {}
+    while (g_linux_program_calls.waitpid(maker, nullptr, 0) < 0 && errno == EINTR) {}
     errno = saved;
     g_maker.m_id = -1;
 }
@@ -143,5 +143,5 @@ void linux_box_network_end()
 void linux_box_network_kill()
 {
     if (g_maker.m_id > 0)
-        g_linux_syscalls.kill(g_maker.m_id, SIGKILL);
+        g_linux_program_calls.kill(g_maker.m_id, SIGKILL);
 }

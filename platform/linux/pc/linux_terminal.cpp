@@ -123,7 +123,7 @@ void linux_terminal_draw_corner(const uint8_t cells[4])
     winsize size = {};
     unsigned rows = 25;
     unsigned columns = 80;
-    if (g_linux_syscalls.ioctl(g_terminal, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col >= 2) {
+    if (g_linux_pc_calls.ioctl(g_terminal, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col >= 2) {
         rows = size.ws_row;
         columns = size.ws_col;
     }
@@ -152,10 +152,10 @@ void linux_terminal_save()
     }
     for (int handle = 0; handle < STANDARD_FILES; ++handle)
         g_saved_status[handle] = g_linux_syscalls.fcntl(handle, F_GETFL, 0);
-    g_settings_saved = g_terminal >= 0 && g_linux_syscalls.tcgetattr(g_terminal, &g_saved_settings) == 0;
-    g_saved_foreground = g_settings_saved ? g_linux_syscalls.tcgetpgrp(g_terminal) : -1;
-    g_size_saved = g_terminal >= 0 && g_linux_syscalls.ioctl(g_terminal, TIOCGWINSZ, &g_saved_size) == 0;
-    g_exclusive_saved = g_terminal >= 0 && g_linux_syscalls.ioctl(g_terminal, TIOCGEXCL, &g_saved_exclusive) == 0;
+    g_settings_saved = g_terminal >= 0 && g_linux_pc_calls.tcgetattr(g_terminal, &g_saved_settings) == 0;
+    g_saved_foreground = g_settings_saved ? g_linux_pc_calls.tcgetpgrp(g_terminal) : -1;
+    g_size_saved = g_terminal >= 0 && g_linux_pc_calls.ioctl(g_terminal, TIOCGWINSZ, &g_saved_size) == 0;
+    g_exclusive_saved = g_terminal >= 0 && g_linux_pc_calls.ioctl(g_terminal, TIOCGEXCL, &g_saved_exclusive) == 0;
     g_saved = true;
 }
 
@@ -174,24 +174,24 @@ void posix_restore_terminal()
 {
     termios settings;
     bool settings_changed = g_settings_saved
-        && (g_linux_syscalls.tcgetattr(g_terminal, &settings) != 0
+        && (g_linux_pc_calls.tcgetattr(g_terminal, &settings) != 0
             || memcmp(&settings, &g_saved_settings, sizeof settings) != 0);
-    bool foreground_changed = g_saved_foreground > 0 && g_linux_syscalls.tcgetpgrp(g_terminal) != g_saved_foreground;
+    bool foreground_changed = g_saved_foreground > 0 && g_linux_pc_calls.tcgetpgrp(g_terminal) != g_saved_foreground;
     winsize size;
     bool size_changed = g_size_saved
-        && (g_linux_syscalls.ioctl(g_terminal, TIOCGWINSZ, &size) != 0
+        && (g_linux_pc_calls.ioctl(g_terminal, TIOCGWINSZ, &size) != 0
             || memcmp(&size, &g_saved_size, sizeof size) != 0);
     int exclusive = 0;
     bool exclusive_changed = g_exclusive_saved
-        && (g_linux_syscalls.ioctl(g_terminal, TIOCGEXCL, &exclusive) != 0 || exclusive != g_saved_exclusive);
+        && (g_linux_pc_calls.ioctl(g_terminal, TIOCGEXCL, &exclusive) != 0 || exclusive != g_saved_exclusive);
     if (foreground_changed)
-        g_linux_syscalls.tcsetpgrp(g_terminal, g_saved_foreground);
+        g_linux_pc_calls.tcsetpgrp(g_terminal, g_saved_foreground);
     if (settings_changed)
-        g_linux_syscalls.tcsetattr(g_terminal, TCSANOW, &g_saved_settings);
+        g_linux_pc_calls.tcsetattr(g_terminal, TCSANOW, &g_saved_settings);
     if (size_changed)
-        g_linux_syscalls.ioctl(g_terminal, TIOCSWINSZ, &g_saved_size);
+        g_linux_pc_calls.ioctl(g_terminal, TIOCSWINSZ, &g_saved_size);
     if (exclusive_changed)
-        g_linux_syscalls.ioctl(g_terminal, g_saved_exclusive != 0 ? TIOCEXCL : TIOCNXCL, nullptr);
+        g_linux_pc_calls.ioctl(g_terminal, g_saved_exclusive != 0 ? TIOCEXCL : TIOCNXCL, nullptr);
     // Whether output was suspended before the run cannot be asked of the terminal; suspended
     // after it, it would hold the judging script at its next line.
     tcflow(g_terminal, TCOON);

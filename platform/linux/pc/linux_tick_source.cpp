@@ -30,7 +30,7 @@ sigset_t g_mask_before_hold;
 int64_t posix_now_ns()
 {
     timespec now = {};
-    g_linux_syscalls.clock_gettime(CLOCK_MONOTONIC, &now);
+    g_linux_pc_calls.clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
@@ -53,7 +53,7 @@ bool posix_arm(uint64_t tick)
     itimerspec when = {};
     when.it_value.tv_sec = deadline / 1000000000;
     when.it_value.tv_nsec = deadline % 1000000000;
-    return g_linux_syscalls.timer_settime(g_timer, TIMER_ABSTIME, &when, nullptr) == 0;
+    return g_linux_pc_calls.timer_settime(g_timer, TIMER_ABSTIME, &when, nullptr) == 0;
 }
 
 // Every tick that fell due since the last one is raised, also those that fell due while the
@@ -80,7 +80,7 @@ void posix_ask_for_short_slices()
     attributes.m_size = sizeof attributes;
     attributes.m_flags = SCHEDULER_RESET_ON_FORK;
     attributes.m_runtime = SCHEDULER_SHORT_SLICE_NS;
-    g_linux_syscalls.sched_setattr(&attributes);
+    g_linux_pc_calls.sched_setattr(&attributes);
 }
 
 }  // namespace
@@ -92,7 +92,7 @@ int linux_tick_source_start()
     sigevent event = {};
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = TICK_SIGNAL;
-    if (g_linux_syscalls.timer_create(CLOCK_MONOTONIC, &event, &g_timer) != 0)
+    if (g_linux_pc_calls.timer_create(CLOCK_MONOTONIC, &event, &g_timer) != 0)
         return errno;
     // The timer is not armed yet: no tick comes before the handler is in place.
     struct sigaction action = {};
@@ -105,7 +105,7 @@ int linux_tick_source_start()
     // from no origin, would keep no limit.
     timespec origin = {};
     if (g_linux_syscalls.sigaction(TICK_SIGNAL, &action, nullptr) != 0
-        || g_linux_syscalls.clock_gettime(CLOCK_MONOTONIC, &origin) != 0) {
+        || g_linux_pc_calls.clock_gettime(CLOCK_MONOTONIC, &origin) != 0) {
         int error = errno;
         timer_delete(g_timer);
         return error;

@@ -35,7 +35,7 @@ void posix_kill_once(long pid)
 {
     if (pid <= 0 || pid >= static_cast<long>(PID_LIMIT) || posix_marked(static_cast<pid_t>(pid)))
         return;
-    if (g_linux_syscalls.kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
+    if (g_linux_program_calls.kill(static_cast<pid_t>(pid), SIGKILL) == 0) {
         posix_mark(static_cast<pid_t>(pid));
         ++g_outstanding;
     }
@@ -72,7 +72,7 @@ bool posix_reap(rusage* usage, bool block)
 {
     int status;
     rusage one = {};
-    pid_t pid = g_linux_syscalls.wait4(-1, &status, block ? 0 : WNOHANG, &one);
+    pid_t pid = g_linux_program_calls.wait4(-1, &status, block ? 0 : WNOHANG, &one);
     if (pid < 0 && errno == EINTR)
         return true;
     if (pid <= 0)
@@ -107,7 +107,7 @@ void linux_add_usage(rusage* total, const rusage& one)
 
 bool linux_leftovers_prepare()
 {
-    g_linux_syscalls.prctl(PR_SET_CHILD_SUBREAPER, 1);
+    g_linux_program_calls.prctl(PR_SET_CHILD_SUBREAPER, 1);
     if (g_children_list < 0) {
         char name[64];
         snprintf(name, sizeof name, "/proc/self/task/%d/children", static_cast<int>(getpid()));
@@ -142,7 +142,7 @@ void linux_leftovers_end(rusage* usage)
             // A child that is not listed yet came after the list was read; without the list
             // there is nothing more to do.
             siginfo_t info = {};
-            if (g_linux_syscalls.waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || g_children_list < 0)
+            if (g_linux_program_calls.waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 || g_children_list < 0)
                 return;
         }
     }

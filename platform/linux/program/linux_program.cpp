@@ -110,7 +110,7 @@ void posix_build_arguments(Run& run)
 int64_t posix_now_ms()
 {
     timespec now = {};
-    g_linux_syscalls.clock_gettime(CLOCK_MONOTONIC, &now);
+    g_linux_pc_calls.clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
 }
 
@@ -176,13 +176,14 @@ void posix_note_status(platform::ProgramEnd& end, int status)
 int posix_reap_child(pid_t child)
 {
     siginfo_t info;
-    while (g_linux_syscalls.waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {}
+    while (g_linux_program_calls.waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0
+        && errno == EINTR) {}
     linux_tick_source_hold();
     int status = 0;
     rusage usage = {};
     // A traced child reports its stops as well; only its end is taken.
     for (;;) {
-        pid_t reaped = g_linux_syscalls.wait4(child, &status, 0, &usage);
+        pid_t reaped = g_linux_program_calls.wait4(child, &status, 0, &usage);
         if (reaped < 0 && errno != EINTR)
             break;
         if (reaped == child && !WIFSTOPPED(status) && !WIFCONTINUED(status))
@@ -319,7 +320,7 @@ Reading posix_read_report(int report, LinuxChildReport* record, int timeout_ms, 
             int64_t left_ms = deadline_ms - posix_now_ms();
             wait_ms = left_ms > 0 ? static_cast<int>(left_ms) : 0;
         }
-        int ready = g_linux_syscalls.poll(readable, g_account.m_alarm_watched >= 0 ? 2 : 1, wait_ms);
+        int ready = g_linux_program_calls.poll(readable, g_account.m_alarm_watched >= 0 ? 2 : 1, wait_ms);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)
@@ -354,7 +355,7 @@ void posix_on_memory_alarm()
     linux_tick_source_hold();
     pid_t child = g_child;
     if (child > 0)
-        g_linux_syscalls.kill(child, g_child_boxed ? LINUX_BOX_KILL : SIGKILL);
+        g_linux_program_calls.kill(child, g_child_boxed ? LINUX_BOX_KILL : SIGKILL);
     linux_tick_source_resume();
 }
 
@@ -399,7 +400,7 @@ void posix_end_box(bool counting)
         }
     }
     if (!emptied)
-        g_linux_syscalls.kill(keeper, SIGKILL);
+        g_linux_program_calls.kill(keeper, SIGKILL);
     if (counting && emptied) {
         // It has reported the box empty and is ending: the kernel takes its namespaces apart
         // while the run is logged and reported, and linux_program_release() reaps it.
@@ -407,7 +408,7 @@ void posix_end_box(bool counting)
     } else {
         int status;
         rusage usage = {};
-        while (g_linux_syscalls.wait4(keeper, &status, 0, &usage) < 0 && errno == EINTR) {}
+        while (g_linux_program_calls.wait4(keeper, &status, 0, &usage) < 0 && errno == EINTR) {}
         linux_box_network_end();
         // A keeper that could not report (killed, or too slow on a busy core): its own figures
         // hold what it reaped, also what the kernel ended with it.
@@ -460,7 +461,7 @@ Outcome posix_wait_in_box(Run& run, uint16_t* start_error)
     for (;;) {
         while ((reading = posix_read_report(g_box_report, &record, KEEPER_GRACE_MS, &g_child_terminated))
             == Reading::timed_out)
-            g_linux_syscalls.kill(g_keeper, SIGKILL);
+            g_linux_program_calls.kill(g_keeper, SIGKILL);
         if (reading != Reading::record || record.m_what != LinuxChildReport::box_missing)
             break;
         posix_note_missing(end, static_cast<uint32_t>(record.m_value));
@@ -514,11 +515,11 @@ Outcome posix_run(Run& run, int64_t started_ms, uint16_t* start_error)
 {
     int report[2];
     int command[2];
-    if (g_linux_syscalls.pipe2(report, O_CLOEXEC) != 0) {
+    if (g_linux_program_calls.pipe2(report, O_CLOEXEC) != 0) {
         *start_error = linux_error_code(errno);
         return Outcome::start_failed;
     }
-    if (g_linux_syscalls.pipe2(command, O_CLOEXEC) != 0) {
+    if (g_linux_program_calls.pipe2(command, O_CLOEXEC) != 0) {
         *start_error = linux_error_code(errno);
         g_linux_syscalls.close(report[0]);
         g_linux_syscalls.close(report[1]);
@@ -608,7 +609,7 @@ void posix_execute(Run& run)
     }
     posix_build_arguments(run);
     // Nothing the child starts can trace this program or read its memory.
-    g_linux_syscalls.prctl(PR_SET_DUMPABLE, 0);
+    g_linux_program_calls.prctl(PR_SET_DUMPABLE, 0);
     linux_end_requests_catch(&posix_on_end_request);
 
     linux_tick_source_hold();
@@ -648,7 +649,7 @@ void linux_program_end_everything()
     posix_end_box(false);
     pid_t child = g_child;
     if (child > 0)
-        g_linux_syscalls.kill(child, SIGKILL);
+        g_linux_program_calls.kill(child, SIGKILL);
     if (g_subreaper)
         linux_leftovers_end(&g_account.m_usage);
     linux_box_group_remove();
@@ -659,7 +660,7 @@ void linux_program_release()
     pid_t keeper = g_keeper_ending;
     if (keeper > 0) {
         int saved = errno;
-        while (g_linux_syscalls.waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {}
+        while (g_linux_program_calls.waitpid(keeper, nullptr, 0) < 0 && errno == EINTR) {}
         errno = saved;
         g_keeper_ending = 0;
         linux_box_network_end();
@@ -707,7 +708,7 @@ void program_terminate(uint8_t return_code)
     pid_t child = g_child;
     if (child > 0) {
         g_child_terminated = true;
-        g_linux_syscalls.kill(child, g_child_boxed ? LINUX_BOX_KILL : SIGKILL);
+        g_linux_program_calls.kill(child, g_child_boxed ? LINUX_BOX_KILL : SIGKILL);
     } else {
         g_terminate_pending = 1;
     }
