@@ -4,7 +4,8 @@
 #
 # Usage: bench/scorer_bench.sh [path/to/scorer]   (default: build/scorer in the source tree)
 # Environment: BIG_MIB (default 256), BIG_RUNS (10), SMALL_RUNS (200), ROUNDS (3),
-#              KEEP_JSON=dir to keep hyperfine's exports, PIN_CPU=n to run everything on CPU n.
+#              KEEP_JSON=dir to keep hyperfine's exports, PIN_CPU=n to run everything on CPU n,
+#              SHM_DIR (/dev/shm): the tmpfs of the second small case.
 set -euo pipefail
 export LC_ALL=C
 
@@ -28,7 +29,9 @@ if [ "$big_runs" -lt 10 ] || [ "$small_runs" -lt 10 ]; then
 fi
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The small files again on a tmpfs (/dev/shm, or SHM_DIR), where a save's fsyncs cost nothing.
+memory=$(mktemp -d "${SHM_DIR:-/dev/shm}/scorer-bench.XXXXXX")
+trap 'rm -rf "$work" "$memory"' EXIT
 
 # The scorer's environment: the task "easy" (slot s) reads easy.res and ans/easy.r1.
 export TASK=easy NO=1 MARK=1 RES=ans
@@ -108,13 +111,16 @@ max_rss() {
 echo "data in $work: two identical files of $big_mib MiB, two of 1 KiB"
 make_case "$work/big" $((big_mib * 1024 * 1024))
 make_case "$work/small" 1024
+make_case "$memory/small" 1024
 check_pass "$work/big"
 check_pass "$work/small"
+check_pass "$memory/small"
 # Page-cache both big files before timing (the warmup runs keep them there).
 cat "$work/big/easy.res" "$work/big/ans/easy.r1" > /dev/null
 
 time_case "$work/big" big "$big_runs" cmp
 time_case "$work/small" small "$small_runs" "cmp -s"
+time_case "$memory/small" tmpfs "$small_runs" "cmp -s"
 time_report_case "$work/big" "$big_runs"
 
 rss_scorer_big=$(max_rss "$work/big" "$scorer")
@@ -138,20 +144,21 @@ def medians(name):
 
 print()
 print("median of %d round medians" % rounds)
-for name, label, (rss_scorer, rss_cmp) in (("big", "%d MiB" % big_mib, rss[0:2]),
-                                            ("small", "1 KiB", rss[2:4])):
+for name, label, memory in (("big", "%d MiB" % big_mib, rss[0:2]),
+                            ("small", "1 KiB", rss[2:4]), ("tmpfs", "1 KiB tmpfs", None)):
     scorer, cmp = medians(name)
     other = "cmp" if name == "big" else "cmp -s"
-    print("%-8s scorer %9.3f ms   %-6s %9.3f ms   ratio scorer/%s %.3f" % (
+    print("%-11s scorer %9.3f ms   %-6s %9.3f ms   ratio scorer/%s %.3f" % (
         label, scorer * 1000, other, cmp * 1000, other, scorer / cmp))
     if name == "big":
         rate = big_mib * 1024 * 1024 / 1e9
-        print("         throughput: scorer %.2f GB/s, cmp %.2f GB/s (bytes of one file)" % (
+        print("            throughput: scorer %.2f GB/s, cmp %.2f GB/s (bytes of one file)" % (
             rate / scorer, rate / cmp))
-    print("         max RSS: scorer %d KiB, %s %d KiB, ratio %.3f" % (
-        rss_scorer, other, rss_cmp, rss_scorer / rss_cmp))
+    if memory:
+        print("            max RSS: scorer %d KiB, %s %d KiB, ratio %.3f" % (
+            memory[0], other, memory[1], memory[0] / memory[1]))
 without, with_report = medians("report")
-print("%-8s scorer %9.3f ms   with SCORER_REPORT %9.3f ms   ratio report/none %.3f" % (
+print("%-11s scorer %9.3f ms   with SCORER_REPORT %9.3f ms   ratio report/none %.3f" % (
     "%d MiB" % big_mib, without * 1000, with_report * 1000, with_report / without))
 EOF
 if [ -n "${KEEP_JSON:-}" ]; then

@@ -470,6 +470,34 @@ StringView text_buffered(TextFile& file)
 
 void text_consume(TextFile& file, uint8_t count) { file.m_index = static_cast<uint8_t>(file.m_index + count); }
 
+StringView text_ahead(TextFile& file)
+{
+    if (!ready_for_input(file))
+        return StringView();
+    if (file.m_index == file.m_count) {
+        const char* bytes = nullptr;
+        uint16_t count = 0;
+        if (uint16_t code = platform::file_ahead(file.m_handle, &bytes, &count)) {
+            fail(file, code);
+            return StringView();
+        }
+        if (bytes != nullptr)
+            return StringView(bytes, count);
+    }
+    if (!fill(file))
+        return StringView();
+    return StringView(file.m_buffer + file.m_index, static_cast<uint16_t>(file.m_count - file.m_index));
+}
+
+void text_pass(TextFile& file, uint16_t count)
+{
+    // text_ahead() shows the file's own buffer while it holds a byte, the platform's after.
+    if (file.m_index < file.m_count)
+        file.m_index = static_cast<uint8_t>(file.m_index + count);
+    else
+        platform::file_pass(file.m_handle, count);
+}
+
 // --- writing ---------------------------------------------------------------------------------
 
 void text_write_char(TextFile& file, char character, uint8_t width)

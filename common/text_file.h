@@ -112,6 +112,14 @@ StringView text_buffered(TextFile& file);
 /// Passes over count bytes of what text_buffered() returned.
 void text_consume(TextFile& file, uint8_t count);
 
+/// The bytes that the next reads will deliver, as many as lie at hand in one place, in place:
+/// the rest of the file's own buffer, else, where the platform reads the file ahead
+/// (platform::file_ahead()), its buffer, else the file's buffer filled. Empty at the physical
+/// end and with an error pending; a failing read records its code, as a read does.
+StringView text_ahead(TextFile& file);
+/// Passes over count bytes of what text_ahead() returned.
+void text_pass(TextFile& file, uint16_t count);
+
 void text_write_char(TextFile& file, char character, uint8_t width = 0);
 void text_write_string(TextFile& file, StringView text, uint8_t width = 0);
 void text_write_number(TextFile& file, int32_t value, uint8_t width = 0);

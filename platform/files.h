@@ -104,6 +104,16 @@ uint16_t file_create(const char* name, FileHandle* handle);
 /// On failure *got is 0.
 uint16_t file_read(FileHandle handle, void* buffer, uint16_t count, uint16_t* got);
 
+/// Where the platform reads a file ahead into a buffer of its own (Linux, for a regular file):
+/// the bytes that the next file_read() calls would deliver, in place, at most 65535 of them,
+/// the buffer filled first when it is used up; nothing is copied. At the end of the file
+/// *count is 0. Where the platform keeps no such buffer for the handle (DOS, a pipe), *bytes is
+/// nullptr and *count 0: file_read() is the way on. On failure *count is 0.
+uint16_t file_ahead(FileHandle handle, const char** bytes, uint16_t* count);
+
+/// Passes over count bytes of those file_ahead() gave last, as a file_read() of them would.
+void file_pass(FileHandle handle, uint16_t count);
+
 /// Writes count bytes; *written may be less than count when the disk is full.
 uint16_t file_write(FileHandle handle, const void* buffer, uint16_t count, uint16_t* written);
 

@@ -10,27 +10,66 @@
 
 namespace {
 
+// The first block compared at once; a block that differs is compared again in parts a
+// sixteenth of its size, down to single bytes.
+constexpr uint16_t FIRST_BLOCK = 4096;
+
+// How many bytes the two views have equal from their start, up to the shorter one's end.
+uint16_t equal_prefix(StringView left, StringView right)
+{
+    uint16_t common = left.m_length < right.m_length ? left.m_length : right.m_length;
+    uint16_t equal = 0;
+    uint16_t block = FIRST_BLOCK;
+    while (block != 0 && equal < common) {
+        uint16_t part = common - equal < block ? static_cast<uint16_t>(common - equal) : block;
+        if (__builtin_memcmp(left.m_data + equal, right.m_data + equal, part) == 0)
+            equal = static_cast<uint16_t>(equal + part);
+        else
+            block = static_cast<uint16_t>(block / 16);
+    }
+    return equal;
+}
+
 // Passes over the longest stretch that the byte-by-byte loop would pass over without ending:
-// equal bytes, each followed in both files by a byte that is no end mark, as far as both
-// buffers reach; returns how many bytes it passed.
-// The byte-by-byte loop then goes on from there, so the verdict is the loop's own.
-// One pass is all there is: afterwards the shorter buffer holds one byte, which only the loop
-// may take.
+// equal bytes, each followed in both files by a byte that is no end mark, as far as the bytes
+// at hand of both files reach, in place where the platform reads ahead; returns how many bytes
+// it passed. The byte-by-byte loop then goes on from there, so the verdict is the loop's own.
+// Where the stretch ends short of the bytes at hand, the loop's next step ends the comparison.
 uint16_t skip_equal_stretch(TextFile& output, TextFile& answer)
 {
-    StringView left = text_buffered(output);
-    StringView right = text_buffered(answer);
-    uint16_t common = left.m_length < right.m_length ? left.m_length : right.m_length;
-    if (common < 2)
+    StringView left = text_ahead(output);
+    StringView right = text_ahead(answer);
+    uint16_t equal = equal_prefix(left, right);
+    if (equal < 2)
         return 0;
-    // The last byte stays unread: the loop's end test looks one byte ahead.
-    uint16_t stretch = static_cast<uint16_t>(common - 1);
-    if (__builtin_memcmp(left.m_data, right.m_data, common) != 0
-        || __builtin_memchr(left.m_data + 1, END_MARK, stretch) != nullptr)
-        return 0;
-    text_consume(output, static_cast<uint8_t>(stretch));
-    text_consume(answer, static_cast<uint8_t>(stretch));
+    // The last equal byte stays unread: the loop's end test looks one byte ahead. Both views
+    // are equal here, so an end mark in one stands in the other too; the byte in front of it is
+    // the loop's, whose end test then finds it.
+    uint16_t stretch = static_cast<uint16_t>(equal - 1);
+    const void* mark = __builtin_memchr(left.m_data + 1, END_MARK, stretch);
+    if (mark != nullptr)
+        stretch = static_cast<uint16_t>(static_cast<const char*>(mark) - (left.m_data + 1));
+    text_pass(output, stretch);
+    text_pass(answer, stretch);
     return stretch;
+}
+
+// The loop's character read, from the bytes at hand: the next byte, 26 at the physical end or
+// with an error pending (as text_read_char()), without filling the file's own small buffer.
+uint8_t take_char(TextFile& file)
+{
+    StringView ahead = text_ahead(file);
+    if (ahead.m_length == 0)
+        return static_cast<uint8_t>(END_MARK);
+    text_pass(file, 1);
+    return static_cast<uint8_t>(ahead.m_data[0]);
+}
+
+// The loop's end test, as text_at_end(), from the bytes at hand.
+bool at_end(TextFile& file)
+{
+    StringView ahead = text_ahead(file);
+    return ahead.m_length == 0 || ahead.m_data[0] == END_MARK;
 }
 
 // What the loop's last read took of a file: its byte, or nothing where the file had no byte
@@ -48,20 +87,20 @@ int16_t taken_byte(uint8_t read, uint32_t offset, bool was_empty)
 bool files_match(TextFile& output, TextFile& answer, FirstDifference* where)
 {
     // Only for the place of a difference: an empty file's one byte 26 is not in the file.
-    bool output_empty = where != nullptr && text_buffered(output).m_length == 0;
-    bool answer_empty = where != nullptr && text_buffered(answer).m_length == 0;
+    bool output_empty = where != nullptr && text_ahead(output).m_length == 0;
+    bool answer_empty = where != nullptr && text_ahead(answer).m_length == 0;
     uint32_t offset = 0;
     uint8_t from_output = 0;
     uint8_t from_answer = 0;
     for (;;) {
         offset += skip_equal_stretch(output, answer);
-        from_output = text_read_char(output);
-        from_answer = text_read_char(answer);
-        if (from_output != from_answer || text_at_end(output) || text_at_end(answer))
+        from_output = take_char(output);
+        from_answer = take_char(answer);
+        if (from_output != from_answer || at_end(output) || at_end(answer))
             break;
         ++offset;
     }
-    bool equal = from_output == from_answer && text_at_end(output) && text_at_end(answer);
+    bool equal = from_output == from_answer && at_end(output) && at_end(answer);
     if (equal || where == nullptr)
         return equal;
     int16_t output_taken = NOTHING_TAKEN;

@@ -112,6 +112,16 @@ uint16_t file_read(FileHandle handle, void* buffer, uint16_t count, uint16_t* go
     return dos_transfer(0x3F00, handle, buffer, count, got);
 }
 
+// DOS keeps its disk buffers to itself: every byte comes through a read.
+uint16_t file_ahead(FileHandle, const char** bytes, uint16_t* count)
+{
+    *bytes = nullptr;
+    *count = 0;
+    return 0;
+}
+
+void file_pass(FileHandle, uint16_t) {}
+
 uint16_t file_write(FileHandle handle, const void* buffer, uint16_t count, uint16_t* written)
 {
     return dos_transfer(0x4000, handle, buffer, count, written);

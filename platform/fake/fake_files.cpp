@@ -58,6 +58,9 @@ size_t g_input_position = 0;
 std::string g_standard_output;
 std::string g_standard_error;
 bool g_output_device = true;
+// How many bytes of a disk file file_ahead() shows in place; 0: none, as on DOS.
+uint16_t g_ahead_size = 0;
+std::map<std::string, uint32_t> g_read_calls;
 
 const char* const STANDARD_NAMES[] = {"<standard input>", "<standard output>", "<standard error>"};
 
@@ -173,6 +176,8 @@ void fake_files_reset()
     g_standard_output.clear();
     g_standard_error.clear();
     g_output_device = true;
+    g_ahead_size = 0;
+    g_read_calls.clear();
 }
 
 namespace fake {
@@ -209,6 +214,14 @@ uint16_t open_handle_count()
 {
     return static_cast<uint16_t>(
         std::count_if(g_handles.begin(), g_handles.end(), [](const Handle& handle) { return handle.m_open; }));
+}
+
+void read_ahead_set(uint16_t bytes) { g_ahead_size = bytes; }
+
+uint32_t read_calls(const std::string& name)
+{
+    auto found = g_read_calls.find(fake_name_key(name));
+    return found == g_read_calls.end() ? 0 : found->second;
 }
 
 void disk_space_set(uint32_t bytes) { g_disk_space = bytes; }
@@ -285,6 +298,8 @@ uint16_t file_create(const char* name, FileHandle* handle)
 uint16_t file_read(FileHandle handle, void* buffer, uint16_t count, uint16_t* got)
 {
     *got = 0;
+    if (is_open(handle))
+        ++g_read_calls[key_of(handle)];
     if (!is_open(handle))
         return INVALID_HANDLE;
     if (uint16_t code = scripted_failure(fake::Operation::read, key_of(handle)))
@@ -311,6 +326,30 @@ uint16_t file_read(FileHandle handle, void* buffer, uint16_t count, uint16_t* go
     if (!is_standard(handle))
         g_handles[handle].m_position = static_cast<uint32_t>(file_position);
     return 0;
+}
+
+uint16_t file_ahead(FileHandle handle, const char** bytes, uint16_t* count)
+{
+    *bytes = nullptr;
+    *count = 0;
+    if (g_ahead_size == 0 || is_standard(handle) || !is_open(handle))
+        return 0;
+    if (uint16_t code = scripted_failure(fake::Operation::read, key_of(handle)))
+        return code;
+    const File* file = file_of(handle);
+    if (file == nullptr)
+        return INVALID_HANDLE;
+    size_t position = g_handles[handle].m_position;
+    size_t available = position < file->m_bytes.size() ? file->m_bytes.size() - position : 0;
+    *bytes = file->m_bytes.data() + position;
+    *count = static_cast<uint16_t>(std::min<size_t>(g_ahead_size, available));
+    return 0;
+}
+
+void file_pass(FileHandle handle, uint16_t count)
+{
+    if (!is_standard(handle) && is_open(handle))
+        g_handles[handle].m_position += count;
 }
 
 uint16_t file_write(FileHandle handle, const void* buffer, uint16_t count, uint16_t* written)

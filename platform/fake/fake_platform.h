@@ -37,6 +37,12 @@ uint16_t open_handle_count();
 /// fits and reports the shorter count, without an error code.
 void disk_space_set(uint32_t bytes);
 
+/// How many bytes of a disk file platform::file_ahead() shows in place from now on, as a
+/// platform that reads ahead does; 0 (at reset): none, as on DOS.
+void read_ahead_set(uint16_t bytes);
+/// How often platform::file_read() was called on the file of that name since reset.
+uint32_t read_calls(const std::string& name);
+
 /// What standard input delivers; standard output and error are collected.
 void standard_input_set(const std::string& bytes);
 std::string standard_output();

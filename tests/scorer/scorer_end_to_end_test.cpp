@@ -291,6 +291,13 @@ TEST_F(ScorerTest, ExactMatch)
     std::string big_last = big;
     big_last.back() = '\x02';
     const std::string z = std::string(1, '\x1a');
+    // Past the platform's read-ahead of 128 KiB, which the comparison views 65535 bytes at a time.
+    const std::string huge = pattern(300000, 2);
+    auto huge_changed = [&](size_t at) {
+        std::string bytes = huge;
+        bytes[at] = '\x01';
+        return bytes;
+    };
     const MatchCase cases[] = {
         {"two empty files", "", "", true},
         {"identical", "1 2\r\n3\r\n", "1 2\r\n3\r\n", true},
@@ -317,6 +324,16 @@ TEST_F(ScorerTest, ExactMatch)
         {"mark after a buffer", big.substr(0, 128) + z + "a", big.substr(0, 128), true},
         {"different lengths, mark deep in", big.substr(0, 500) + z + big, big.substr(0, 500), true},
         {"mark, then the difference", big.substr(0, 200) + z, big.substr(0, 201), false},
+        {"read ahead, equal", huge, huge, true},
+        {"read ahead, differs at a view's last byte", huge_changed(65534), huge, false},
+        {"read ahead, differs past a view", huge_changed(65535), huge, false},
+        {"read ahead, differs at its last byte", huge_changed(131071), huge, false},
+        {"read ahead, differs past it", huge_changed(131072), huge, false},
+        {"read ahead, one byte more", huge + "!", huge, false},
+        {"read ahead, mark at a view's last byte", huge.substr(0, 65534) + z + "a", huge.substr(0, 65534) + z + "b",
+            true},
+        {"read ahead, mark past it", huge.substr(0, 131072) + z + "a", huge.substr(0, 131072), true},
+        {"read ahead, mark, then the difference", huge.substr(0, 131071) + z, huge.substr(0, 131072), false},
     };
     for (const MatchCase& test : cases) {
         reset();

@@ -107,4 +107,88 @@ TEST_F(ScorerOnDos, AnUnreadableScoreboardStopsBeforeAnythingIsWritten)
     EXPECT_EQ(fake::file_names(), (std::vector<std::string>{"ANSWERS\\COST.R3", "TEMP", "cost.res"}));
 }
 
+// Bytes 32..121 in a pattern of its own per seed, no byte 26 among them.
+std::string pattern(size_t length, int seed)
+{
+    std::string bytes;
+    for (size_t index = 0; index < length; ++index)
+        bytes.push_back(static_cast<char>(' ' + (index * 7 + static_cast<size_t>(seed)) % 90));
+    return bytes;
+}
+
+TEST_F(ScorerOnDos, TheVerdictIsTheSameWhateverThePlatformReadsAhead)
+{
+    const std::string big = pattern(9000, 1);
+    const std::string z(1, '\x1a');
+    auto changed = [&](size_t at) {
+        std::string bytes = big;
+        bytes[at] = '\x01';
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string output;
+        std::string answer;
+        bool passes;
+    };
+    const Case cases[] = {
+        {"two empty files", "", "", true},
+        {"identical", big, big, true},
+        {"one byte differs at the start", changed(0), big, false},
+        {"one byte differs in a block", changed(4100), big, false},
+        {"the last byte differs", changed(big.size() - 1), big, false},
+        {"one byte more", big + "!", big, false},
+        {"one byte less", big, big + "!", false},
+        {"mark in the output", big.substr(0, 5000) + z + "more", big.substr(0, 5000), true},
+        {"mark in the answer", big.substr(0, 5000), big.substr(0, 5000) + z + "more", true},
+        {"marks in both, other tails", big.substr(0, 4096) + z + "a", big.substr(0, 4096) + z + "b", true},
+        {"a mark, then the difference", big.substr(0, 200) + z, big.substr(0, 201), false},
+        {"a mark, the first byte", z + big, z + big, true},
+        {"a first mark against empty", z, "", true},
+        {"a first mark and more against empty", z + "x", "", false},
+        {"a second mark", "x" + z + z, "x", true},
+        {"output a proper beginning", big.substr(0, 8999), big, false},
+    };
+    // 0: as DOS; the rest put the edges of the bytes at hand everywhere.
+    for (uint16_t ahead : {0, 1, 2, 3, 16, 127, 128, 129, 4095, 4096, 65535}) {
+        for (const Case& test : cases) {
+            SCOPED_TRACE(std::string(test.what) + ", read ahead " + std::to_string(ahead));
+            SetUp();
+            fake::read_ahead_set(ahead);
+            fake::file_put("cost.res", test.output);
+            fake::file_put("ANSWERS\\COST.R3", test.answer);
+            EXPECT_EQ(judge(), 0);
+            EXPECT_EQ(
+                fake::file_bytes("TEMP"), test.passes ? "4 5 7\r\n\r\n3+1+5\r\n7\r\n" : "4 0 7\r\n\r\n3+1+0\r\n7\r\n");
+            EXPECT_EQ(fake::open_handle_count(), 0);
+        }
+    }
+}
+
+TEST_F(ScorerOnDos, ComparesInPlaceWhereThePlatformReadsAhead)
+{
+    const std::string big = pattern(9000, 2);
+    fake::read_ahead_set(1024);
+    fake::file_put("cost.res", big);
+    fake::file_put("ANSWERS\\COST.R3", big);
+    EXPECT_EQ(judge(), 0);
+    EXPECT_EQ(fake::file_bytes("TEMP"), "4 5 7\r\n\r\n3+1+5\r\n7\r\n");
+    // Every byte of both files was compared where the platform holds it: none was read.
+    EXPECT_EQ(fake::read_calls("cost.res"), 0u);
+    EXPECT_EQ(fake::read_calls("ANSWERS\\COST.R3"), 0u);
+}
+
+TEST_F(ScorerOnDos, AReadThatFailsInPlaceStopsWithItsCode)
+{
+    // The third look at the output's bytes at hand fails, as a read would.
+    const std::string big = pattern(9000, 3);
+    fake::read_ahead_set(1024);
+    fake::failure_add(Operation::read, "cost.res", 154, 2);
+    fake::file_put("cost.res", big);
+    fake::file_put("ANSWERS\\COST.R3", big);
+    EXPECT_EQ(judge(), 154);
+    EXPECT_EQ(fake::file_bytes("TEMP"), OLD_BOARD);
+    EXPECT_TRUE(fake::standard_output_is_stop_line(154)) << fake::standard_output();
+}
+
 }  // namespace

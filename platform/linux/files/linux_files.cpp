@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdint.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
@@ -104,6 +105,20 @@ ssize_t posix_read_retrying(int fd, void* buffer, size_t count)
         if (got >= 0 || errno != EINTR)
             return got;
     }
+}
+
+// Reads the next part of the file into a slot that has nothing left; 0 also at the end.
+uint16_t read_ahead_fill(ReadAhead& slot)
+{
+    if (slot.m_start != slot.m_end || slot.m_at_end)
+        return 0;
+    ssize_t filled = posix_read_retrying(slot.m_fd, bytes_of(&slot), READ_AHEAD_SIZE);
+    if (filled < 0)
+        return linux_error_code(errno);
+    slot.m_start = 0;
+    slot.m_end = static_cast<size_t>(filled);
+    slot.m_at_end = filled == 0;
+    return 0;
 }
 
 bool posix_is_regular(int fd)
@@ -246,22 +261,39 @@ uint16_t file_read(FileHandle handle, void* buffer, uint16_t count, uint16_t* go
         *got = static_cast<uint16_t>(direct);
         return 0;
     }
-    if (slot->m_start == slot->m_end) {
-        if (slot->m_at_end)
-            return 0;
-        ssize_t filled = posix_read_retrying(handle, bytes_of(slot), READ_AHEAD_SIZE);
-        if (filled < 0)
-            return linux_error_code(errno);
-        slot->m_start = 0;
-        slot->m_end = static_cast<size_t>(filled);
-        slot->m_at_end = filled == 0;
-    }
+    if (uint16_t code = read_ahead_fill(*slot))
+        return code;
     size_t available = slot->m_end - slot->m_start;
     size_t take = available < count ? available : count;
     memcpy(buffer, bytes_of(slot) + slot->m_start, take);
     slot->m_start += take;
     *got = static_cast<uint16_t>(take);
     return 0;
+}
+
+uint16_t file_ahead(FileHandle handle, const char** bytes, uint16_t* count)
+{
+    *bytes = nullptr;
+    *count = 0;
+    ReadAhead* slot = read_ahead_of(handle);
+    if (slot == nullptr && posix_is_regular(handle))
+        slot = read_ahead_claim(handle);
+    if (slot == nullptr)
+        return 0;
+    if (uint16_t code = read_ahead_fill(*slot))
+        return code;
+    size_t available = slot->m_end - slot->m_start;
+    *bytes = bytes_of(slot) + slot->m_start;
+    *count = static_cast<uint16_t>(available < UINT16_MAX ? available : UINT16_MAX);
+    return 0;
+}
+
+void file_pass(FileHandle handle, uint16_t count)
+{
+    if (ReadAhead* slot = read_ahead_of(handle)) {
+        size_t available = slot->m_end - slot->m_start;
+        slot->m_start += count < available ? count : available;
+    }
 }
 
 uint16_t file_write(FileHandle handle, const void* buffer, uint16_t count, uint16_t* written)
