@@ -3,8 +3,9 @@
 # the build before the box held the machine (the PID namespace alone; BEFORE, or built from
 # commit BEFORE_COMMIT in a temporary folder), timeout 10 /bin/true, and the nearest trusted
 # sandbox, bubblewrap, with the same pieces (every namespace, / read-only, the folder writable,
-# a private /tmp, a /dev and /proc of its own). Then what each namespace of the box costs on
-# its own: a keeper made with it, that exits at once (bench/box_namespace_cost.c).
+# a private /tmp, a /dev and /proc of its own). Then what each piece of the box costs on
+# its own: a keeper made with it, that exits at once (bench/box_namespace_cost.c), alone and
+# with one such maker per core at once (AT_ONCE, default the count of cores).
 #
 # Usage: bench/box_bench.sh [path/to/Hourvane]   (default: build/runner/Hourvane); as root,
 # the judge's usual case (a judge who is not root gets the same box in a user namespace).
@@ -87,13 +88,22 @@ for result in results:
 PY
 
 gcc -O2 -o "$work/cost" "$here/box_namespace_cost.c"
-echo "What each namespace costs: a keeper made with it and reaped (us, mean of 500):"
-base=$("${pin[@]}" "$work/cost" 500)
-pid=$("${pin[@]}" "$work/cost" 500 pid)
-echo "  fork alone                 $base"
-echo "  PID namespace              $pid"
-for extra in ipc mnt net "net ipc mnt"; do
-    # shellcheck disable=SC2086 # the namespaces split at their spaces
-    cost=$("${pin[@]}" "$work/cost" 500 pid $extra)
-    printf '  PID + %-20s %s  (+%s)\n' "$extra" "$cost" "$(python3 -c "print(round($cost - $pid, 1))")"
+# Alone, and with as many made at once as there are cores (one process per core, as the job
+# slots of a judge on every core): the kernel makes some of them one at a time.
+at_once=${AT_ONCE:-$(nproc)}
+echo "What each piece costs: a keeper made with it and reaped (us a keeper, mean of 500 alone,"
+echo "of 100 in each of $at_once processes at once):"
+printf '  %-28s %9s %9s\n' "" alone "$at_once at once"
+for pieces in "" pid "pid ipc" "pid mnt" "pid net" "pid net ipc mnt" group reuse; do
+    # shellcheck disable=SC2086 # the pieces split at their spaces
+    alone=$("${pin[@]}" "$work/cost" 500 $pieces)
+    # shellcheck disable=SC2086
+    together=$("$work/cost" 100 --at-once "$at_once" $pieces)
+    case $pieces in
+        "") name="fork alone" ;;
+        group) name="v1 groups made, removed" ;;
+        reuse) name="v1 groups made once" ;;
+        *) name="namespaces: $pieces" ;;
+    esac
+    printf '  %-28s %9s %9s\n' "$name" "$alone" "$together"
 done

@@ -1,15 +1,17 @@
 #!/bin/bash
 # What judging a test costs beside running the runner and the scorer on it alone: a generated
 # contest of CONTESTANTS x 3 tasks x TESTS tests of a quick program, judged by hourvane-judge,
-# and the same runs of Hourvane and scorer from a bare loop (one work folder per contestant,
-# the reports on, nothing else), both at --jobs 1 and at half the cores, in one hyperfine run.
+# and the same runs of Hourvane and scorer from a bare loop (bench/bare_loop.c: one worker per
+# job slot pinned to its core as the judge pins its jobs, each program started as the job's
+# helper starts it, a fresh work folder per contestant, the reports on, nothing else), at each
+# --jobs of JOBS, interleaved: each round one run of every command, every run into fresh
+# folders.
 #
 # Usage: bench/judge_cost.sh [BUILD_DIR]   (default: build; the toolkit installed from it)
 # The bare loop names its reports from the work folder, as the job does.
-# Environment: CONTESTANTS (100), TESTS (10), JOBS ("1 <half the cores>"), ROUNDS (3),
+# Environment: CONTESTANTS (100), TESTS (10), JOBS ("1 4 7 15", those up to the cores), ROUNDS (3),
 #   KEEP_JSON=dir to keep hyperfine's export, JUDGE_OPTIONS (more options of hourvane-judge),
-#   INTERLEAVE=1 (ROUNDS rounds of one run of every command each, in place of one block of
-#   ROUNDS runs per command).
+#   INTERLEAVE=0 (one block of ROUNDS runs per command, in place of ROUNDS interleaved rounds).
 set -euo pipefail
 export LC_ALL=C
 
@@ -18,10 +20,10 @@ build=$(realpath "${1:-$here/../build}")
 contestants=${CONTESTANTS:-100}
 tests=${TESTS:-10}
 cores=$(nproc)
-jobs=${JOBS:-$(printf '%s\n' 1 $((cores / 2)) | awk '$1 >= 1 && !seen[$1]++' | paste -sd ' ')}
+jobs=${JOBS:-$(printf '%s\n' 1 4 7 15 | awk -v cores="$cores" '$1 <= cores' | paste -sd ' ')}
 rounds=${ROUNDS:-3}
 
-for tool in hyperfine parallel python3 cmake; do
+for tool in hyperfine parallel python3 cmake gcc; do
     command -v "$tool" > /dev/null || { echo "missing: $tool" >&2; exit 1; }
 done
 
@@ -55,23 +57,9 @@ for number in $(seq -w "$contestants"); do
 done
 
 # The runs alone: per contestant, in a work folder of its own, every test's runner and scorer
-# with both reports, as the judge runs them, and nothing else.
-cat > "$work/alone.sh" <<ALONE
-#!/bin/sh
-# alone.sh NAME: the runs of one contestant, the runner and the scorer only.
-work=$work/alone/\$1
-rm -rf "\$work" && mkdir -p "\$work" && cd "\$work" || exit 1
-for task in $tasks; do
-    test=1
-    while [ "\$test" -le $tests ]; do
-        HOURVANE_REPORT=\$task.\$test.run "$runner" 1 "$contest/contestants/\$1/\$task.sh" \\
-            < "$contest/inputs/\$task.i\$test" > /dev/null 2>&1
-        SCORER_REPORT=\$task.\$test.test TASK=\$task NO=\$test MARK=1 RES="$contest/answers" \\
-            "$scorer" < /dev/null > /dev/null 2>&1
-        test=\$((test + 1))
-    done
-done
-ALONE
+# with both reports, as the judge runs them, and nothing else: bench/bare_loop.c, one worker per
+# job slot pinned to the slot's core and starting each program as the job's helper does.
+gcc -O2 -o "$work/bare_loop" "$here/bare_loop.c"
 names=$(ls "$contest/contestants")
 
 # Both checked before timing: every test judged and passed.
@@ -80,27 +68,29 @@ runs=$((contestants * 3 * tests))
 "$judge" "$contest" --jobs "$((cores / 2 > 0 ? cores / 2 : 1))" --results "$work/check" \
     ${JUDGE_OPTIONS:-} > /dev/null
 passed=$(grep -c ',passed,' "$work/check/results.csv" || true)
-# shellcheck disable=SC2086
-printf '%s\n' $names | xargs -P "$cores" -n 1 sh "$work/alone.sh"
+# shellcheck disable=SC2086 # the names and tasks split at their blanks
+"$work/bare_loop" "$cores" "$runner" "$scorer" "$contest" "$work/alone" "$tests" $tasks -- $names
 alone_passed=$(cat "$work"/alone/*/*.test | grep -c '^verdict:passed' || true)
 if [ "$passed" -ne "$runs" ] || [ "$alone_passed" -ne "$runs" ]; then
     echo "the check runs passed $passed (judge) and $alone_passed (alone) of $runs tests" >&2
     exit 1
 fi
 
-alone_command="printf '%s\n' ${names//$'\n'/ } | xargs -P {jobs} -n 1 taskset -c 0-\$(({jobs} - 1)) sh $work/alone.sh"
-judge_command="$judge $contest --jobs {jobs} --results $work/results-{jobs} ${JUDGE_OPTIONS:-} > /dev/null"
-# One hyperfine run of ROUNDS runs per command; with INTERLEAVE=1, ROUNDS hyperfine runs of one
-# run per command each, so that every round times all the commands within a minute or two of
-# each other (on a shared machine the load moves more than that between blocks of runs).
-if [ -n "${INTERLEAVE:-}" ]; then
+alone_command="$work/bare_loop {jobs} $runner $scorer $contest $work/alone-{jobs} $tests $tasks -- ${names//$'\n'/ }"
+judge_command="$judge $contest --jobs {jobs} --results $work/results-{jobs} ${JUDGE_OPTIONS:-}"
+# Every run into fresh folders: none replaces the work folders of the run before it.
+fresh="rm -rf $work/alone-{jobs} $work/results-{jobs}"
+# ROUNDS hyperfine runs of one run per command each, so that every round times all the commands
+# within a minute or two of each other (on a shared machine the load moves more than that
+# between blocks of runs); with INTERLEAVE=0, one hyperfine run of ROUNDS runs per command.
+if [ "${INTERLEAVE:-1}" != 0 ]; then
     for round in $(seq "$rounds"); do
-        hyperfine --style basic --runs 1 --export-json "$work/cost-$round.json" -L jobs "${jobs// /,}" \
-            "$alone_command" "$judge_command" >&2
+        hyperfine -N --style basic --runs 1 --prepare "$fresh" --export-json "$work/cost-$round.json" \
+            -L jobs "${jobs// /,}" "$alone_command" "$judge_command" >&2
     done
 else
-    hyperfine --style basic --runs "$rounds" --export-json "$work/cost-1.json" -L jobs "${jobs// /,}" \
-        "$alone_command" "$judge_command" >&2
+    hyperfine -N --style basic --runs "$rounds" --prepare "$fresh" --export-json "$work/cost-1.json" \
+        -L jobs "${jobs// /,}" "$alone_command" "$judge_command" >&2
 fi
 [ -z "${KEEP_JSON:-}" ] || cp "$work"/cost-*.json "$KEEP_JSON/"
 
@@ -112,7 +102,7 @@ times, ratios = {}, {}
 for path in paths:
     medians = {}
     for result in json.load(open(path))["results"]:
-        kind = "alone" if "alone.sh" in result["command"] else "judge"
+        kind = "alone" if "bare_loop" in result["command"] else "judge"
         jobs = int(result["parameters"]["jobs"])
         times.setdefault(jobs, {}).setdefault(kind, []).extend(result["times"])
         medians.setdefault(jobs, {})[kind] = result["median"]
@@ -122,12 +112,20 @@ rounds = len(paths) > 1
 print(f"{runs} tests, {cores} cores; medians of {len(times[min(times)]['judge'])} runs of each"
       + (f", in {len(paths)} interleaved rounds" if rounds else ""))
 print("| jobs | alone: ms per test | judge: ms per test | judge / alone |"
-      + (" median of the rounds' judge / alone |" if rounds else ""))
-print("|---:|---:|---:|---:|" + ("---:|" if rounds else ""))
+      + (" median of the rounds' judge / alone |" if rounds else "")
+      + " alone: runs/s (of linear) | judge: runs/s (of linear) |")
+print("|---:|---:|---:|---:|" + ("---:|" if rounds else "") + "---:|---:|")
+rate = {jobs: {kind: runs / statistics.median(times[jobs][kind]) for kind in ("alone", "judge")}
+        for jobs in times}
+first = min(times)
 for jobs in sorted(times):
     alone, judge = (statistics.median(times[jobs][kind]) for kind in ("alone", "judge"))
     line = (f"| {jobs} | {1000 * alone * jobs / runs:.2f} | {1000 * judge * jobs / runs:.2f} "
             f"| {judge / alone:.2f} |")
-    print(line + (f" {statistics.median(ratios[jobs]):.2f} |" if rounds else ""))
-print("goal: judge / alone at most 1.5")
+    line += f" {statistics.median(ratios[jobs]):.2f} |" if rounds else ""
+    for kind in ("alone", "judge"):
+        linear = rate[first][kind] / first * jobs
+        line += f" {rate[jobs][kind]:.0f} ({rate[jobs][kind] / linear:.0%}) |"
+    print(line)
+print("goals: judge / alone at most 1.2; the judge at least 85% of linear at 15 jobs")
 EOF

@@ -1,12 +1,15 @@
 #!/bin/bash
 # The judge at scale: a generated contest of 200 contestants x 3 tasks x 10 tests of a quick
-# program, judged by hourvane-judge with --jobs 1, 2, 4 and all cores; wall time, runs per
-# second and how close the throughput stays to linear.
+# program, judged by hourvane-judge at each --jobs of JOBS (1, 4, 7 and 15, those up to the
+# cores); wall time, runs per second and how close the throughput stays to linear. Each round
+# is one run at every --jobs (interleaved: a shared machine's load moves between blocks of
+# runs), and every run judges into a fresh results folder, so that none replaces the work
+# folders of the run before it.
 #
 # Usage: bench/judge_scale.sh [BUILD_DIR]   (default: build)
-# Environment: CONTESTANTS (200), TESTS (10), JOBS ("1 2 4 <half the cores> <all cores>"), ROUNDS (1),
+# Environment: CONTESTANTS (200), TESTS (10), JOBS ("1 4 7 15"), ROUNDS (3),
 #   OPTIONS (more options of hourvane-judge, such as --as-judge),
-#   KEEP_JSON=dir to keep hyperfine's export.
+#   KEEP_JSON=dir to keep hyperfine's exports.
 set -euo pipefail
 export LC_ALL=C
 
@@ -15,8 +18,8 @@ build=$(realpath "${1:-$here/../build}")
 contestants=${CONTESTANTS:-200}
 tests=${TESTS:-10}
 cores=$(nproc)
-jobs=${JOBS:-$(printf '%s\n' 1 2 4 $((cores / 2)) "$cores" | awk '$1 >= 1 && !seen[$1]++' | tr '\n' ' ')}
-rounds=${ROUNDS:-1}
+jobs=${JOBS:-$(printf '%s\n' 1 4 7 15 | awk -v cores="$cores" '$1 <= cores' | paste -sd ' ')}
+rounds=${ROUNDS:-3}
 # OPTIONS: more options of hourvane-judge (--as-judge to measure what the safe default costs).
 options=${OPTIONS:-}
 judge=$here/../judge/hourvane-judge
@@ -69,25 +72,30 @@ if [ "$rows" -ne "$runs" ] || [ "$full" -ne "$contestants" ]; then
     exit 1
 fi
 
-json=$work/scale.json
-hyperfine --style basic --runs "$rounds" --export-json "$json" \
-    -L jobs "${jobs// /,}" \
-    "$judge $contest --jobs {jobs} --results $work/results-{jobs} $options" >&2
-[ -z "${KEEP_JSON:-}" ] || cp "$json" "$KEEP_JSON/"
+for round in $(seq "$rounds"); do
+    hyperfine -N --style basic --runs 1 --export-json "$work/scale-$round.json" \
+        --prepare "rm -rf $work/results-{jobs}" -L jobs "${jobs// /,}" \
+        "$judge $contest --jobs {jobs} --results $work/results-{jobs} $options" >&2
+done
+[ -z "${KEEP_JSON:-}" ] || cp "$work"/scale-*.json "$KEEP_JSON/"
 
-python3 - "$json" "$runs" "$cores" "$contestants" "$tests" <<'EOF'
-import json, sys
-path, runs, cores, contestants, tests = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4], sys.argv[5]
-results = json.load(open(path))["results"]
-print(f"{contestants} contestants x 3 tasks x {tests} tests = {runs} runs, {cores} cores")
-print("| --jobs | wall s | runs/s | speed-up | of linear |")
-print("|---:|---:|---:|---:|---:|")
-base = next(runs / r["median"] for r in results if int(r["parameters"]["jobs"]) == 1)
-for result in results:
-    jobs = int(result["parameters"]["jobs"])
-    wall = result["median"]
+python3 - "$runs" "$cores" "$contestants" "$tests" "$work"/scale-*.json <<'EOF'
+import json, statistics, sys
+runs, cores, contestants, tests, paths = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4], sys.argv[5:]
+walls = {}
+for path in paths:
+    for result in json.load(open(path))["results"]:
+        walls.setdefault(int(result["parameters"]["jobs"]), []).append(result["median"])
+print(f"{contestants} contestants x 3 tasks x {tests} tests = {runs} runs, {cores} cores, "
+      f"median of {len(paths)} interleaved rounds")
+print("| --jobs | wall s | runs/s | speed-up | of linear | the rounds' wall s |")
+print("|---:|---:|---:|---:|---:|---|")
+first = min(walls)
+base = runs / statistics.median(walls[first]) / first
+for jobs in sorted(walls):
+    wall = statistics.median(walls[jobs])
     rate = runs / wall
-    speed_up = rate / base
-    print(f"| {jobs} | {wall:.1f} | {rate:.0f} | {speed_up:.2f} | {speed_up / jobs:.0%} |")
-print("goal: at least 80% of linear up to half the cores")
+    print(f"| {jobs} | {wall:.1f} | {rate:.0f} | {rate / base / first:.2f} | {rate / base / jobs:.0%} "
+          f"| {' '.join(f'{w:.1f}' for w in walls[jobs])} |")
+print("goal: at least 85% of linear at 15 jobs")
 EOF
