@@ -11,6 +11,8 @@
 #   WORKER    this worker's number, for the claims
 #   SLOT      GNU parallel's job slot, handed to every job
 #   TASKS     the job tasks file (hourvane_judge/job_tasks.py), handed to every job
+# The work folders are made in $HOURVANE_JUDGE_WORK_ROOT (a folder of hourvane-judge's own, on a
+# tmpfs), else in STAGE/work.
 # A contestant is taken by making its claim file anew (no other worker can make it too); the
 # claim holds WORKER, then WORKER and the job's exit status once the job has ended ("stopped"
 # for a job that a signal to this worker ended).
@@ -39,7 +41,7 @@ while [ -z "$stop_asked" ] && IFS= read -r name; do
     claim=$stage/claims/$number
     # The claim is made with O_EXCL: only one worker judges a contestant.
     if (set -C && echo "$worker" > "$claim") 2>/dev/null; then
-        sh "$job" "$contest" "$contest/contestants/$name" "$stage/work/$number" "$name" "$slot" "$@" < /dev/null &
+        sh "$job" "$contest" "$contest/contestants/$name" "${HOURVANE_JUDGE_WORK_ROOT:-$stage/work}/$number" "$name" "$slot" "$@" < /dev/null &
         current=$!
         status=0
         wait "$current" || status=$?

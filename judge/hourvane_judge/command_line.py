@@ -37,6 +37,11 @@ def parse(arguments):
     parser.add_argument("--as-judge", action="store_true",
                         help="run the programs as the judge, outside the box's hiding: "
                              "they can then read the answers and each other's files")
+    parser.add_argument("--work-folder", metavar="DIR",
+                        help="where each contestant's work folder is made while it is judged "
+                             "on this machine (default: /dev/shm, where it is a tmpfs, else "
+                             "inside the results folder); a contestant judged is made durable "
+                             "in the results folder once, then replaces the earlier results")
     parser.add_argument("--contestants", nargs="+", metavar="NAME",
                         help="judge these contestants only; their earlier results are replaced")
     options = parser.parse_args(arguments)

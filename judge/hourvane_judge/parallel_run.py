@@ -107,9 +107,12 @@ def stage_contestants(contest, names, stage):
         shutil.copytree(source, os.path.join(stage, "contestants", str(number)), symlinks=True)
 
 
-def judge(options, contest, names, job_folder, stage, environment):
-    """Runs the jobs into stage/work/NUMBER; parallel's status (255 when it failed itself), or
-    "interrupted" after a Ctrl-C."""
+def judge(options, contest, names, job_folder, stage, environment, work_root=None,
+          ended=None):
+    """Runs the jobs into stage/work/NUMBER (on this machine into WORK_ROOT/NUMBER, where
+    given); parallel's status (255 when it failed itself), or "interrupted" after a Ctrl-C.
+    On this machine ENDED(number) is called, while the run goes on, for each contestant whose
+    job has ended by itself."""
     folder = remote_folder()
     job_tasks.write(contest, os.path.join(stage, job_tasks.FILE_NAME))
     if remote(options):
@@ -121,6 +124,8 @@ def judge(options, contest, names, job_folder, stage, environment):
     environment = dict(environment,
                        HOURVANE_JUDGE_CORES=" ".join(map(str, sorted(os.sched_getaffinity(0)))),
                        HOURVANE_JUDGE_RUN_ROOTS=run_roots(names, environment))
+    if work_root and not remote(options):
+        environment["HOURVANE_JUDGE_WORK_ROOT"] = work_root
     # parallel in a process group of its own: what it leaves running when it ends (the ssh
     # sessions that --controlmaster shares, which hold the judge's output open) ends with it.
     # Each job says in one line that its contestant is judged; on a terminal the count of the
@@ -129,7 +134,8 @@ def judge(options, contest, names, job_folder, stage, environment):
                                stdout=subprocess.DEVNULL if os.isatty(2) else None,
                                process_group=0)
     interrupted = False
-    progress = Progress(stage, len(names)) if os.isatty(2) and not remote(options) else None
+    watched = not remote(options) and (os.isatty(2) or ended is not None)
+    progress = Progress(stage, len(names), os.isatty(2), ended) if watched else None
     while True:
         try:
             if progress is None:
@@ -145,6 +151,9 @@ def judge(options, contest, names, job_folder, stage, environment):
             interrupted = True
             signal_group(process.pid, signal.SIGINT)
     if progress is not None:
+        if not interrupted:
+            # The jobs that ended after the last look.
+            progress.show()
         progress.end()
     signal_group(process.pid, signal.SIGTERM)
     shutil.rmtree(environment["HOURVANE_JUDGE_RUN_ROOTS"], ignore_errors=True)
@@ -166,19 +175,26 @@ PROGRESS_SECONDS = 0.25
 
 
 class Progress:
-    """How many of this machine's contestants are judged, on the terminal's last line."""
+    """How many of this machine's contestants are judged, on the terminal's last line where
+    DRAWN; each job that ended by itself handed to ENDED (where given) once."""
 
-    def __init__(self, stage, count):
+    def __init__(self, stage, count, drawn=True, ended=None):
         self.claims = os.path.join(stage, "claims")
         self.count = count
+        self.draws = drawn
+        self.on_ended = ended
         self.drawn = ""
         # The claims whose job has ended: read once each.
         self.ended = set()
 
     def show(self):
-        for number, claim in claim_words(self.claims, skip=self.ended).items():
+        for number, claim in sorted(claim_words(self.claims, skip=self.ended).items()):
             if len(claim) == 2 and claim[1].isdigit():
                 self.ended.add(number)
+                if self.on_ended is not None:
+                    self.on_ended(number)
+        if not self.draws:
+            return
         text = f"hourvane-judge: {len(self.ended)} of {self.count} contestants judged"
         if text != self.drawn:
             print(f"\r{text}\x1b[K", end="", file=sys.stderr, flush=True)

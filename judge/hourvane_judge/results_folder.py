@@ -6,12 +6,20 @@ hourvane-judge did not write; a folder it did not make is refused.
   RESULTS/work/NAME/          each contestant's work folder: TEMP, Hourvane.Txt, reports/
   RESULTS/results.csv, standings.csv, standings.html
   RESULTS/.run-XXXX/          one run's stage, removed when the run ends
+
+The jobs on this machine judge into work folders on a tmpfs (or a folder named for it): each
+contestant's folder is copied into the stage and put on the disk once, when its job has ended,
+and only then replaces the earlier one, so that a crash loses at most the contestants being
+judged and no test pays for putting its files on the disk.
 """
 
 import os
 import shutil
 import subprocess
 import tempfile
+
+# Where the work folders are made by default: a tmpfs, where the machine has one here.
+MEMORY_FOLDER = "/dev/shm"
 
 MARKER = ".hourvane-judge"
 MARKER_TEXT = "A results folder of hourvane-judge: it replaces what is in here.\n"
@@ -45,6 +53,65 @@ def new_stage(results):
     stage = tempfile.mkdtemp(prefix=".run-", dir=results)
     os.mkdir(os.path.join(stage, "work"), 0o700)
     return stage
+
+
+def on_tmpfs(folder):
+    """Whether FOLDER lies on a tmpfs, as /proc/self/mounts says."""
+    folder = os.path.realpath(folder)
+    best, kind = "", ""
+    try:
+        with open("/proc/self/mounts", encoding="utf-8", errors="replace") as mounts:
+            for line in mounts:
+                words = line.split()
+                if len(words) < 3:
+                    continue
+                point = words[1].replace("\\040", " ")
+                if (folder == point or folder.startswith(point.rstrip("/") + "/")) \
+                        and len(point) >= len(best):
+                    best, kind = point, words[2]
+    except OSError:
+        return False
+    return kind == "tmpfs"
+
+
+def new_work_root(chosen):
+    """A fresh folder of this run's own for the work folders: in CHOSEN (a folder named for
+    them), else in /dev/shm where it is a tmpfs; None: the stage's own work/."""
+    parent = chosen
+    if parent is None:
+        if not os.path.isdir(MEMORY_FOLDER) or not on_tmpfs(MEMORY_FOLDER):
+            return None
+        parent = MEMORY_FOLDER
+    return tempfile.mkdtemp(prefix="hourvane-judge-work.", dir=parent)
+
+
+def sync_folder(folder):
+    descriptor = os.open(folder, os.O_RDONLY | os.O_DIRECTORY)
+    try:
+        os.fsync(descriptor)
+    finally:
+        os.close(descriptor)
+
+
+def make_durable(source, target):
+    """Copies the work folder SOURCE to TARGET (none there yet), every file and folder of it on
+    the disk before it takes TARGET's name: a copy cut short leaves no TARGET."""
+    partial = target + ".part"
+    shutil.rmtree(partial, ignore_errors=True)
+    shutil.copytree(source, partial, symlinks=True)
+    for folder, _, files in os.walk(partial):
+        for name in files:
+            path = os.path.join(folder, name)
+            if os.path.islink(path):
+                continue
+            descriptor = os.open(path, os.O_RDONLY | os.O_NOFOLLOW)
+            try:
+                os.fsync(descriptor)
+            finally:
+                os.close(descriptor)
+        sync_folder(folder)
+    os.rename(partial, target)
+    sync_folder(os.path.dirname(os.path.abspath(target)))
 
 
 def work_folder(results, name):
@@ -96,6 +163,8 @@ def install(results, stage, number, name, complete, leftovers):
         gone = os.path.join(stage, f"old-{number}")
         os.rename(old, gone)
     os.rename(new, old)
+    # The new folder stands in the results on the disk before anything else happens.
+    sync_folder(os.path.dirname(old))
     if gone:
         leftovers.remove(gone)
     return False

@@ -367,6 +367,58 @@ class ResultsFolder(unittest.TestCase):
         self.assertEqual(sorted(os.listdir(os.path.join(results, "work"))),
                          ["late", "mixed", "right"])
 
+    def test_a_crash_loses_only_the_contestants_being_judged(self):
+        contest = os.path.join(self.folder, "crashed")
+        shutil.copytree(EXAMPLE, contest)
+        # Judged last (--jobs 1 takes them in order), and slow: every test runs out of time.
+        for task in TASKS:
+            write_program(os.path.join(contest, "contestants", "zslow"), task,
+                          "#!/bin/sh\nsleep 100\n")
+        results = os.path.join(self.folder, "crashed-results")
+        work = os.path.join(self.folder, "crashed-work")
+        runs = os.path.join(self.folder, "crashed-runs")
+        os.mkdir(work)
+        os.mkdir(runs)
+        # What the crash leaves (the run folders, the work folders) is in this test's folder.
+        run = subprocess.Popen([self.command, contest, "--jobs", "1", "--results", results,
+                                "--work-folder", work],
+                               env=dict(os.environ, HOURVANE_JUDGE_RUNS=runs),
+                               stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL, process_group=0)
+        try:
+            # The three judged before it are in place, on the disk, while the run goes on.
+            installed = os.path.join(results, "work")
+            while run.poll() is None and not all(
+                    os.path.isfile(os.path.join(installed, name, "TEMP"))
+                    for name in ("late", "mixed", "right")):
+                time.sleep(0.1)
+            self.assertIsNone(run.poll(), "the run ended before the contestants judged were put "
+                                          "in place")
+        finally:
+            try:
+                os.killpg(run.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+            run.wait()
+        self.assertEqual(sorted(os.listdir(installed)), ["late", "mixed", "right"])
+        # Put in place whole: the tables of the next run read them as judged.
+        again = judge(self.command, contest, "--jobs", "3", "--results", results,
+                      "--contestants", "right")
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual(points(results), {"right": "25", "mixed": "10", "late": "0"})
+
+    def test_the_work_folders_named_are_left_empty(self):
+        results = os.path.join(self.folder, "named-work-results")
+        work = os.path.join(self.folder, "named-work")
+        os.mkdir(work)
+        run = judge(self.command, EXAMPLE, "--jobs", "3", "--results", results,
+                    "--work-folder", work)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        check_example_results(self, read_csv(os.path.join(results, "results.csv")))
+        self.assertEqual(os.listdir(work), [])
+        for name in ("late", "mixed", "right"):
+            self.assertTrue(os.path.isfile(os.path.join(results, "work", name, "TEMP")))
+
     def test_a_folder_that_hourvane_judge_did_not_make_is_refused(self):
         results = os.path.join(self.folder, "thesis")
         os.makedirs(os.path.join(results, "work"))
