@@ -12,6 +12,7 @@ constexpr char TEMPORARY_EXTENSION[] = "$$$";
 
 // The file being replaced, NUL-terminated.
 char g_target[NAME_ROOM];
+bool g_durable = true;
 
 // The temporary file's name for target: its extension, if its last component has one,
 // replaced by "$$$", else ".$$$" added. Empty when it does not fit.
@@ -74,6 +75,8 @@ void text_recover_anew(StringView name)
     platform::file_rename(temporary, given);
 }
 
+void text_anew_durable(bool durable) { g_durable = durable; }
+
 uint16_t text_commit_anew(TextFile& file)
 {
     // A start that failed created nothing to commit or to remove.
@@ -81,7 +84,8 @@ uint16_t text_commit_anew(TextFile& file)
         uint16_t code = io_error_take();
         return code != 0 ? code : platform::FILE_NOT_OPEN;
     }
-    text_sync(file);
+    if (g_durable)
+        text_sync(file);
     text_close(file);
     uint16_t code = io_error_take();
     if (code == 0)
@@ -90,6 +94,7 @@ uint16_t text_commit_anew(TextFile& file)
         platform::file_remove(file.m_name);
         return code;
     }
-    platform::file_sync_directory_of(g_target);
+    if (g_durable)
+        platform::file_sync_directory_of(g_target);
     return 0;
 }

@@ -27,7 +27,13 @@ void text_create_anew(TextFile& file, StringView name, platform::NameLookup look
 /// there was never committed, and its content may be anybody's.
 void text_recover_anew(StringView name);
 
-/// Ends it: writes out, flushes to the disk, closes, renames the temporary file over the file
-/// and flushes the directory. Returns 0, or the code of the first failure (one still pending
-/// from the writes included), after which no temporary file is left and the file is as it was.
+/// Whether text_commit_anew() flushes the new content and the directory to the disk: on at
+/// start. Off (for a caller that puts a whole folder on the disk later, once), the file is
+/// still replaced whole or not at all whatever ends the program, but a power loss may lose the
+/// new content.
+void text_anew_durable(bool durable);
+
+/// Ends it: writes out, flushes to the disk (where text_anew_durable() says so), closes,
+/// renames the temporary file over the file and flushes the directory. Returns 0, or the code of the first failure (one
+/// still pending from the writes included), after which no temporary file is left and the file is as it was.
 uint16_t text_commit_anew(TextFile& file);

@@ -3,6 +3,8 @@
 // Portable code: no operating-system calls here.
 #include "reports/run_report.h"
 
+#include "common/file_anew.h"
+
 #include "common/environment.h"
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
@@ -77,6 +79,8 @@ void run_report_write(const ProgramEnd& end, const RunFacts& facts)
     report_start(name.view(), report_name_lookup("HOURVANE_REPORT_AS_WRITTEN"));
     if (!report_wanted())
         return;
+    // A judge that puts the whole work folder on the disk once asks for no flush per run.
+    text_anew_durable(environment_value("HOURVANE_NO_SYNC").length() == 0);
     StringView status = status_of(end, facts);
     report_open();
     report_add("status", status);

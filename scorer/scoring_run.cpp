@@ -1,6 +1,8 @@
 // The scoring run.
 #include "scorer/scoring_run.h"
 
+#include "common/file_anew.h"
+
 #include "common/environment.h"
 #include "common/numbers.h"
 #include "common/run_time_stop.h"
@@ -102,6 +104,8 @@ void check_mark_text(const ScorerState& run)
 
 uint8_t scoring_run(ScorerState& run)
 {
+    // A judge that puts the whole work folder on the disk once asks for no flush per test.
+    text_anew_durable(environment_value("SCORER_NO_SYNC").length() == 0);
     test_report_start();
     // Scorers judging in one directory at once would each load the same board and save over
     // each other's result: from the load to the save the directory is this run's.

@@ -151,6 +151,35 @@ TEST(SyscallFaults, EachEndsWithItsCodeAndWordsAndLeavesTempAndTheRunLogAsTheyWe
     }
 }
 
+TEST(SyscallFaults, WithoutFlushesAskedForAFailingFlushGoesUnnoticedAndTheFilesAreStillReplaced)
+{
+    // Every fsync fails: the saves that flush stop with its code, those asked to flush nothing
+    // call none and end well.
+    for (const char* no_sync : {"", "1"}) {
+        const bool flushes = *no_sync == '\0';
+        TempDirectory scoring;
+        scoring.write("TEMP", OLD_BOARD);
+        scoring.write("cost.res", "42\r\n");
+        scoring.write("ans/cost.r2", "42\r\n");
+        RunResult scored = testing_support::run_program(SCORER_TEST_PATH, {},
+            {{"TASK", "cost"}, {"NO", "2"}, {"MARK", "3"}, {"RES", "ans"}, {"SCORER_REPORT", "test.rep"},
+                {"SCORER_NO_SYNC", no_sync}, {"HOURVANE_TEST_FAIL_CALL", "fsync"}},
+            scoring.path(), 30);
+        EXPECT_EQ(scored.exit_status, flushes ? 154 : 0) << "SCORER_NO_SYNC=" << no_sync << ": " << scored.error;
+        EXPECT_EQ(scoring.read("TEMP"), flushes ? OLD_BOARD : NEW_BOARD) << no_sync;
+
+        TempDirectory running;
+        RunResult ran = testing_support::run_program(RUNNER, {"5", CHILD, "write", "ran", "yes"},
+            {{"HOURVANE_REPORT", "run.rep"}, {"HOURVANE_NO_SYNC", no_sync}, {"HOURVANE_TEST_FAIL_CALL", "fsync"}},
+            running.path(), 30);
+        EXPECT_EQ(ran.exit_status, flushes ? 154 : 0) << "HOURVANE_NO_SYNC=" << no_sync << ": " << ran.error;
+        EXPECT_EQ(running.read("ran"), "yes") << no_sync;
+        if (!flushes) {
+            EXPECT_EQ(running.read("run.rep").rfind("status:OK", 0), 0u) << running.read("run.rep");
+        }
+    }
+}
+
 TEST(SyscallFaults, ACallTheTableDoesNotHoldTestsNothingAndSaysSo)
 {
     TempDirectory directory;

@@ -165,6 +165,43 @@ TEST(TestReport, TheDifferenceIsThatOfTheFilesJudged)
     EXPECT_EQ(read_report(directory), failed_at("1", "1", "2", "2\\r\\n", "1\\r\\n"));
 }
 
+int g_flushes = 0;
+
+int counting_fsync(int fd)
+{
+    ++g_flushes;
+    return LINUX_REAL_SYSCALLS.fsync(fd);
+}
+
+TEST(TestReport, SCORER_NO_SYNCLeavesTheFlushesOutAndStillReplacesTheFilesWhole)
+{
+    // The scorer in-process: the scoreboard and the report, each a file and its folder.
+    for (const char* no_sync : {"", "1"}) {
+        TempDirectory directory;
+        directory.write("TEMP", "0 4 0\r\n\r\n1\r\n\r\n");
+        directory.write("cost.res", "42\r\n");
+        directory.write("ans/cost.r2", "42\r\n");
+        for (const char* setting : {"TASK=cost", "NO=2", "MARK=3", "RES=ans", "SCORER_REPORT=test.rep"})
+            putenv(const_cast<char*>(setting));
+        setenv("SCORER_NO_SYNC", no_sync, 1);
+        g_flushes = 0;
+        {
+            testing_support::WorkingDirectory inside(directory.path());
+            g_linux_syscalls.fsync = counting_fsync;
+            static ScorerState run;
+            run = ScorerState{};
+            EXPECT_EQ(scoring_run(run), 0);
+            g_linux_syscalls = LINUX_REAL_SYSCALLS;
+        }
+        for (const char* name : {"TASK", "NO", "MARK", "RES", "SCORER_REPORT", "SCORER_NO_SYNC"})
+            unsetenv(name);
+        EXPECT_EQ(g_flushes, *no_sync == '\0' ? 4 : 0) << "SCORER_NO_SYNC=" << no_sync;
+        EXPECT_EQ(directory.read("TEMP"), "0 7 0\r\n\r\n1+3\r\n\r\n");
+        EXPECT_EQ(read_report(directory), head("passed", "3", "7"));
+        EXPECT_EQ(directory.list(), (std::vector<std::string>{"TEMP", "ans", "cost.res", REPORT}));
+    }
+}
+
 TEST(TestReport, MissingOutput)
 {
     TempDirectory directory;
