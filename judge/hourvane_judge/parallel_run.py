@@ -286,5 +286,9 @@ def clean_up(options, folder, environment):
     line = ["parallel", "--will-cite", "--nonall"] + logins(options)
     line += [f"rm -rf {shlex.quote(folder)}; rmdir {shlex.quote(os.path.dirname(folder))} "
              "2>/dev/null; true"]
-    subprocess.run(line, env=environment, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                   stderr=subprocess.DEVNULL)
+    # A machine that a loaded sshd kept out even after ssh's own tries gets one more go.
+    for _ in range(2):
+        done = subprocess.run(line, env=environment, stdin=subprocess.DEVNULL,
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        if done.returncode == 0:
+            break
