@@ -93,11 +93,33 @@ dos_hook_ask:
 78:
 .endm
 
+// The lines of the run's two clocks (IRQ 0, the cascade IRQ 2, IRQ 8) unmasked at the child's
+// every DOS call, should it have masked them all: a child that stops both clocks and calls DOS
+// gets them back. Every register and the flags are kept.
+dos_clock_lines_open:
+        pushfw
+        pushw %ax
+        cli
+        inb $0x21, %al
+        testb $0x05, %al
+        jz 1f
+        andb $0xFA, %al
+        outb %al, $0x21
+1:      inb $0xA1, %al
+        testb $0x01, %al
+        jz 2f
+        andb $0xFE, %al
+        outb %al, $0xA1
+2:      popw %ax
+        popfw
+        retw
+
 // --- INT 21h ---------------------------------------------------------------------------------
         .globl dos_dos_call_hook
 dos_dos_call_hook:
         on_own_stack
         je .Lchain_dos
+        call dos_clock_lines_open
         cmpb $0x4C, %ah
         je .Lprogram_ends
         testb %ah, %ah

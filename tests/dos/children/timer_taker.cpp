@@ -7,6 +7,7 @@
 //   maskexit  IRQ 0 and IRQ 1 masked, then the child ends
 //   end1c     a handler on INT 1Ch that ends the child from inside the tick's interrupt, before
 //             the BIOS has ended it at the controller
+//   bothcall  IRQ 0 and IRQ 8 masked, both clocks' lines, then a loop on a DOS call (get time)
 //   quiet     interrupts off for at least 2 s by the real-time clock's seconds, then on
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_ports.h"
@@ -58,6 +59,15 @@ void program_entry()
         dos_port_write(0x21, static_cast<uint8_t>(dos_port_read(0x21) | 0x03));
         asm volatile("sti");
         platform::process_exit(0);
+    } else if (same(kind, "bothcall")) {
+        dos_port_write(0x21, static_cast<uint8_t>(dos_port_read(0x21) | 0x01));
+        dos_port_write(0xA1, static_cast<uint8_t>(dos_port_read(0xA1) | 0x01));
+        asm volatile("sti");
+        for (;;) {
+            DosCall call;
+            call.m_ax = 0x2C00;
+            dos_call(call);
+        }
     } else if (same(kind, "quiet")) {
         // Three changes of the seconds: two whole seconds at least.
         dos_port_write(0x70, 0x00);
