@@ -5,7 +5,7 @@
 //
 //   STRAND leave|wait
 #include "platform/dos/dos_calls.h"
-#include "platform/platform.h"
+#include "platform/files.h"
 
 extern "C" {
 void call_strander_tick();
