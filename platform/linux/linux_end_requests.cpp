@@ -1,9 +1,10 @@
 // Signals from outside that would end the runner while its child runs.
 #include "platform/linux/linux_end_requests.h"
-#include "platform/linux/linux_syscalls.h"
 
 #include <signal.h>
 #include <unistd.h>
+
+#include "platform/linux/linux_syscalls.h"
 
 namespace {
 

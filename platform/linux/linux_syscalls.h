@@ -1,10 +1,11 @@
 // The system calls of the Linux platform layer, reached through tables so that tests can
 // put failures in their place (a full disk, a failing read, a directory that cannot be listed,
 // a pipe or a namespace that cannot be made). Every call of the files layer (files/), of the
-// process services and end requests, of the program run (program/linux_program.cpp,
-// program/linux_leftovers.cpp), of the box's namespaces (box/linux_box_network.cpp,
+// process services and end requests, of the program run and the child's last steps before
+// its exec (program/), of the box's namespaces (box/linux_box_network.cpp,
 // box/linux_box_namespaces.cpp) and of the PC's tick source and terminal (pc/) goes through
-// them.
+// them; only the calls that cannot fail (getpid, geteuid, _exit, raise) are made directly, and
+// vfork, which cannot return through a function of its own.
 #pragma once
 
 #include <dirent.h>
@@ -76,6 +77,25 @@ struct LinuxProgramCalls {
     /// A fork (clone without a stack of its own) with the flags, returning 0 in the child; with
     /// CLONE_PIDFD, *pidfd receives a descriptor of the child.
     long (*clone)(unsigned long flags, int* pidfd);
+    // The child's own steps before its exec (vfork itself is called directly: it cannot return
+    // through a function of its own).
+    int (*setrlimit)(int resource, const rlimit* limit);
+    int (*setgroups)(size_t count, const gid_t* groups);
+    int (*setgid)(gid_t group);
+    int (*setuid)(uid_t user);
+    pid_t (*setsid)();
+    int (*execve)(const char* path, char* const arguments[], char* const environment[]);
+    /// close_range over every descriptor from first, with the flags.
+    int (*close_range)(unsigned first, unsigned last, unsigned flags);
+    /// capset that leaves the process no capability.
+    int (*capset_none)();
+    /// The seccomp filter installed (SECCOMP_SET_MODE_FILTER).
+    int (*seccomp_filter)(const void* program);
+    /// The session keyring left for a new, empty one.
+    long (*keyring_join_new)();
+    /// The kernel's own rt_sigaction, with its action and the size of its mask: also for the
+    /// signals the C library keeps for itself.
+    int (*rt_sigaction)(int signal, const void* action, size_t mask_size);
 };
 
 /// The calls in use, one table per library of the layer (the scorer links the first alone); the

@@ -6,9 +6,12 @@
 // lock, a look at the terminal, a piece of the box, a start that failed) leaves the run as it
 // would be without it, with its one line where it has one.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <iterator>
+#include <map>
 #include <regex>
 #include <string>
 
@@ -29,6 +32,9 @@ struct FaultCase {
     int runner_status;
     const char* runner_words;  // after "Hourvane: "; a run that went on may have its line too
     bool child_ran = true;     // the child wrote its file
+    // The runner runs the child as a user of its own (as root only: elsewhere the call is
+    // never made, and the case is left out).
+    bool switches_user = false;
 };
 
 const char TEMP_OPEN[] = "cannot open TEMP: data error (154)";
@@ -86,6 +92,19 @@ const FaultCase CASES[] = {
     {"clone", 0, "", 0, ""},
     // The PC's: a tick clock that cannot be made or armed is no limit, and the run stops before
     // it starts; the terminal (none in the tests) and the tick's time slice are done without.
+    // The child's steps before its exec: a switch of user or an exec that failed is a start
+    // that failed; the rest leave the child as it would be.
+    {"setrlimit", 0, "", 0, ""},
+    {"setgroups", 0, "", 0, "cannot start {child}: data error (154)", false, true},
+    {"setgid", 0, "", 0, "cannot start {child}: data error (154)", false, true},
+    {"setuid", 0, "", 0, "cannot start {child}: data error (154)", false, true},
+    {"setsid", 0, "", 0, ""},
+    {"execve", 0, "", 0, "cannot start {child}: data error (154)", false},
+    {"close_range", 0, "", 0, ""},
+    {"capset", 0, "", 0, ""},
+    {"seccomp", 0, "", 0, ""},
+    {"keyctl", 0, "", 0, ""},
+    {"rt_sigaction", 0, "", 0, ""},
     {"timer_create", 0, "", 154, NO_TICKS, false},
     {"timer_settime", 0, "", 154, NO_TICKS, false},
     {"sched_setattr", 0, "", 0, ""},
@@ -105,12 +124,12 @@ const std::string OLD_LOG = "17\r\n";
 // machine, and may take a few on a busy one.
 const std::regex NEW_LOG("17\r\n[0-9]+\r\n");
 
-void expect_end(
-    const RunResult& result, int status, const std::string& program, std::string words, const std::string& call)
+void expect_end(const RunResult& result, int status, const std::string& program, std::string words,
+    const std::string& call, const std::string& child = CHILD)
 {
     EXPECT_EQ(result.exit_status, status) << program << ", " << call << " failing: " << result.error;
     if (size_t at = words.find("{child}"); at != std::string::npos)
-        words.replace(at, 7, CHILD);
+        words.replace(at, 7, child);
     EXPECT_EQ(result.error, words.empty() ? "" : program + ": " + words + "\n") << program << ", " << call;
     if (status == 0)
         return;
@@ -137,9 +156,22 @@ TEST(SyscallFaults, EachEndsWithItsCodeAndWordsAndLeavesTempAndTheRunLogAsTheyWe
         TempDirectory running;
         running.write("log", OLD_LOG);
         ASSERT_EQ(symlink("log", running.at("HOURVANE.TXT").c_str()), 0);
+        std::map<std::string, std::string> environment = {{"HOURVANE_TEST_FAIL_CALL", test.call}};
+        std::string child = CHILD;
+        if (test.switches_user) {
+            if (geteuid() != 0)
+                continue;
+            // A numeric id that no entry names, from a range no other test runs programs as; the
+            // child where that user reaches it.
+            environment["HOURVANE_USER"] = "2100998001";
+            chmod(running.path().c_str(), 01777);
+            child = running.at("child_helper");
+            std::filesystem::copy_file(CHILD, child);
+            chmod(child.c_str(), 0755);
+        }
         RunResult ran = testing_support::run_program(
-            RUNNER, {"5", CHILD, "write", "ran", "yes"}, {{"HOURVANE_TEST_FAIL_CALL", test.call}}, running.path(), 30);
-        expect_end(ran, test.runner_status, "Hourvane", test.runner_words, test.call);
+            RUNNER, {"5", child, "write", "ran", "yes"}, environment, running.path(), 30);
+        expect_end(ran, test.runner_status, "Hourvane", test.runner_words, test.call, child);
         if (test.runner_status == 0)
             EXPECT_TRUE(std::regex_match(running.read("log"), NEW_LOG)) << test.call << ": " << running.read("log");
         else

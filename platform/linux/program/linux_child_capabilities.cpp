@@ -7,6 +7,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/linux/linux_syscalls.h"
+
 namespace {
 
 // Past the highest capability the kernel knows, dropping it fails (EINVAL).
@@ -17,20 +19,17 @@ constexpr int CAPABILITY_MOST = 64;
 void linux_child_capabilities_bound()
 {
     for (int capability = 0; capability < CAPABILITY_MOST; ++capability)
-        if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+        if (g_linux_program_calls.prctl(PR_CAPBSET_DROP, capability) != 0)
             break;
 }
 
 void linux_child_capabilities_clear()
 {
-    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL, 0, 0, 0);
+    g_linux_program_calls.prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_CLEAR_ALL);
     // Where the process may (it still holds CAP_SETPCAP as uid 0), uid 0 no longer means every
     // capability at the next exec.
-    prctl(PR_SET_SECUREBITS,
-        SECBIT_NOROOT | SECBIT_NOROOT_LOCKED | SECBIT_NO_CAP_AMBIENT_RAISE | SECBIT_NO_CAP_AMBIENT_RAISE_LOCKED, 0, 0,
-        0);
-    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
-    syscall(SYS_capset, &header, none);
-    prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0);
+    g_linux_program_calls.prctl(PR_SET_SECUREBITS,
+        SECBIT_NOROOT | SECBIT_NOROOT_LOCKED | SECBIT_NO_CAP_AMBIENT_RAISE | SECBIT_NO_CAP_AMBIENT_RAISE_LOCKED);
+    g_linux_program_calls.capset_none();
+    g_linux_program_calls.prctl(PR_SET_NO_NEW_PRIVS, 1);
 }

@@ -3,6 +3,7 @@
 //
 // The filter is put together at build time from the tables below: for each table the calls
 // refused outright, and ioctl, whose request decides.
+#include "platform/linux/linux_syscalls.h"
 #include "platform/linux/program/linux_child_filter.h"
 
 #include <errno.h>
@@ -177,13 +178,13 @@ int linux_child_filter_apply()
     // The session keyring inherited from the judge (a login's) is left for an empty one of the
     // box's own, so that not even the names of the judge's keys show in /proc/keys. Where the
     // user's key quota allows none, the program keeps the judge's, still refused the calls.
-    syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr);
+    g_linux_program_calls.keyring_join_new();
     sock_fprog program
         = {static_cast<unsigned short>(FILTER.m_count), const_cast<sock_filter*>(FILTER.m_program.data())};
     // Without it, only a process with CAP_SYS_ADMIN may install a filter.
-    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0)
+    if (g_linux_program_calls.prctl(PR_SET_NO_NEW_PRIVS, 1) != 0)
         return errno;
-    if (syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, &program) != 0)
+    if (g_linux_program_calls.seccomp_filter(&program) != 0)
         return errno;
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "platform/linux/box/linux_box_group.h"
+#include "platform/linux/linux_syscalls.h"
 #include "platform/program.h"
 
 namespace {
@@ -16,7 +17,7 @@ void posix_limit(int resource, rlim_t value)
     if (value == 0)
         return;
     struct rlimit limit = {value, value};
-    setrlimit(resource, &limit);
+    g_linux_program_calls.setrlimit(resource, &limit);
 }
 
 // Out of memory, the kernel ends the process of the highest score first: the contestant's
@@ -24,14 +25,14 @@ void posix_limit(int resource, rlim_t value)
 // while it is dumpable (the runner is not); raising the score needs no privilege.
 void posix_first_to_go()
 {
-    prctl(PR_SET_DUMPABLE, 1);
-    int file = open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC);
+    g_linux_program_calls.prctl(PR_SET_DUMPABLE, 1);
+    int file = g_linux_syscalls.open("/proc/self/oom_score_adj", O_WRONLY | O_CLOEXEC, 0);
     if (file >= 0) {
-        ssize_t written = write(file, "1000", 4);
+        ssize_t written = g_linux_syscalls.write(file, "1000", 4);
         (void)written;
-        close(file);
+        g_linux_syscalls.close(file);
     }
-    prctl(PR_SET_DUMPABLE, 0);
+    g_linux_program_calls.prctl(PR_SET_DUMPABLE, 0);
 }
 
 // A judge who is not root may be let use the real-time policy (an rtprio limit of 1), so that
@@ -41,8 +42,8 @@ void posix_first_to_go()
 void posix_no_higher_priority()
 {
     struct rlimit none = {0, 0};
-    setrlimit(RLIMIT_RTPRIO, &none);
-    setrlimit(RLIMIT_NICE, &none);
+    g_linux_program_calls.setrlimit(RLIMIT_RTPRIO, &none);
+    g_linux_program_calls.setrlimit(RLIMIT_NICE, &none);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/linux/box/linux_box_group.h"
+#include "platform/linux/linux_syscalls.h"
 #include "platform/linux/program/linux_child_capabilities.h"
 #include "platform/linux/program/linux_child_filter.h"
 #include "platform/linux/program/linux_child_limits.h"
@@ -47,14 +48,14 @@ char** posix_program_environment(char** environment)
 // Every descriptor above 2 is closed at the exec, the report pipe among them.
 void posix_close_on_exec_above_standard(int report)
 {
-    fcntl(report, F_SETFD, FD_CLOEXEC);
-    if (syscall(SYS_close_range, 3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) == 0)
+    g_linux_syscalls.fcntl(report, F_SETFD, FD_CLOEXEC);
+    if (g_linux_program_calls.close_range(3u, ~0u, 4u /* CLOSE_RANGE_CLOEXEC */) == 0)
         return;
     // Older kernels: the descriptors are closed one by one, up to the limit of this process.
     long last = sysconf(_SC_OPEN_MAX);
     for (int descriptor = 3; descriptor < last; ++descriptor)
         if (descriptor != report)
-            close(descriptor);
+            g_linux_syscalls.close(descriptor);
 }
 
 // A program that has no terminal to share with the runner leads a session of its own. The
@@ -65,11 +66,11 @@ void posix_close_on_exec_above_standard(int report)
 // reaches it, and it can open /dev/tty. The kernel answers ENXIO for no terminal at all.
 void posix_own_session_without_terminal()
 {
-    int terminal = open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    int terminal = g_linux_syscalls.open("/dev/tty", O_RDONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC, 0);
     if (terminal >= 0)
-        close(terminal);
+        g_linux_syscalls.close(terminal);
     else if (errno == ENXIO)
-        setsid();
+        g_linux_program_calls.setsid();
 }
 
 }  // namespace
@@ -80,7 +81,7 @@ void linux_signals_default()
     default_action.m_handler = SIG_DFL;
     for (int signal = 1; signal <= LAST_SIGNAL; ++signal)
         if (signal != SIGKILL && signal != SIGSTOP)
-            syscall(SYS_rt_sigaction, signal, &default_action, nullptr, sizeof default_action.m_mask);
+            g_linux_program_calls.rt_sigaction(signal, &default_action, sizeof default_action.m_mask);
 }
 
 pid_t linux_child_spawn(const LinuxChildStart& start)
@@ -98,11 +99,11 @@ void linux_child_run(const LinuxChildStart& start)
         linux_signals_default();
     sigset_t none;
     sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    g_linux_syscalls.sigprocmask(SIG_SETMASK, &none, nullptr);
     posix_close_on_exec_above_standard(start.m_report);
     if (start.m_enter_group && !linux_box_group_enter()) {
         LinuxChildReport missed = {LinuxChildReport::group_missed, errno, 0, 0};
-        ssize_t written = write(start.m_report, &missed, sizeof missed);
+        ssize_t written = g_linux_syscalls.write(start.m_report, &missed, sizeof missed);
         (void)written;
     }
     posix_own_session_without_terminal();
@@ -113,16 +114,16 @@ void linux_child_run(const LinuxChildStart& start)
     linux_child_capabilities_clear();
     // After the switch of user, which would clear it.
     if (start.m_die_with_parent)
-        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        g_linux_program_calls.prctl(PR_SET_PDEATHSIG, SIGKILL);
     // A kernel without seccomp filters still runs the program, unfiltered.
     if (!start.m_contained)
         (void)linux_child_filter_apply();
     if (error == 0) {
-        execve(start.m_path, start.m_arguments, posix_program_environment(start.m_environment));
+        g_linux_program_calls.execve(start.m_path, start.m_arguments, posix_program_environment(start.m_environment));
         error = errno;
     }
     LinuxChildReport report = {LinuxChildReport::start_failed, error, 0, 0};
-    ssize_t written = write(start.m_report, &report, sizeof report);
+    ssize_t written = g_linux_syscalls.write(start.m_report, &report, sizeof report);
     (void)written;
     _exit(127);
 }

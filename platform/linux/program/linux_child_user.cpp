@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/linux/linux_syscalls.h"
 #include "platform/program.h"
 
 namespace {
@@ -84,13 +85,14 @@ bool posix_entry_matches(const char* line, size_t length, const char* user, bool
 
 bool posix_find(const char* user, bool numeric, unsigned long id, unsigned long* uid, unsigned long* gid)
 {
-    int file = open("/etc/passwd", O_RDONLY | O_CLOEXEC);
+    int file = g_linux_syscalls.open("/etc/passwd", O_RDONLY | O_CLOEXEC, 0);
     if (file < 0)
         return false;
     size_t used = 0;
-    for (ssize_t got; used < sizeof g_passwd && (got = read(file, g_passwd + used, sizeof g_passwd - used)) > 0;)
+    for (ssize_t got;
+         used < sizeof g_passwd && (got = g_linux_syscalls.read(file, g_passwd + used, sizeof g_passwd - used)) > 0;)
         used += static_cast<size_t>(got);
-    close(file);
+    g_linux_syscalls.close(file);
     for (size_t start = 0; start < used;) {
         const char* end = static_cast<const char*>(memchr(g_passwd + start, '\n', used - start));
         size_t length = end != nullptr ? static_cast<size_t>(end - (g_passwd + start)) : used - start;
@@ -107,8 +109,9 @@ int linux_child_user_apply(const platform::ProgramUser& user)
 {
     if (!user.m_switch)
         return 0;
-    if (setgroups(0, nullptr) != 0 || setgid(static_cast<gid_t>(user.m_group)) != 0
-        || setuid(static_cast<uid_t>(user.m_id)) != 0)
+    if (g_linux_program_calls.setgroups(0, nullptr) != 0
+        || g_linux_program_calls.setgid(static_cast<gid_t>(user.m_group)) != 0
+        || g_linux_program_calls.setuid(static_cast<uid_t>(user.m_id)) != 0)
         return errno;
     return 0;
 }

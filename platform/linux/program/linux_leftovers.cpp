@@ -5,7 +5,6 @@
 // running becomes a child in turn and is listed in the next generation. Each process is
 // listed, signalled and reaped once, so N leftovers cost O(N).
 #include "platform/linux/program/linux_leftovers.h"
-#include "platform/linux/linux_syscalls.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -16,6 +15,8 @@
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include "platform/linux/linux_syscalls.h"
 
 namespace {
 

@@ -1,4 +1,8 @@
 // The real system calls of the program run's table.
+#include <grp.h>
+#include <linux/capability.h>
+#include <linux/keyctl.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
@@ -15,6 +19,26 @@ long posix_clone(unsigned long flags, int* pidfd)
     return ::syscall(SYS_clone, flags, nullptr, pidfd, nullptr, nullptr);
 }
 
+int posix_close_range(unsigned first, unsigned last, unsigned flags)
+{
+    return static_cast<int>(::syscall(SYS_close_range, first, last, flags));
+}
+int posix_capset_none()
+{
+    __user_cap_header_struct header = {_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    return static_cast<int>(::syscall(SYS_capset, &header, none));
+}
+int posix_seccomp_filter(const void* program)
+{
+    return static_cast<int>(::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, 0, program));
+}
+int posix_rt_sigaction(int signal, const void* action, size_t mask_size)
+{
+    return static_cast<int>(::syscall(SYS_rt_sigaction, signal, action, nullptr, mask_size));
+}
+long posix_keyring_join_new() { return ::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr); }
+
 }  // namespace
 
 const LinuxProgramCalls LINUX_REAL_PROGRAM_CALLS = {
@@ -29,6 +53,17 @@ const LinuxProgramCalls LINUX_REAL_PROGRAM_CALLS = {
     .unshare = ::unshare,
     .setns = ::setns,
     .clone = posix_clone,
+    .setrlimit = ::setrlimit,
+    .setgroups = ::setgroups,
+    .setgid = ::setgid,
+    .setuid = ::setuid,
+    .setsid = ::setsid,
+    .execve = ::execve,
+    .close_range = posix_close_range,
+    .capset_none = posix_capset_none,
+    .seccomp_filter = posix_seccomp_filter,
+    .keyring_join_new = posix_keyring_join_new,
+    .rt_sigaction = posix_rt_sigaction,
 };
 
 LinuxProgramCalls g_linux_program_calls = LINUX_REAL_PROGRAM_CALLS;
