@@ -89,7 +89,9 @@ def package_task(task_class, name, folder, problems, line=None):
     validation = int(limits["validation_time"])
     lines += [("package-validator-cpu-seconds", str(validation)),
               ("package-validator-wall-ms", str(wall_ms + 2000 * validation)),
-              ("package-validator-memory", str(int(limits["validation_memory"] * 1024))),
+              # The toolkit's default validator runs without an address-space limit.
+              ("package-validator-memory",
+               str(int(limits["validation_memory"] * 1024) if package.validator else 0)),
               ("package-validator-output", str(int(limits["validation_output"] * 1024)))]
     for test in tests:
         lines += [("package-input", test.input), ("package-answer", test.answer),

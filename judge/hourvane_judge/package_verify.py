@@ -85,6 +85,8 @@ class Verification:
                 self.fault(line)
             self.find_submissions()
             return False
+        for note in self.package.notes:
+            say(f"{self.folder}/{note}")
         self.build_validator()
         self.find_submissions()
         return not self.faults
@@ -140,6 +142,12 @@ class Verification:
         except BuildError as error:
             return None, into, str(error)
 
+    def validator_memory(self):
+        """The validator's memory limit in KiB; none (0) for the toolkit's default validator."""
+        if self.package.validator is None:
+            return 0
+        return int(self.package.limits["validation_memory"] * 1024)
+
     def request(self, built, run_folder, time_limit, runner, hide):
         """The keyed request of hourvane-judge-package-test."""
         limits = self.package.limits
@@ -151,7 +159,7 @@ class Verification:
                  f"interactive {1 if self.package.interactive else 0}",
                  f"validator-cpu-seconds {validation}",
                  f"validator-wall-ms {(wall + 2 * validation) * 1000}",
-                 f"validator-memory {int(limits['validation_memory'] * 1024)}",
+                 f"validator-memory {self.validator_memory()}",
                  f"validator-output {int(limits['validation_output'] * 1024)}"]
         if hide:
             lines.append(f"box {hide}")

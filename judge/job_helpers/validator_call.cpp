@@ -105,8 +105,9 @@ ChildRun validator_child(const ValidatorRequest& request, std::string& why)
     const rlim_t memory = static_cast<rlim_t>(request.limits.memory_kib) * kib;
     const rlim_t output = static_cast<rlim_t>(request.limits.output_kib) * kib;
     // SIGXCPU at the limit, which names it; SIGKILL a second later for one that ignores it.
-    run.limits = {
-        {RLIMIT_CPU, cpu, cpu + 1}, {RLIMIT_AS, memory, memory}, {RLIMIT_FSIZE, output, output}, {RLIMIT_CORE, 0, 0}};
+    run.limits = {{RLIMIT_CPU, cpu, cpu + 1}, {RLIMIT_FSIZE, output, output}, {RLIMIT_CORE, 0, 0}};
+    if (memory > 0)
+        run.limits.push_back({RLIMIT_AS, memory, memory});
     return run;
 }
 

@@ -16,7 +16,9 @@ struct ValidatorLimits {
     /// CPU seconds (RLIMIT_CPU), and the wall time it may take at most, in milliseconds.
     int cpu_seconds = 60;
     long wall_ms = 120000;
-    /// Its address space (RLIMIT_AS) and the largest file it may write (RLIMIT_FSIZE), KiB.
+    /// Its address space (RLIMIT_AS; 0: none, for the toolkit's own default validator, whose
+    /// sanitized build reserves more address space than any limit) and the largest file it
+    /// may write (RLIMIT_FSIZE), KiB.
     long memory_kib = 2048L * 1024;
     long output_kib = 8L * 1024;
 };

@@ -122,6 +122,7 @@ class Verify(unittest.TestCase):
                 request.write(f"runner {os.path.join(BUILD, 'runner', 'Hourvane')}\nseconds 2\n"
                               f"folder {folder}/run\nprogram /bin/cat\n"
                               f"validator {libexec}/hourvane-default-validator\n"
+                              "validator-memory 0\n"
                               f"test secret/1\ninput {folder}/in\nanswer {folder}/ans\n")
             done = subprocess.run([os.path.join(libexec, "hourvane-judge-package-test"), "request",
                                    "work"], cwd=folder, capture_output=True, text=True)
