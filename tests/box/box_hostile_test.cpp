@@ -81,6 +81,43 @@ TEST(BoxHostile, CallsBeyondTheProgramAreRefused)
             expect_refused(*box, c);
 }
 
+// Queued signals are counted for the user across the machine: a program that queues them until
+// refused is held to a few, and a runner of the same user beside it still gets its tick clock
+// (which needs room for one). Its POSIX message queues are held to a little, too.
+TEST(BoxHostile, QueuedSignalsAndMessageQueuesAreHeldSmall)
+{
+    for (const Box* box : EVERY_BOX) {
+        SCOPED_TRACE(box->m_name);
+        TempDirectory directory;
+        RunResult neighbour;
+        TempDirectory beside;
+        RunResult filling = run_runner_as_itself(directory.path(),
+            {"5", CHILD, "sigqueue", "queued.txt", "copy", "/proc/self/limits", "limits.txt", "write", "full.txt",
+                "yes", "sleep", "1500"},
+            box->m_environment, [&](pid_t) {
+                for (int wait = 0; wait < 1000 && directory.read("full.txt") != "yes"; ++wait)
+                    usleep(10000);
+                neighbour
+                    = run_runner_as_itself(beside.path(), {"1", CHILD, "write", "ran", "yes"}, box->m_environment);
+            });
+        EXPECT_EQ(filling.exit_status, 0) << filling.error;
+        std::string queued = directory.read("queued.txt");
+        long count = std::atol(queued.c_str());
+        EXPECT_GT(count, 0) << queued;
+        EXPECT_LE(count, 128) << queued;
+        EXPECT_EQ(queued.substr(queued.find(' ') + 1), std::to_string(EAGAIN));
+        EXPECT_EQ(neighbour.exit_status, 0) << neighbour.error;
+        EXPECT_EQ(beside.read("ran"), "yes");
+        std::string limits = directory.read("limits.txt");
+        EXPECT_TRUE(testing::internal::RE::PartialMatch(
+            limits, testing::internal::RE("Max pending signals +128 +128 +signals")))
+            << limits;
+        EXPECT_TRUE(testing::internal::RE::PartialMatch(
+            limits, testing::internal::RE("Max msgqueue size +131072 +131072 +bytes")))
+            << limits;
+    }
+}
+
 // The judge's session keyring (a login's, as pam_keyinit makes one) is no business of the
 // program: a program of another user would hold it, and with it see the names of the judge's
 // keys in /proc/keys (a program of the judge's own user sees them anyway, as the keys' owner).

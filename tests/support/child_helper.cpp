@@ -57,6 +57,8 @@
 //                     keyring), for a key of the judge's (request_key) and for the id of the
 //                     session keyring it inherited (keyctl, through the 64-bit system call and,
 //                     on x86-64, the 32-bit one); writes the errno values as "type" does
+//   sigqueue FILE     queues a real-time signal to itself (blocked) until refused; writes the
+//                     number queued and the errno value of the refusal to FILE
 //   traceme FILE      asks to be traced by its parent, writes the errno value of that to FILE,
 //                     then stops itself (SIGSTOP)
 //   pid FILE          writes its own process id
@@ -574,6 +576,16 @@ int main(int argc, char** argv)
             write_file(name, std::to_string(set_up) + " " + set_up_io_uring_32());
         } else if (command == "keys") {
             write_file(next(), ask_key_store());
+        } else if (command == "sigqueue") {
+            const char* name = next();
+            sigset_t real_time;
+            sigemptyset(&real_time);
+            sigaddset(&real_time, SIGRTMIN);
+            sigprocmask(SIG_BLOCK, &real_time, nullptr);
+            long queued = 0;
+            while (sigqueue(getpid(), SIGRTMIN, sigval{}) == 0 && queued < 10000000)
+                ++queued;
+            write_file(name, std::to_string(queued) + " " + std::to_string(errno));
         } else if (command == "traceme") {
             const char* name = next();
             int traced = ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) == 0 ? 0 : errno;

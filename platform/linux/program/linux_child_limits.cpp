@@ -46,6 +46,29 @@ void posix_no_higher_priority()
     g_linux_program_calls.setrlimit(RLIMIT_NICE, &none);
 }
 
+// Queued signals and POSIX message queues are counted for the user across the machine, and
+// bounded by the limit of the process that would queue them: the program's, small, so that it
+// cannot take what its user shares with the runners beside it (a runner whose tick clock finds
+// no room for its signal cannot start).
+constexpr rlim_t PROGRAM_SIGNALS_QUEUED = 128;
+constexpr rlim_t PROGRAM_QUEUE_BYTES = 131072;
+
+// A limit of at most value, soft and hard; one that is lower already stays.
+void posix_at_most(int resource, rlim_t value)
+{
+    struct rlimit found = {RLIM_INFINITY, RLIM_INFINITY};
+    getrlimit(resource, &found);
+    rlim_t hard = found.rlim_max < value ? found.rlim_max : value;
+    struct rlimit limit = {found.rlim_cur < hard ? found.rlim_cur : hard, hard};
+    setrlimit(resource, &limit);
+}
+
+void posix_small_shared_limits()
+{
+    posix_at_most(RLIMIT_SIGPENDING, PROGRAM_SIGNALS_QUEUED);
+    posix_at_most(RLIMIT_MSGQUEUE, PROGRAM_QUEUE_BYTES);
+}
+
 }  // namespace
 
 void linux_child_limits_apply(const platform::ProgramRequest& request)
@@ -53,6 +76,7 @@ void linux_child_limits_apply(const platform::ProgramRequest& request)
     const platform::ProgramLimits& limits = request.m_limits;
     posix_first_to_go();
     posix_no_higher_priority();
+    posix_small_shared_limits();
     if (!linux_box_group_entered()) {
         posix_limit(RLIMIT_AS, static_cast<rlim_t>(limits.m_memory_kib) * 1024);
         // Counted for the user across the machine: a limit for a user of the child's own only.

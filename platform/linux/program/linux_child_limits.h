@@ -8,6 +8,7 @@
 /// where it is not in the box's group, its address space (RLIMIT_AS) and, for a child that runs
 /// as a user of its own, that user's processes (RLIMIT_NPROC). Also makes it the first process the kernel
 /// ends when the machine runs out of memory, and leaves it no limit that would let it ask for
-/// a real-time priority or a nice value below its own (RLIMIT_RTPRIO, RLIMIT_NICE). Only
+/// a real-time priority or a nice value below its own (RLIMIT_RTPRIO, RLIMIT_NICE), and small
+/// limits of what its user shares with the runner (RLIMIT_SIGPENDING, RLIMIT_MSGQUEUE). Only
 /// async-signal-safe calls: it runs between fork and exec, before the switch of user.
 void linux_child_limits_apply(const platform::ProgramRequest& request);
