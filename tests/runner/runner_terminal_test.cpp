@@ -38,6 +38,7 @@ struct TerminalRun {
     termios after = {};
     std::string state_before;  // shared_state() before the run and after it
     std::string state_after;
+    int input_left = -1;  // bytes of the terminal's input left for whoever reads it next
 };
 
 // What the judging script shares with the runner's child beside the settings: whether the
@@ -58,8 +59,10 @@ std::string shared_state(int slave)
         + " flags:" + std::to_string(fcntl(slave, F_GETFL)) + " discipline:" + std::to_string(discipline);
 }
 
-// When a Ctrl-C is typed: never, once the terminal shows "ready", or after half a second.
-enum class Interrupt { never, when_ready, after_a_while };
+// When a Ctrl-C is typed: never, once the terminal shows "ready", or after half a second; or,
+// in place of a Ctrl-C, once the terminal shows "ready" the terminal's answer to a query of
+// its cursor position comes in, with a line end after it.
+enum class Interrupt { never, when_ready, after_a_while, answer_when_ready };
 
 // Runs the runner as the session leader of a fresh pseudo-terminal of 30 by 100 cells; with a
 // shell, under /bin/sh -c or bash -c 'the runner; the helper saying whether its group is the
@@ -116,11 +119,13 @@ TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<st
             if (got > 0)
                 run.output.append(buffer, static_cast<size_t>(got));
         }
-        bool due = interrupt == Interrupt::when_ready ? run.output.find("ready") != std::string::npos
-                                                      : interrupt == Interrupt::after_a_while
+        bool when_ready = interrupt == Interrupt::when_ready || interrupt == Interrupt::answer_when_ready;
+        bool due = when_ready ? run.output.find("ready") != std::string::npos
+                              : interrupt == Interrupt::after_a_while
                 && std::chrono::steady_clock::now() > started + std::chrono::milliseconds(500);
         if (due && !interrupted) {
-            if (write(master, "\x03", 1) == 1)
+            const std::string typed = interrupt == Interrupt::answer_when_ready ? "\x1b[24;80R\n" : "\x03";
+            if (write(master, typed.data(), typed.size()) == static_cast<ssize_t>(typed.size()))
                 interrupted = true;
         }
         if (waitpid(pid, &status, WNOHANG) == pid)
@@ -144,6 +149,7 @@ TerminalRun run_on_terminal(const TempDirectory& directory, const std::vector<st
         run.exit_status = WEXITSTATUS(status);
     else if (WIFSIGNALED(status))
         run.signal = WTERMSIG(status);
+    ioctl(slave, FIONREAD, &run.input_left);
     tcgetattr(slave, &run.after);
     run.state_after = shared_state(slave);
     close(master);
@@ -284,6 +290,20 @@ TEST(RunnerTerminal, TheChildCannotTypeIntoTheTerminal)
     std::string refused = std::to_string(EPERM);
     EXPECT_EQ(directory.read("typed.txt"), refused + " " + refused) << "64-bit, then 32-bit system call";
     EXPECT_EQ(run.output.find("TYPED-BY-THE-CHILD"), std::string::npos) << run.output;
+    EXPECT_EQ(run_log_lines(directory).size(), 1u);
+}
+
+// A program that writes a query to the terminal (its cursor position, its colours) gets the
+// terminal's answer in the terminal's input; one that does not read it leaves it to the judging
+// shell, which would run it as a command at the next line end. What came in during the run is
+// gone after it.
+TEST(RunnerTerminal, InputThatCameDuringTheRunIsDiscarded)
+{
+    TempDirectory directory;
+    TerminalRun run
+        = run_on_terminal(directory, {"2", CHILD, "ready", "sleep", "500", "exit", "0"}, Interrupt::answer_when_ready);
+    EXPECT_EQ(run.exit_status, 0);
+    EXPECT_EQ(run.input_left, 0) << run.output;
     EXPECT_EQ(run_log_lines(directory).size(), 1u);
 }
 

@@ -195,6 +195,9 @@ void posix_restore_terminal()
     // Whether output was suspended before the run cannot be asked of the terminal; suspended
     // after it, it would hold the judging script at its next line.
     tcflow(g_terminal, TCOON);
+    // What came in during the run was the program's to read: the terminal's answers to the
+    // program's queries, left unread, would be the judging shell's next command.
+    tcflush(g_terminal, TCIFLUSH);
     posix_write_unwritten();
 }
 

@@ -16,6 +16,7 @@ void linux_terminal_draw_corner(const uint8_t cells[4]);
 /// descriptors 0 to 2, for linux_terminal_restore().
 void linux_terminal_save();
 
-/// Puts back what was noted where it changed since, and lets terminal output flow. Nothing
+/// Puts back what was noted where it changed since, lets terminal output flow, and discards
+/// the terminal's input that the run left unread. Nothing
 /// before the first linux_terminal_save(). Async-signal-safe.
 void linux_terminal_restore();
