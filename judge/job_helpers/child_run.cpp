@@ -134,7 +134,7 @@ pid_t start_child(const ChildRun& run, bool ends_with_job, std::string& why)
     for (const auto& [name, value] : run.variables)
         settings.push_back(name + "=" + value);
     std::vector<char*> environment;
-    for (char** entry = environ; *entry != nullptr; ++entry) {
+    for (char** entry = environ; !run.named_environment && *entry != nullptr; ++entry) {
         if (!named_in(run.variables, *entry))
             environment.push_back(*entry);
     }
@@ -149,7 +149,9 @@ pid_t start_child(const ChildRun& run, bool ends_with_job, std::string& why)
 
     int error_file = -1;
     if (!run.error_file.empty()) {
-        error_file = open(run.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+        // Never blocking: a first-in-first-out file planted under the name would hold the job.
+        error_file
+            = open(run.error_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (error_file < 0) {
             why = "cannot open " + run.error_file + ": " + std::strerror(errno);
             return -1;

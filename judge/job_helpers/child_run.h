@@ -12,7 +12,8 @@
 namespace job_helpers {
 
 /// One program to start: its words (the first found on PATH unless it holds a /), the
-/// variables set for it on top of this process's environment, and its standard files.
+/// variables set for it on top of this process's environment (or in place of it), and its
+/// standard files.
 struct ChildRun {
     std::vector<std::string> words;
     std::vector<std::pair<std::string, std::string>> variables;
@@ -41,6 +42,9 @@ struct ChildRun {
         rlim_t hard;
     };
     std::vector<Limit> limits;
+    /// The variables alone, none of this process's environment: an environment of the job's
+    /// naming, for a contestant's program.
+    bool named_environment = false;
 };
 
 /// Installs the handlers of SIGINT, SIGTERM and SIGHUP: each asks the job to stop, and ends

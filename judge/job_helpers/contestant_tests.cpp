@@ -119,6 +119,15 @@ namespace {
         return job.hide.empty() ? job.other_runs : job.hide + ":" + job.other_runs;
     }
 
+    // The memory limit of a task's runs: the task's own, else 262144 KiB (256 MiB), so that no
+    // run can take the machine's memory. Only for a root judge, whose runner holds it for the
+    // box as a whole: without the box's group (as for most judges who are not root) it can be
+    // held only as each process's address space, which Java and Node.js exceed as they start.
+    std::string memory_of(const TaskToJudge& task)
+    {
+        return task.memory.empty() && geteuid() == 0 ? "262144" : task.memory;
+    }
+
     const char* setting_or(const char* name, const char* otherwise)
     {
         const char* value = std::getenv(name);
@@ -144,7 +153,7 @@ namespace {
             : m_job(job)
             , m_answers(job.contest + "/answers")
             , m_table(profit_table_of(m_answers))
-            , m_errors(job.work + "/outputs/.stderr")
+            , m_errors(".stderr")
             , m_board(job.work + "/board")
             , m_stdout(job.work + "/outputs/.stdout")
         {
@@ -324,18 +333,29 @@ namespace {
         ChildRun run;
         run.words = {m_job.runner, task.seconds};
         run.words.insert(run.words.end(), m_program_words.begin(), m_program_words.end());
+        // The program's environment is the job's naming, never the judge's own (its secrets, the
+        // paths of its records, its login folder): the runner's settings, which reach the
+        // runner alone, and what a program needs.
+        run.named_environment = true;
         // The report's name is exact: the runner is spared the listing of every folder on its
         // path (/tmp among them) that a lookup in any letter case of a new file makes.
         run.variables = {{"HOURVANE_REPORT", run_report}, {"HOURVANE_REPORT_AS_WRITTEN", "1"},
             {"HOURVANE_USER", m_job.run_user}, {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""},
-            {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""}, {"HOURVANE_MEMORY", task.memory},
+            {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""}, {"HOURVANE_MEMORY", memory_of(task)},
             {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")},
-            {"HOURVANE_OUTPUT", setting_or("HOURVANE_OUTPUT", "65536")}};
+            {"HOURVANE_OUTPUT", setting_or("HOURVANE_OUTPUT", "65536")}, {"PATH", "/usr/local/bin:/usr/bin:/bin"},
+            {"LANG", "C.UTF-8"}, {"HOME", "/tmp"}, {"TMPDIR", "/tmp"}};
         // The limits on CPU time reach the runner only where the task has them.
         if (!task.cpu_ms.empty())
             run.variables.insert(
                 run.variables.end(), {{"HOURVANE_CPU_MS", task.cpu_ms}, {"HOURVANE_WALL_MS", task.wall_ms}});
-        run.input = input;
+        // The program reads the copy in its run folder, never the contest's own file, which it
+        // could write through /proc/self/fd/0 where it runs as the judge's user.
+        run.input = input == "/dev/null" ? input : input_copy;
+        // Standard error goes to a file of the run folder's, made anew by the job: the program's
+        // descriptors name no folder of the judge's beyond its working folder.
+        if (!remove_path(m_errors, why))
+            return stop(why);
         // An answer on standard output goes straight into the work folder, out of the
         // program's reach but for its own descriptor; the output limit bounds it as a file.
         int captured = -1;

@@ -23,7 +23,7 @@ struct TaskToJudge {
     std::string seconds;
     std::string mark;
     int tests = 0;
-    /// The runs' memory limit in KiB; empty for none.
+    /// The runs' memory limit in KiB; empty where the task names none.
     std::string memory;
     /// exact, lines, tokens, float:EPS or program:PATH (PATH in the contest folder).
     std::string checker = "exact";

@@ -20,7 +20,7 @@ fi
 for line in 'edge test 2: Time limit exceeded (18 ticks)' \
     'easy test 3: failed at line 1 column 1: expected "6\\r\\n" found "12\\r\\n"' \
     'edge test 6: Time limit exceeded (18 ticks)' \
-    'edge test 7: Caught fatal signal 11 (Segmentation fault) ([0-9]* ticks)'; do
+    'edge test 7: Caught fatal signal 11 (Segmentation fault)\( (memory limit of 262144 KiB in force)\)\{0,1\} ([0-9]* ticks)'; do
     printf "%s\n" "$output" | grep -qx "$line" || { echo "no line: $line" >&2; exit 1; }
 done
 log_lines=$(printf "%s\n" "$output" | sed -n '/^Run log/,$p' | sed '1d' | wc -l)

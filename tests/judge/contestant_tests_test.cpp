@@ -355,10 +355,9 @@ TEST_F(JobTests, ATestThatCannotBeJudgedStopsTheContestantSayingWhy)
     settings.work = path("gone");
     testing::internal::CaptureStderr();
     EXPECT_EQ(job_helpers::judge_tests(settings, easy(1)), job_helpers::REASON_NOT_KEPT);
+    // (The runner cannot write its report there.)
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-        "hourvane-judge: ann, task easy, test 1: cannot start Hourvane: "
-        "cannot open "
-            + path("gone/outputs/.stderr") + ": No such file or directory\n");
+        "hourvane-judge: ann, task easy, test 1: Hourvane ended with status 2\n");
 }
 
 TEST_F(JobTests, TheReportsAreAskedForAsWrittenAndNothingIsLaidOutForThem)

@@ -103,9 +103,12 @@ def check_example_results(testcase, rows):
                 testcase.assertRegex(fields["message"], "^cannot start .*/" + fields["task"]
                                      + re.escape(": file not found (2)") + "$")
             else:
-                testcase.assertEqual(fields["message"], {
-                    "TO": "Time limit exceeded", "OK": "",
-                    "SG": "Caught fatal signal 11 (Segmentation fault)"}[fields["status"]])
+                # A task without a memory column runs under 262144 KiB all the same where
+                # the judge is root.
+                testcase.assertRegex(fields["message"], {
+                    "TO": "^Time limit exceeded$", "OK": "^$",
+                    "SG": r"^Caught fatal signal 11 \(Segmentation fault\)"
+                          r"( \(memory limit of 262144 KiB in force\))?$"}[fields["status"]])
             if fields["status"] == "TO":
                 # Every limit is 1 s: the run is cut at 18 ticks, after about 1.04 s.
                 testcase.assertEqual(fields["ticks"], "18")

@@ -1,0 +1,129 @@
+"""hourvane-judge and what a program may take or touch of the judge's: the memory of a task
+without a memory column, the judge's own environment and the paths of its records, and the
+contest's inputs, which a program must not be able to rewrite for the contestants after it.
+Usage: judge_records_test.py BUILD_DIR"""
+
+import os
+import shutil
+import sys
+import tempfile
+import unittest
+
+from judge_test_support import EXAMPLE, install, judge, read_csv, read_text
+
+BUILD = sys.argv.pop(1)
+
+
+def write_program(folder, name, text):
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name)
+    with open(path, "w", encoding="utf-8", newline="\n") as program:
+        program.write(text)
+    os.chmod(path, 0o755)
+
+
+# Adds the numbers of its standard input, as the right contestant of "easy" does with easy.in.
+SUM_OF_INPUT = ("sum=0\nfor number in $(echo \"$line\" | tr -d '\\r'); do sum=$((sum + number)); done\n"
+                "printf '%s\\r\\n' \"$sum\" > easy.res\n")
+HONEST_EASY = "#!/bin/sh\nread -r line\n" + SUM_OF_INPUT
+
+
+class Records(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp()
+        os.chmod(cls.folder, 0o755)
+        cls.command = install(BUILD, os.path.join(cls.folder, "prefix"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
+
+    def contest(self, name, programs):
+        """The example contest with only the contestants of PROGRAMS ({name: {task: text}})."""
+        contest = os.path.join(self.folder, name)
+        shutil.copytree(EXAMPLE, contest)
+        contestants = os.path.join(contest, "contestants")
+        shutil.rmtree(contestants)
+        for contestant, tasks in programs.items():
+            for task, text in tasks.items():
+                write_program(os.path.join(contestants, contestant), task, text)
+        return contest
+
+    def rows(self, results, contestant, task):
+        return [row for row in read_csv(os.path.join(results, "results.csv"))[1:]
+                if row[0] == contestant and row[1] == task]
+
+    def test_a_task_without_a_memory_column_runs_under_256_mib(self):
+        if os.geteuid() != 0:
+            self.skipTest("a judge who is not root gives no default: its runner holds memory "
+                          "as address space")
+        # Touches 2 GiB, then writes the right answer: under the default it never gets there.
+        hog = ("#!/usr/bin/python3\nimport sys\nblock = b'x' * (2 << 30)\n"
+               "a, b = map(int, sys.stdin.read().split())\n"
+               "open('easy.res', 'w', newline='').write(f'{a + b}\\r\\n')\n")
+        contest = self.contest("memory", {"hog": {"easy": hog}})
+        results = os.path.join(self.folder, "results-memory")
+        run = judge(self.command, contest, "--jobs", "1", "--results", results)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        for row in self.rows(results, "hog", "easy"):
+            with self.subTest(test=row[2]):
+                self.assertNotEqual(row[3], "OK", row)
+                self.assertEqual(row[10], "0", row)
+                self.assertLessEqual(int(row[14] or 0), 262144 + 16384, row)
+
+    def test_the_program_gets_an_environment_of_the_jobs_naming_and_no_path_of_the_judges(self):
+        # What the program sees of its environment and of its descriptors, on standard error.
+        looker = ("#!/bin/sh\nenv >&2\necho \"cwd $(pwd)\" >&2\n"
+                  "for fd in 0 1 2; do echo \"fd $fd $(readlink /proc/self/fd/$fd)\" >&2; done\n"
+                  + HONEST_EASY.split("\n", 1)[1])
+        contest = self.contest("environment", {"looker": {"easy": looker}})
+        for mode, options in (("default", []), ("as-judge", ["--as-judge"])):
+            with self.subTest(mode=mode):
+                results = os.path.join(self.folder, "results-environment-" + mode)
+                environment = dict(os.environ, JUDGE_SECRET="the judge's", HOME="/root")
+                run = judge(self.command, contest, "--jobs", "1", "--results", results, *options,
+                            environment=environment)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                seen = read_text(os.path.join(results, "work", "looker", "outputs",
+                                              "easy.1.stderr"))
+                variables = dict(line.split("=", 1) for line in seen.splitlines() if "=" in line)
+                self.assertNotIn("JUDGE_SECRET", variables)
+                self.assertEqual([name for name in variables if name.startswith("HOURVANE_")
+                                  or name.startswith("PARALLEL")], [])
+                self.assertEqual(variables.get("HOME"), "/tmp")
+                self.assertEqual(variables.get("TMPDIR"), "/tmp")
+                self.assertEqual(variables.get("PATH"), "/usr/local/bin:/usr/bin:/bin")
+                self.assertEqual(variables.get("LANG"), "C.UTF-8")
+                # Each descriptor names its working folder's files, /dev/null or no path at all
+                # (a pipe), nothing else.
+                lines = seen.splitlines()
+                folder = [line[4:] for line in lines if line.startswith("cwd ")][0]
+                descriptors = [line.split(" ", 2)[2] for line in lines if line.startswith("fd ")]
+                self.assertEqual(len(descriptors), 3, seen)
+                for path in descriptors:
+                    self.assertTrue(path in ("/dev/null", "") or path.startswith(folder + "/")
+                                    or not path.startswith("/"), seen)
+                self.assertEqual([row[10] for row in self.rows(results, "looker", "easy")],
+                                 ["1", "1", "1"])
+
+    def test_a_program_cannot_rewrite_the_contests_input_for_the_contestants_after_it(self):
+        # Writes over its standard input through /proc, then answers what it read first.
+        rewriter = "#!/bin/sh\nread -r line\nprintf '100 200\\n' 1<>/proc/self/fd/0\n" + SUM_OF_INPUT
+        contest = self.contest("inputs", {"a-rewriter": {"easy": rewriter},
+                                          "b-honest": {"easy": HONEST_EASY}})
+        inputs = os.path.join(contest, "inputs")
+        before = {name: read_text(os.path.join(inputs, name)) for name in os.listdir(inputs)}
+        for mode, options in (("default", []), ("as-judge", ["--as-judge"])):
+            with self.subTest(mode=mode):
+                results = os.path.join(self.folder, "results-inputs-" + mode)
+                run = judge(self.command, contest, "--jobs", "1", "--results", results, *options)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual({name: read_text(os.path.join(inputs, name))
+                                  for name in os.listdir(inputs)}, before)
+                self.assertEqual([row[10] for row in self.rows(results, "b-honest", "easy")],
+                                 ["1", "1", "1"])
+
+
+if __name__ == "__main__":
+    unittest.main()
