@@ -119,6 +119,16 @@ namespace {
         return job.hide.empty() ? job.other_runs : job.hide + ":" + job.other_runs;
     }
 
+    // The environment of every program run for the contestant (its compiler's too), in place of
+    // the judge's own (its secrets, the paths of its records, its login folder): what a program
+    // needs, beside the runner's settings, which reach the runner alone.
+    void name_the_environment(ChildRun& run)
+    {
+        run.named_environment = true;
+        run.variables.insert(run.variables.end(),
+            {{"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"LANG", "C.UTF-8"}, {"HOME", "/tmp"}, {"TMPDIR", "/tmp"}});
+    }
+
     // The memory limit of a task's runs: the task's own, else 262144 KiB (256 MiB), so that no
     // run can take the machine's memory. Only for a root judge, whose runner holds it for the
     // box as a whole: without the box's group (as for most judges who are not root) it can be
@@ -333,18 +343,14 @@ namespace {
         ChildRun run;
         run.words = {m_job.runner, task.seconds};
         run.words.insert(run.words.end(), m_program_words.begin(), m_program_words.end());
-        // The program's environment is the job's naming, never the judge's own (its secrets, the
-        // paths of its records, its login folder): the runner's settings, which reach the
-        // runner alone, and what a program needs.
-        run.named_environment = true;
         // The report's name is exact: the runner is spared the listing of every folder on its
         // path (/tmp among them) that a lookup in any letter case of a new file makes.
         run.variables = {{"HOURVANE_REPORT", run_report}, {"HOURVANE_REPORT_AS_WRITTEN", "1"},
             {"HOURVANE_USER", m_job.run_user}, {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""},
             {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""}, {"HOURVANE_MEMORY", memory_of(task)},
             {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")},
-            {"HOURVANE_OUTPUT", setting_or("HOURVANE_OUTPUT", "65536")}, {"PATH", "/usr/local/bin:/usr/bin:/bin"},
-            {"LANG", "C.UTF-8"}, {"HOME", "/tmp"}, {"TMPDIR", "/tmp"}};
+            {"HOURVANE_OUTPUT", setting_or("HOURVANE_OUTPUT", "65536")}};
+        name_the_environment(run);
         // The limits on CPU time reach the runner only where the task has them.
         if (!task.cpu_ms.empty())
             run.variables.insert(
@@ -518,6 +524,7 @@ namespace {
             {"HOURVANE_USER", m_job.run_user}, {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""},
             {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""}, {"HOURVANE_MEMORY", COMPILE_MEMORY_KIB},
             {"HOURVANE_PROCESSES", COMPILE_PROCESSES}, {"HOURVANE_OUTPUT", COMPILE_OUTPUT_KIB}};
+        name_the_environment(run);
         run.output = said;
         run.error = said;
         run.folder = folder;
