@@ -20,6 +20,8 @@ INTERRUPT_FLAG_HIGH = 0x02
 // In a program segment prefix: the terminate address (INT 22h) and the parent's prefix.
 PSP_TERMINATE_ADDRESS = 0x0A
 PSP_PARENT = 0x16
+// Vector 70h, the real-time clock's, in the vector table.
+CLOCK_VECTOR = 0x70 * 4
 ZERO_FLAG = 0x40
 
 // ZF set when the caller runs on the program's own stack.
@@ -94,23 +96,35 @@ dos_hook_ask:
 .endm
 
 // The lines of the run's two clocks (IRQ 0, the cascade IRQ 2, IRQ 8) unmasked at the child's
-// every DOS call, should it have masked them all: a child that stops both clocks and calls DOS
-// gets them back. Every register and the flags are kept.
+// every DOS call, should it have masked them all, and the second clock's vector put back: a
+// child that stops both clocks and calls DOS gets them back. Every register and the flags are
+// kept.
 dos_clock_lines_open:
         pushfw
         pushw %ax
         cli
+        cmpw $0, %cs:dos_clock_vector + 2
+        je 1f
+        pushw %ds
+        xorw %ax, %ax
+        movw %ax, %ds
+        movw %cs:dos_clock_vector, %ax
+        movw %ax, CLOCK_VECTOR
+        movw %cs:dos_clock_vector + 2, %ax
+        movw %ax, CLOCK_VECTOR + 2
+        popw %ds
+1:
         inb $0x21, %al
         testb $0x05, %al
-        jz 1f
+        jz 2f
         andb $0xFA, %al
         outb %al, $0x21
-1:      inb $0xA1, %al
+2:      inb $0xA1, %al
         testb $0x01, %al
-        jz 2f
+        jz 3f
         andb $0xFE, %al
         outb %al, $0xA1
-2:      popw %ax
+3:      popw %ax
         popfw
         retw
 

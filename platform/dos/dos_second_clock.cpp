@@ -43,6 +43,15 @@ volatile uint16_t g_ticks_since_clock = 0;
 // Ticks passed on to the handler of vector 08h, by the timer or from here.
 volatile uint32_t g_ticks_given = 0;
 FarAddress g_clock_before = {};
+}  // namespace
+
+// Read by the INT 21h hook, which puts it back on vector 70h at the child's every call: the
+// program's clock handler while the clock runs, 0:0 otherwise.
+extern "C" FarAddress dos_clock_vector;
+FarAddress dos_clock_vector = {};
+
+namespace {
+
 FarAddress g_clock_handler = {};
 uint8_t g_register_a = 0;
 uint8_t g_register_b = 0;
@@ -122,6 +131,7 @@ void dos_second_clock_start()
     g_register_a = static_cast<uint8_t>(dos_cmos_read(REGISTER_A) & RATE_BITS);
     g_register_b = dos_cmos_read(REGISTER_B);
     g_running = true;
+    dos_clock_vector = g_clock_handler;
     dos_clock_rearm();
     dos_interrupts_restore(flags);
     dos_clock_lines_unmask();
@@ -133,6 +143,7 @@ void dos_second_clock_stop()
         return;
     uint16_t flags = dos_interrupts_off();
     g_running = false;
+    dos_clock_vector = FarAddress{};
     dos_cmos_write(REGISTER_B, g_register_b);
     dos_cmos_write(REGISTER_A, g_register_a);
     dos_interrupts_restore(flags);

@@ -90,6 +90,8 @@ CASES = [
     hostile("a child that sets the timer chip to one shot is ended in time", "\\TIMERX.EXE oneshot"),
     hostile("a child that masks IRQ 0 is ended in time", "\\TIMERX.EXE mask"),
     hostile("a child that masks IRQ 0 and IRQ 8 and loops on a DOS call is ended in time", "\\TIMERX.EXE bothcall"),
+    hostile("a child on its own INT 08h and INT 70h that loops on a DOS call is ended in time",
+            "\\TIMERX.EXE vectorcall"),
     hostile("a child that masks IRQ 0 and 1 and ends leaves the controller as found", "\\TIMERX.EXE maskexit",
             logged=SHORT, limit=None, duration=1.3),
     hostile("a child that ends inside INT 1Ch leaves no interrupt in service", "\\TIMERX.EXE end1c",

@@ -8,6 +8,8 @@
 //   end1c     a handler on INT 1Ch that ends the child from inside the tick's interrupt, before
 //             the BIOS has ended it at the controller
 //   bothcall  IRQ 0 and IRQ 8 masked, both clocks' lines, then a loop on a DOS call (get time)
+//   vectorcall its own INT 08h as for own, and its own INT 70h, which only acknowledges the
+//             real-time clock, then a loop on a DOS call (get time)
 //   quiet     interrupts off for at least 2 s by the real-time clock's seconds, then on
 #include "platform/dos/dos_calls.h"
 #include "platform/dos/dos_ports.h"
@@ -16,10 +18,14 @@
 
 extern "C" void timer_taker_own_tick();
 extern "C" void timer_taker_end_in_tick();
+extern "C" void timer_taker_own_clock();
 
 asm(".pushsection .text.timer_taker, \"ax\"\n"
     "timer_taker_own_tick:\n"
     "  pushw %ax\n  movb $0x20, %al\n  outb %al, $0x20\n  popw %ax\n  iretw\n"
+    "timer_taker_own_clock:\n"
+    "  pushw %ax\n  movb $0x0C, %al\n  outb %al, $0x70\n  inb $0x71, %al\n"
+    "  movb $0x20, %al\n  outb %al, $0xA0\n  outb %al, $0x20\n  popw %ax\n  iretw\n"
     "timer_taker_end_in_tick:\n"
     "  movw $0x4C07, %ax\n  int $0x21\n"
     ".popsection");
@@ -62,6 +68,17 @@ void program_entry()
     } else if (same(kind, "bothcall")) {
         dos_port_write(0x21, static_cast<uint8_t>(dos_port_read(0x21) | 0x01));
         dos_port_write(0xA1, static_cast<uint8_t>(dos_port_read(0xA1) | 0x01));
+        asm volatile("sti");
+        for (;;) {
+            DosCall call;
+            call.m_ax = 0x2C00;
+            dos_call(call);
+        }
+    } else if (same(kind, "vectorcall")) {
+        dos_far_write_word(0, 8 * 4, own(&timer_taker_own_tick).m_offset);
+        dos_far_write_word(0, 8 * 4 + 2, dos_own_segment());
+        dos_far_write_word(0, 0x70 * 4, own(&timer_taker_own_clock).m_offset);
+        dos_far_write_word(0, 0x70 * 4 + 2, dos_own_segment());
         asm volatile("sti");
         for (;;) {
             DosCall call;
