@@ -17,6 +17,7 @@ import subprocess
 import sys
 import tempfile
 import time
+from dataclasses import dataclass
 
 from . import job_tasks
 from .checkers import job_word
@@ -107,12 +108,19 @@ def stage_contestants(contest, names, stage):
         shutil.copytree(source, os.path.join(stage, "contestants", str(number)), symlinks=True)
 
 
+@dataclass(frozen=True)
+class Ended:
+    """How the parallel run ended: its status (255 when parallel failed itself), and whether a
+    Ctrl-C ended it."""
+    status: int
+    interrupted: bool
+
+
 def judge(options, contest, names, job_folder, stage, environment, work_root=None,
           ended=None):
     """Runs the jobs into stage/work/NUMBER (on this machine into WORK_ROOT/NUMBER, where
-    given); parallel's status (255 when it failed itself), or "interrupted" after a Ctrl-C.
-    On this machine ENDED(number) is called, while the run goes on, for each contestant whose
-    job has ended by itself."""
+    given); how the run Ended. On this machine ENDED(number) is called, while the run goes on,
+    for each contestant whose job has ended by itself."""
     folder = remote_folder()
     job_tasks.write(contest, os.path.join(stage, job_tasks.FILE_NAME))
     if remote(options):
@@ -159,7 +167,7 @@ def judge(options, contest, names, job_folder, stage, environment, work_root=Non
     shutil.rmtree(environment["HOURVANE_JUDGE_RUN_ROOTS"], ignore_errors=True)
     if remote(options):
         clean_up(options, folder, environment)
-    return "interrupted" if interrupted else status
+    return Ended(status, interrupted)
 
 
 def queue_contestants(names, stage):

@@ -11,7 +11,7 @@ import tempfile
 import time
 import unittest
 
-from judge_test_support import (EXAMPLE, EXPECTED_NOTES, EXPECTED_RESULTS,
+from judge_test_support import (EXAMPLE, EXPECTED_NOTES, EXPECTED_RESULTS, ROOT,
                                 EXPECTED_STANDINGS, check_example_results, install, judge,
                                 read_csv, read_text, without_measures)
 
@@ -91,6 +91,30 @@ class ExampleContest(unittest.TestCase):
         rows = read_csv(os.path.join(results, "results.csv"))
         self.assertEqual([row[:4] + row[8:11] for row in rows[1:]],
                          [list(row) for row in EXPECTED_RESULTS if row[0] == "right"])
+
+    def test_the_judge_of_a_checkout_finds_its_helper_in_the_build_or_says_so_first(self):
+        checkout = os.path.join(ROOT, "judge", "hourvane-judge")
+        environment = dict(os.environ, HOURVANE=os.path.join(BUILD, "runner", "Hourvane"),
+                           SCORER=os.path.join(BUILD, "scorer"))
+        environment.pop("HOURVANE_JUDGE_LIBEXEC", None)
+        results = os.path.join(self.folder.name, "checkout")
+        run = judge(checkout, EXAMPLE, "--jobs", "2", "--results", results,
+                    environment=environment)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(read_text(os.path.join(results, "standings.csv")), EXPECTED_STANDINGS)
+
+        # A runner with no helper anywhere it is looked for: one line, and nothing judged.
+        elsewhere = os.path.join(self.folder.name, "elsewhere")
+        os.mkdir(elsewhere)
+        shutil.copy(environment["HOURVANE"], elsewhere)
+        environment["HOURVANE"] = os.path.join(elsewhere, "Hourvane")
+        results = os.path.join(self.folder.name, "no-helper")
+        run = judge(checkout, EXAMPLE, "--results", results, environment=environment)
+        self.assertEqual(run.returncode, 1)
+        self.assertEqual(run.stderr, f"hourvane-judge: no hourvane-judge-tests in "
+                         f"{os.path.join(ROOT, 'judge')} (HOURVANE_JUDGE_LIBEXEC names its "
+                         "folder; a build has it in BUILD/judge/libexec)\n")
+        self.assertFalse(os.path.exists(results))
 
     def test_an_unknown_contestant_is_refused(self):
         run, _ = self.judged(1, "--contestants", "nobody")
