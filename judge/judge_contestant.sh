@@ -5,8 +5,8 @@
 # every test, and its output and standard error in outputs/, are kept in the work folder,
 # which the program cannot reach. Every test is judged by the job's helper hourvane-judge-tests,
 # which starts only the runner, the scorer and a task's checker per test; it also pins the job
-# to a core and lays out the run folder, file work that would cost this shell a row of small
-# programs per contestant. One line on standard output when the contestant is judged.
+# to a core and lays out the run folder. One line on standard output when the contestant is
+# judged.
 #
 # Usage: judge_contestant.sh CONTEST PROGRAMS WORK NAME SLOT TASKS
 #   CONTEST   the folder of answers/ and inputs/
