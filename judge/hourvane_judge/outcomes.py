@@ -11,6 +11,8 @@ OUTCOME_WORDS = (
     ("RTE", "runtime error"), ("CE", "compile error"), ("NS", "not submitted"),
     ("JE", "judge error"),
 )
+# A package validator's verdict, as the job writes it into the test report.
+PACKAGE_VERDICTS = {"accepted": "AC", "wrong-answer": "WA", "judge-error": "JE"}
 # The signal that ends a program that writes past the output limit (SIGXFSZ).
 OUTPUT_LIMIT_SIGNAL = "25"
 
@@ -27,6 +29,8 @@ def outcome(task, run, judgement, points):
     status = run.get("status")
     if status == "CE":
         return "CE"
+    if judgement.get("checker-verdict") == "judge-error":
+        return "JE"
     if judgement.get("verdict") == "stopped" or status is None:
         return "JE"
     if status == "XX":
@@ -39,6 +43,10 @@ def outcome(task, run, judgement, points):
         return "TLE"
     if status == "SG" and run.get("exitsig") == OUTPUT_LIMIT_SIGNAL:
         return "OLE"
+    # A problem package's validator judged the test: in an interactive test also one whose
+    # program wrote after the validator had ended (a broken pipe).
+    if task.package and judgement.get("checker-verdict") in PACKAGE_VERDICTS:
+        return PACKAGE_VERDICTS[judgement["checker-verdict"]]
     if status in ("RE", "SG"):
         return "RTE"
     if judgement.get("checker-verdict") == "presentation-error":

@@ -96,6 +96,9 @@ class PackageContest(unittest.TestCase):
         self.assertEqual(by_test[("good", "guess", "2")]["checker_verdict"], "accepted")
         self.assertEqual(by_test[("poor", "guess", "2")]["status"], "SG")
         self.assertEqual(by_test[("poor", "guess", "2")]["points"], "0")
+        self.assertEqual(by_test[("poor", "guess", "2")]["outcome"], "RTE")
+        self.assertEqual(by_test[("poor", "sum", "1")]["outcome"], "WA")
+        self.assertEqual(by_test[("good", "guess", "2")]["outcome"], "AC")
         # The pages name each problem as its package does and link its samples; an interactive
         # problem's are its .interaction files alone.
         with open(os.path.join(results, "standings-public.html"), encoding="utf-8") as page:
@@ -134,6 +137,8 @@ class PackageContest(unittest.TestCase):
         rows = rows_of(os.path.join(self.folder, "results", "results.csv"))
         verdicts = [row["checker_verdict"] for row in rows if row["contestant"] == "good"]
         self.assertEqual(verdicts, ["judge-error", "accepted", "accepted"])
+        outcomes = [row["outcome"] for row in rows if row["contestant"] == "good"]
+        self.assertEqual(outcomes, ["JE", "AC", "AC"])
 
     def test_broken_packages_are_one_line_per_fault_before_anything_is_judged(self):
         contest_of(self.folder, ["sum"])
