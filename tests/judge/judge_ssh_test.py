@@ -42,7 +42,6 @@ class Sshd:
     def __init__(self, folder):
         self.folder = folder
         self.process = None
-        self.made_privilege_folder = False
 
     def key(self, name):
         path = os.path.join(self.folder, name)
@@ -65,11 +64,11 @@ class Sshd:
                       "UsePAM no\nStrictModes no\nPermitRootLogin prohibit-password\n"
                       f"AllowUsers {getpass.getuser()}\n")
         # sshd started by root separates privileges into this folder, which only its
-        # package's service makes.
-        if os.geteuid() == 0 and not os.path.isdir("/run/sshd"):
+        # package's service makes. It is made as that service makes it and left there: another
+        # copy of this suite may have an sshd of its own that needs it until its end.
+        if os.geteuid() == 0:
             try:
-                os.mkdir("/run/sshd", 0o755)
-                self.made_privilege_folder = True
+                os.makedirs("/run/sshd", 0o755, exist_ok=True)
             except OSError as error:
                 raise SshdUnavailable(f"cannot make /run/sshd: {error.strerror}") from None
         log = os.path.join(self.folder, "sshd.log")
@@ -99,8 +98,6 @@ class Sshd:
         if self.process:
             self.process.terminate()
             self.process.wait(timeout=10)
-        if self.made_privilege_folder:
-            os.rmdir("/run/sshd")
 
 
 class AcrossMachines(unittest.TestCase):
