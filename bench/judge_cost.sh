@@ -3,7 +3,8 @@
 # contest of CONTESTANTS x 3 tasks x TESTS tests of a quick program, judged by hourvane-judge,
 # and the same runs of Hourvane and scorer from a bare loop (bench/bare_loop.c: one worker per
 # job slot pinned to its core as the judge pins its jobs, each program started as the job's
-# helper starts it, a fresh work folder per contestant, the reports on, nothing else), at each
+# helper starts it, a fresh work folder per contestant on a tmpfs as the judge's are, the
+# reports on, nothing else), at each
 # --jobs of JOBS, interleaved: each round one run of every command, every run into fresh
 # folders.
 #
@@ -11,7 +12,8 @@
 # The bare loop names its reports from the work folder, as the job does.
 # Environment: CONTESTANTS (100), TESTS (10), JOBS ("1 4 7 15", those up to the cores), ROUNDS (3),
 #   KEEP_JSON=dir to keep hyperfine's export, JUDGE_OPTIONS (more options of hourvane-judge),
-#   INTERLEAVE=0 (one block of ROUNDS runs per command, in place of ROUNDS interleaved rounds).
+#   INTERLEAVE=0 (one block of ROUNDS runs per command, in place of ROUNDS interleaved rounds),
+#   SHM_DIR (/dev/shm): the tmpfs of the bare loop's work folders.
 set -euo pipefail
 export LC_ALL=C
 
@@ -28,7 +30,9 @@ for tool in hyperfine parallel python3 cmake gcc; do
 done
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+# The bare loop's work folders on a tmpfs, as the judge's are (/dev/shm, or SHM_DIR).
+memory=$(mktemp -d "${SHM_DIR:-/dev/shm}/judge-cost.XXXXXX")
+trap 'rm -rf "$work" "$memory"' EXIT
 cmake --install "$build" --prefix "$work/prefix" > /dev/null
 judge=$work/prefix/bin/hourvane-judge
 runner=$work/prefix/bin/Hourvane
@@ -69,17 +73,17 @@ runs=$((contestants * 3 * tests))
     ${JUDGE_OPTIONS:-} > /dev/null
 passed=$(grep -c ',passed,' "$work/check/results.csv" || true)
 # shellcheck disable=SC2086 # the names and tasks split at their blanks
-"$work/bare_loop" "$cores" "$runner" "$scorer" "$contest" "$work/alone" "$tests" $tasks -- $names
-alone_passed=$(cat "$work"/alone/*/*.test | grep -c '^verdict:passed' || true)
+"$work/bare_loop" "$cores" "$runner" "$scorer" "$contest" "$memory/alone" "$tests" $tasks -- $names
+alone_passed=$(cat "$memory"/alone/*/*.test | grep -c '^verdict:passed' || true)
 if [ "$passed" -ne "$runs" ] || [ "$alone_passed" -ne "$runs" ]; then
     echo "the check runs passed $passed (judge) and $alone_passed (alone) of $runs tests" >&2
     exit 1
 fi
 
-alone_command="$work/bare_loop {jobs} $runner $scorer $contest $work/alone-{jobs} $tests $tasks -- ${names//$'\n'/ }"
+alone_command="$work/bare_loop {jobs} $runner $scorer $contest $memory/alone-{jobs} $tests $tasks -- ${names//$'\n'/ }"
 judge_command="$judge $contest --jobs {jobs} --results $work/results-{jobs} ${JUDGE_OPTIONS:-}"
 # Every run into fresh folders: none replaces the work folders of the run before it.
-fresh="rm -rf $work/alone-{jobs} $work/results-{jobs}"
+fresh="rm -rf $memory/alone-{jobs} $work/results-{jobs}"
 # ROUNDS hyperfine runs of one run per command each, so that every round times all the commands
 # within a minute or two of each other (on a shared machine the load moves more than that
 # between blocks of runs); with INTERLEAVE=0, one hyperfine run of ROUNDS runs per command.
