@@ -22,6 +22,9 @@ struct ProgramLimits {
     uint32_t m_memory_kib;
     uint32_t m_output_kib;
     uint32_t m_processes;
+    /// 0: the child runs on the cores the caller may use; N: the child, and everything it
+    /// starts, on core N - 1 alone (the caller itself stays where it was).
+    uint32_t m_core;
 };
 
 /// The user the child runs as, as program_user_find() found it; {} runs it as the caller.

@@ -38,10 +38,35 @@ bool read_limit(StringView name, uint32_t& kib)
     return false;
 }
 
+// The core HOURVANE_CORE names (decimal, from 0), as m_core: its number + 1; 0 when unset.
+bool read_core(uint32_t& core)
+{
+    constexpr uint32_t MOST_CORES = 1024;
+    String value = environment_value("HOURVANE_CORE");
+    core = 0;
+    if (value.length() == 0)
+        return true;
+    uint32_t number = 0;
+    for (uint16_t at = 0; at < value.length(); ++at) {
+        char digit = value.view().m_data[at];
+        if (digit < '0' || digit > '9' || number >= MOST_CORES) {
+            number = MOST_CORES;
+            break;
+        }
+        number = number * 10 + static_cast<uint32_t>(digit - '0');
+    }
+    if (number >= MOST_CORES) {
+        write_value_error("HOURVANE_CORE", value.view());
+        return false;
+    }
+    core = number + 1;
+    return true;
+}
+
 }  // namespace
 
 bool child_limits_read(platform::ProgramLimits& limits)
 {
     return read_limit("HOURVANE_MEMORY", limits.m_memory_kib) && read_limit("HOURVANE_OUTPUT", limits.m_output_kib)
-        && read_limit("HOURVANE_PROCESSES", limits.m_processes);
+        && read_limit("HOURVANE_PROCESSES", limits.m_processes) && read_core(limits.m_core);
 }

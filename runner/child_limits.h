@@ -1,4 +1,5 @@
-// The child's opt-in limits: HOURVANE_MEMORY and HOURVANE_OUTPUT, in KiB, and HOURVANE_PROCESSES.
+// The child's opt-in limits: HOURVANE_MEMORY and HOURVANE_OUTPUT, in KiB, HOURVANE_PROCESSES, and
+// HOURVANE_CORE, the one core the program runs on.
 //
 // Portable code: no operating-system calls here.
 #pragma once
@@ -8,9 +9,10 @@
 #include "common/short_string.h"
 #include "platform/program.h"
 
-/// Reads the three variables into the run's limits (unset or empty: no limit). A value that is
-/// not a positive decimal number writes the line "Error: wrong NAME value: " and the value on
-/// standard output and returns false. A value beyond 32 bits counts as 4294967295.
+/// Reads the four variables into the run's limits (unset or empty: no limit). A size or count
+/// that is not a positive decimal number, or a core that is not a decimal number below 1024,
+/// writes the line "Error: wrong NAME value: " and the value on standard output and returns
+/// false. A size or count beyond 32 bits counts as 4294967295.
 bool child_limits_read(platform::ProgramLimits& limits);
 
 /// A size or count setting's value: digits only, no sign, no blanks, not 0; beyond 32 bits it

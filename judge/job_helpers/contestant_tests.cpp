@@ -169,6 +169,17 @@ namespace {
         {
         }
 
+        // The job's core, where it took one, holds the program; the runner itself starts anywhere.
+        // And what hourvane-judge asks of every run's report.
+        void add_core(ChildRun& run) const
+        {
+            if (m_job.core >= 0)
+                run.variables.emplace_back("HOURVANE_CORE", std::to_string(m_job.core));
+            // hourvane-judge puts the whole work folder on the disk once: no flush per run.
+            if (const char* no_sync = std::getenv("HOURVANE_NO_SYNC"); no_sync != nullptr && *no_sync != '\0')
+                run.variables.emplace_back("HOURVANE_NO_SYNC", no_sync);
+        }
+
         // The run folder laid out and entered, the tests judged, and the folder removed.
         int judge_in_run_folder(const std::vector<TaskToJudge>& tasks)
         {
@@ -351,6 +362,7 @@ namespace {
             {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")},
             {"HOURVANE_OUTPUT", setting_or("HOURVANE_OUTPUT", "65536")}};
         name_the_environment(run);
+        add_core(run);
         // The limits on CPU time reach the runner only where the task has them.
         if (!task.cpu_ms.empty())
             run.variables.insert(
@@ -525,6 +537,7 @@ namespace {
             {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""}, {"HOURVANE_MEMORY", COMPILE_MEMORY_KIB},
             {"HOURVANE_PROCESSES", COMPILE_PROCESSES}, {"HOURVANE_OUTPUT", COMPILE_OUTPUT_KIB}};
         name_the_environment(run);
+        add_core(run);
         run.output = said;
         run.error = said;
         run.folder = folder;
@@ -715,14 +728,15 @@ namespace {
 int judge_tests(const JobSettings& job, const std::vector<TaskToJudge>& tasks)
 {
     handle_stop_signals();
+    JobSettings pinned = job;
     if (job.pin_slot > 0)
-        pin_to_core(job.pin_slot);
+        pinned.core = take_core(job.pin_slot);
     std::vector<TaskToJudge> judged = tasks;
     for (TaskToJudge& task : judged) {
         if (task.program.empty())
             task.program = program_for_task(job.programs.empty() ? "program" : job.programs, task.name);
     }
-    return Judging(job).judge_in_run_folder(judged);
+    return Judging(pinned).judge_in_run_folder(judged);
 }
 
 }  // namespace job_helpers

@@ -36,8 +36,12 @@ struct JobSettings {
     std::string other_runs;
     /// Each run in a session of its own (the job has a controlling terminal).
     bool new_session = false;
-    /// The job slot whose core this job is pinned to (run_folder.h); 0: not pinned here.
+    /// The job slot whose core this job's programs are pinned to (run_folder.h); 0: not
+    /// pinned here.
     int pin_slot = 0;
+    /// The core the job's programs run on (the runner's HOURVANE_CORE), taken for pin_slot;
+    /// -1: any.
+    int core = -1;
     /// Where the run folder is laid out (RUN_FOLDER_ROOT/run, with a copy of PROGRAMS) and,
     /// when the tests are judged, removed again; empty: the current folder is the run folder.
     std::string run_folder_root;

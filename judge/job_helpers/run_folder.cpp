@@ -1,4 +1,4 @@
-// The run folder laid out and removed, and the job pinned to a core, by the job's helper.
+// The run folder laid out and removed, and the core of the job's programs taken, by the job's helper.
 #include "judge/job_helpers/run_folder.h"
 
 #include "judge/job_helpers/test_files.h"
@@ -175,7 +175,7 @@ bool make_run_folder(const std::string& run_root, const std::string& programs, s
 
 bool remove_run_folder(const std::string& run_root, std::string& why) { return remove_path(run_root + "/run", why); }
 
-int pin_to_core(int slot)
+int take_core(int slot)
 {
     const std::vector<int> cores = usable_cores();
     if (cores.empty())
@@ -198,10 +198,6 @@ int pin_to_core(int slot)
             close(file);
         }
     }
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    CPU_SET(taken, &one);
-    sched_setaffinity(0, sizeof one, &one);
     return taken;
 }
 

@@ -25,15 +25,16 @@ bool make_run_folder(const std::string& run_root, const std::string& programs, s
 /// Removes RUN_ROOT/run with all it holds (links themselves, never what they name).
 bool remove_run_folder(const std::string& run_root, std::string& why);
 
-/// Pins this process, and so everything it starts later, to one core, and takes that core's
-/// lock for as long as it lives, so that jobs judged at once do not share one and the ticks of
-/// a run stay fair. The cores are those of HOURVANE_JUDGE_CORES (numbers separated by blanks),
-/// else those this process may run on; the job slot SLOT picks the first to try, and the
-/// first whose lock file in the cores lock folder is free is taken; with every one held (more
-/// jobs than cores), the slot's own, without a lock. The lock folder is
+/// Takes a core for this job's programs, and that core's lock for as long as this process
+/// lives, so that jobs judged at once do not share one and the ticks of a run stay fair; the
+/// runner keeps the program on it (HOURVANE_CORE), while this process, the runner's own start
+/// and the scorer run on any core. The cores are those of HOURVANE_JUDGE_CORES (numbers
+/// separated by blanks), else those this process may run on; the job slot SLOT picks the first
+/// to try, and the first whose lock file in the cores lock folder is free is taken; with every
+/// one held (more jobs than cores), the slot's own, without a lock. The lock folder is
 /// HOURVANE_JUDGE_LOCKS/cores, else /run/hourvane-judge/cores for root, else
 /// ${TMPDIR:-/tmp}/hourvane-judge-UID/cores, made when missing and used only when it is a
-/// folder of this user's own and no link. The core pinned to, or -1 when there was none.
-int pin_to_core(int slot);
+/// folder of this user's own and no link. The core taken, or -1 when there was none.
+int take_core(int slot);
 
 }  // namespace job_helpers

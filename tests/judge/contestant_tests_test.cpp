@@ -9,6 +9,7 @@
 #include "judge/job_helpers/test_files.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <csignal>
@@ -386,7 +387,9 @@ TEST_F(JobTests, TheRunsAreGivenTheJobsSettings)
     write("contest/answers/easy.r1", "1\r\n");
     write_script("run/program/easy", "true\n");
     auto settings
-        = job("env | grep '^HOURVANE_' | sort > ../seen\necho \"$1 $2\" >> ../seen\n" + HONEST_RUNNER, HONEST_SCORER);
+        = job("env | grep '^HOURVANE_' | grep -v '^HOURVANE_JUDGE_' | sort > ../seen\necho \"$1 $2\" >> ../seen\n"
+                + HONEST_RUNNER,
+            HONEST_SCORER);
     settings.run_user = "2100000007";
     settings.box = true;
     settings.hide = "/contest:/results";
@@ -399,14 +402,29 @@ TEST_F(JobTests, TheRunsAreGivenTheJobsSettings)
     tasks[0].memory = "4096";
     unsetenv("HOURVANE_PROCESSES");
     setenv("HOURVANE_OUTPUT", "100", 1);
+    // The job's slot takes its core, here the one named; the runs get it, the job stays unpinned.
+    cpu_set_t before;
+    CPU_ZERO(&before);
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    int core = 0;
+    while (!CPU_ISSET(core, &before))
+        ++core;
+    setenv("HOURVANE_JUDGE_CORES", std::to_string(core).c_str(), 1);
+    setenv("HOURVANE_JUDGE_LOCKS", path("locks").c_str(), 1);
+    settings.pin_slot = 1;
     EXPECT_EQ(job_helpers::judge_tests(settings, tasks), job_helpers::ALL_JUDGED) << read("work/not-judged");
+    cpu_set_t after;
+    CPU_ZERO(&after);
+    ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
+    EXPECT_TRUE(CPU_EQUAL(&before, &after));
     EXPECT_EQ(read("seen"),
-        "HOURVANE_HIDE=/contest:/results:" + path("roots")
+        "HOURVANE_CORE=" + std::to_string(core) + "\nHOURVANE_HIDE=/contest:/results:" + path("roots")
             + "\nHOURVANE_MEMORY=4096\n"
               "HOURVANE_OUTPUT=100\nHOURVANE_PROCESSES=64\nHOURVANE_REPORT="
             + path("work/reports/easy.1.run")
             + "\nHOURVANE_REPORT_AS_WRITTEN=1\nHOURVANE_REQUIRE_BOX=1\nHOURVANE_USER=2100000007\n1 ./program/easy\n");
-    unsetenv("HOURVANE_OUTPUT");
+    for (const char* name : {"HOURVANE_OUTPUT", "HOURVANE_JUDGE_CORES", "HOURVANE_JUDGE_LOCKS"})
+        unsetenv(name);
 }
 
 TEST_F(JobTests, TheFolderOfTheRunFoldersIsHiddenAsOneBesideTheJobsList)

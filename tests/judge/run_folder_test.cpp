@@ -143,8 +143,8 @@ TEST_F(RunFolderTest, ARunFolderThatCannotBeMadeIsSaidAsTheJobSaysIt)
     EXPECT_TRUE(fs::is_empty(path("root/run/program")));
 }
 
-// The cores the children pinned to, in order: each a process of its own, holding its lock
-// until all have pinned.
+// The cores the children took, in order: each a process of its own, holding its lock until all
+// have taken theirs.
 std::vector<int> pinned_cores(const std::vector<int>& slots)
 {
     std::vector<int> cores;
@@ -160,11 +160,15 @@ std::vector<int> pinned_cores(const std::vector<int>& slots)
         if (child == 0) {
             close(told[0]);
             close(done[1]);
-            int core = job_helpers::pin_to_core(slot);
+            cpu_set_t before;
+            CPU_ZERO(&before);
+            sched_getaffinity(0, sizeof before, &before);
+            int core = job_helpers::take_core(slot);
+            // The job itself stays where it was: only its programs go to the core.
             cpu_set_t now;
             CPU_ZERO(&now);
-            bool alone = sched_getaffinity(0, sizeof now, &now) == 0 && CPU_COUNT(&now) == 1 && CPU_ISSET(core, &now);
-            int said = alone ? core : -2;
+            bool unmoved = sched_getaffinity(0, sizeof now, &now) == 0 && CPU_EQUAL(&now, &before);
+            int said = unmoved ? core : -2;
             if (write(told[1], &said, sizeof said) != sizeof said)
                 _exit(1);
             char ignored;
@@ -187,7 +191,7 @@ std::vector<int> pinned_cores(const std::vector<int>& slots)
     return cores;
 }
 
-TEST_F(RunFolderTest, EachJobIsPinnedToTheFirstFreeCoreFromItsSlot)
+TEST_F(RunFolderTest, EachJobTakesTheFirstFreeCoreFromItsSlotAndStaysUnpinnedItself)
 {
     cpu_set_t allowed;
     CPU_ZERO(&allowed);

@@ -2,7 +2,10 @@
 // (HOURVANE_MEMORY, HOURVANE_OUTPUT): the built runner with the project's child helper.
 //
 // Times are checked within bounds that hold on a busy machine; ticks against the run log.
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <sched.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -215,6 +218,52 @@ TEST(RunnerLimitValues, NotAPositiveDecimalNumberStartsNothing)
             EXPECT_TRUE(directory.list().empty()) << name << "=" << value << ": no child, no run log, no report";
         }
     }
+}
+
+// The cores a process may run on, as its status in /proc lists them.
+std::string cores_allowed(const std::string& status)
+{
+    std::smatch found;
+    std::regex_search(status, found, std::regex("Cpus_allowed_list:\\s*(\\S+)"));
+    return found.size() > 1 ? found[1].str() : "";
+}
+
+TEST(RunnerLimitValues, HOURVANE_COREKeepsTheProgramOnThatCoreAlone)
+{
+    cpu_set_t own;
+    CPU_ZERO(&own);
+    ASSERT_EQ(sched_getaffinity(0, sizeof own, &own), 0);
+    int last = -1;
+    for (int core = 0; core < CPU_SETSIZE; ++core)
+        if (CPU_ISSET(core, &own))
+            last = core;
+    ASSERT_GE(last, 0);
+    std::ifstream self("/proc/self/status");
+    const std::string mine = cores_allowed(std::string(std::istreambuf_iterator<char>(self), {}));
+    const std::string program = "#!/bin/sh\ncat /proc/self/status > status\n";
+    for (const std::string& core : {std::to_string(last), std::string()}) {
+        TempDirectory directory;
+        directory.write("cores.sh", program);
+        ASSERT_EQ(chmod(directory.at("cores.sh").c_str(), 0755), 0);
+        RunResult result = run_runner(directory, {"5", "./cores.sh"}, {{"HOURVANE_CORE", core}});
+        EXPECT_EQ(result.exit_status, 0) << result.output << result.error;
+        // The program, and what it started (cat), on that core alone; unset, where the runner may run.
+        EXPECT_EQ(cores_allowed(directory.read("status")), core.empty() ? mine : core) << "HOURVANE_CORE=" << core;
+    }
+    for (std::string value : {"abc", "-1", "+1", " 1", "1 ", "1024", "99999999999"}) {
+        TempDirectory directory;
+        RunResult result = run_runner(
+            directory, {"5", CHILD, "write", "ran", "yes"}, {{"HOURVANE_CORE", value}, {"HOURVANE_REPORT", REPORT}});
+        EXPECT_EQ(result.exit_status, 1) << "HOURVANE_CORE=" << value;
+        EXPECT_EQ(result.output, "Error: wrong HOURVANE_CORE value: " + value + "\r\n");
+        EXPECT_TRUE(directory.list().empty()) << "HOURVANE_CORE=" << value << ": no child, no run log, no report";
+    }
+    // A core this machine does not have: the program does not start, and the report says so.
+    TempDirectory directory;
+    RunResult result = run_runner(
+        directory, {"5", CHILD, "write", "ran", "yes"}, {{"HOURVANE_CORE", "1023"}, {"HOURVANE_REPORT", REPORT}});
+    EXPECT_FALSE(directory.exists("ran")) << result.output << result.error;
+    EXPECT_NE(directory.read(REPORT).find("status:XX"), std::string::npos) << directory.read(REPORT);
 }
 
 TEST(RunnerLimitValues, PositiveDecimalNumbersRunTheChild)

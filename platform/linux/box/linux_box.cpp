@@ -11,6 +11,7 @@
 #include "platform/linux/box/linux_box_priority.h"
 #include "platform/linux/program/linux_child_capabilities.h"
 #include "platform/linux/program/linux_child_filter.h"
+#include "platform/linux/program/linux_child_limits.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -155,6 +156,12 @@ void posix_furnish(const LinuxChildStart& start, unsigned long made)
     // While the network namespace's maker finishes: the program's bounds of capabilities and
     // its filter, which the keeper shares from here on (it needs none of what they take).
     linux_child_capabilities_bound();
+    // The program's core, which the keeper shares from here on (the view was made on any), set
+    // before the filter, which refuses a change of cores.
+    if (int error = linux_child_core_apply(start.m_request->m_limits)) {
+        posix_report(start.m_report, LinuxChildReport::start_failed, error);
+        _exit(KEEPER_FAILED);
+    }
     (void)linux_child_filter_apply();
     // Last: the maker has had the time of the view to make it.
     missing |= linux_box_enter_namespaces(box, made, CLONE_NEWNET);

@@ -1,7 +1,9 @@
 // The opt-in limits of the child on Linux.
 #include "platform/linux/program/linux_child_limits.h"
 
+#include <errno.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -84,4 +86,16 @@ void linux_child_limits_apply(const platform::ProgramRequest& request)
             posix_limit(RLIMIT_NPROC, limits.m_processes);
     }
     posix_limit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.m_output_kib) * 1024);
+}
+
+int linux_child_core_apply(const platform::ProgramLimits& limits)
+{
+    if (limits.m_core == 0)
+        return 0;
+    if (limits.m_core > CPU_SETSIZE)
+        return EINVAL;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(limits.m_core - 1, &one);
+    return sched_setaffinity(0, sizeof one, &one) == 0 ? 0 : errno;
 }

@@ -12,3 +12,9 @@
 /// limits of what its user shares with the runner (RLIMIT_SIGPENDING, RLIMIT_MSGQUEUE). Only
 /// async-signal-safe calls: it runs between fork and exec, before the switch of user.
 void linux_child_limits_apply(const platform::ProgramRequest& request);
+
+/// Keeps the calling process, and everything it starts, on the one core the limits name
+/// (m_core), where they name one: 0, or the errno value of a core it may not run on (the
+/// program is then not started). Async-signal-safe; before the filter, which refuses the
+/// program a change of its cores.
+int linux_child_core_apply(const platform::ProgramLimits& limits);
