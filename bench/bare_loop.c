@@ -1,7 +1,8 @@
 /* The bare loop of the judge's benchmarks: every test's runner and scorer with both reports and
    nothing else, started and pinned as hourvane-judge's jobs start and pin them. JOBS workers,
-   one per job slot, each pinned to one core (the slot's, in the order of the cores this
-   process may run on, as the job's helper pins its job), each judging every JOBS-th contestant
+   one per job slot, each with one core (the slot's, in the order of the cores this process may
+   run on, as the job's helper takes its core) that the runner keeps the program on
+   (HOURVANE_CORE), the worker itself unpinned, each judging every JOBS-th contestant
    in a fresh work folder of its own; every program is started as the helper starts it
    (posix_spawn: a clone that shares the memory until the exec, no shell), with its standard
    input from the test's input (the runner) or /dev/null (the scorer) and its output to
@@ -30,6 +31,7 @@ static const char* g_scorer;
 static const char* g_contest;
 static const char* g_alone;
 static int g_tests;
+static char g_core[32];
 
 /* Runs words in folder with the environment and these more variables; its exit status. */
 static int run(char* const* words, const char* folder, const char* input, char* const* more) {
@@ -77,7 +79,7 @@ static void judge(const char* name, char** tasks, int task_count) {
             snprintf(task_word, sizeof task_word, "TASK=%s", tasks[task]);
             snprintf(number, sizeof number, "NO=%d", test);
             char* runner_words[] = {(char*)g_runner, "1", program, NULL};
-            char* runner_more[] = {run_report, NULL};
+            char* runner_more[] = {run_report, g_core, NULL};
             run(runner_words, work, input, runner_more);
             char* scorer_words[] = {(char*)g_scorer, NULL};
             char* scorer_more[] = {test_report, task_word, number, "MARK=1", answers, NULL};
@@ -121,10 +123,7 @@ int main(int argc, char** argv) {
             return 1;
         if (worker > 0)
             continue;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(cores[(slot - 1) % core_count], &one);
-        sched_setaffinity(0, sizeof one, &one);
+        snprintf(g_core, sizeof g_core, "HOURVANE_CORE=%d", cores[(slot - 1) % core_count]);
         for (int at = slot - 1; at < name_count; at += jobs)
             judge(names[at], tasks, task_count);
         _exit(0);

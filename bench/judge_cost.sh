@@ -2,11 +2,10 @@
 # What judging a test costs beside running the runner and the scorer on it alone: a generated
 # contest of CONTESTANTS x 3 tasks x TESTS tests of a quick program, judged by hourvane-judge,
 # and the same runs of Hourvane and scorer from a bare loop (bench/bare_loop.c: one worker per
-# job slot pinned to its core as the judge pins its jobs, each program started as the job's
-# helper starts it, a fresh work folder per contestant on a tmpfs as the judge's are, the
-# reports on, nothing else), at each
-# --jobs of JOBS, interleaved: each round one run of every command, every run into fresh
-# folders.
+# job slot whose programs the runner keeps on the slot's core as the judge's are, each program
+# started as the job's helper starts it, a fresh work folder per contestant on a tmpfs as the
+# judge's are, the reports on, nothing else), at each --jobs of JOBS, interleaved: each round
+# one run of every command, every run into fresh folders.
 #
 # Usage: bench/judge_cost.sh [BUILD_DIR]   (default: build; the toolkit installed from it)
 # The bare loop names its reports from the work folder, as the job does.
@@ -62,7 +61,8 @@ done
 
 # The runs alone: per contestant, in a work folder of its own, every test's runner and scorer
 # with both reports, as the judge runs them, and nothing else: bench/bare_loop.c, one worker per
-# job slot pinned to the slot's core and starting each program as the job's helper does.
+# job slot whose programs the runner keeps on the slot's core (HOURVANE_CORE), as the job's
+# helper has them kept, starting each program as the helper does.
 gcc -O2 -o "$work/bare_loop" "$here/bare_loop.c"
 names=$(ls "$contest/contestants")
 
