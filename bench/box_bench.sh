@@ -47,17 +47,20 @@ chmod 1777 "$work/run"
 cd "$work/run"
 # The judge's path: the runner as hourvane-judge's job starts it as root (a numeric user of its
 # own, a box that must be whole and hides the contest and the results, the job's limits and its
-# report), on the one core the job is pinned to (the second core this process may use).
+# report), the program kept on the job's core (HOURVANE_CORE: the second core this process may
+# use); and, as the job ran it before, the runner pinned whole to that core.
 judge_core=$(python3 -c 'import os; cores = sorted(os.sched_getaffinity(0)); print(cores[min(1, len(cores) - 1)])')
 judge_path="env HOURVANE_USER=2100000777 HOURVANE_HIDE=$work/hidden/contest:$work/hidden/results"
 judge_path+=" HOURVANE_REQUIRE_BOX=1 HOURVANE_PROCESSES=64 HOURVANE_OUTPUT=65536 HOURVANE_REPORT=$work/run/run.rep"
+judge_core_path="$judge_path HOURVANE_CORE=$judge_core $runner 10 /bin/true"
 judge_path+=" taskset -c $judge_core $runner 10 /bin/true"
 $judge_path
 grep -qx 'status:OK' "$work/run/run.rep" || { echo "the judge's path did not run /bin/true" >&2; exit 1; }
 for round in $(seq "$rounds"); do
     hyperfine -N -w 20 -r "$runs" --export-json "$work/startup-$round.json" \
         -n "Hourvane, whole box" "${pin[*]} $runner 10 /bin/true" \
-        -n "Hourvane, the judge's path" "$judge_path" \
+        -n "Hourvane, the judge's path, pinned whole" "$judge_path" \
+        -n "Hourvane, the judge's path" "$judge_core_path" \
         -n "timeout, pinned as the judge's job" "taskset -c $judge_core timeout 10 /bin/true" \
         -n "Hourvane, before (PID namespace)" "${pin[*]} $before 10 /bin/true" \
         -n "timeout" "${pin[*]} timeout 10 /bin/true" \
@@ -76,6 +79,8 @@ for name in rounds[0]:
     print("  %-34s %6.2f   %s" % (name, ms(name), " ".join("%.2f" % round_[name] for round_ in rounds)))
 print("  whole box / bwrap    %.2f  (goal <= 0.5)" % (box / ms("bwrap")))
 print("  whole box / timeout  %.2f  (goal <= 1.5)" % (box / ms("timeout")))
+print("  the judge's path pinned whole / timeout pinned as its job  %.2f"
+      % (ms("Hourvane, the judge's path, pinned whole") / ms("timeout, pinned as the judge's job")))
 print("  the judge's path / timeout pinned as its job  %.2f  (goal <= 1.25)"
       % (ms("Hourvane, the judge's path") / ms("timeout, pinned as the judge's job")))
 print("  whole box / before   %.2f" % (box / ms("Hourvane, before (PID namespace)")))
