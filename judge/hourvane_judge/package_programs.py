@@ -9,6 +9,8 @@ import shutil
 import subprocess
 from dataclasses import dataclass
 
+from .languages import BUILT_IN, parse
+
 # How each language is built and run: the compile words ({sources}, {binary}) and the run
 # words ({binary}, {main}: the one source, or the folder of a Python module).
 LANGUAGES = {
@@ -32,6 +34,14 @@ class Built:
     language: str
 
 
+def table_language(path):
+    """The language of the contest judge's built-in table (languages.py, as installed here)
+    that a single source file is written in, or None."""
+    ending = os.path.splitext(path)[1].lower()
+    table = (language.installed() for language in parse(BUILT_IN, "built-in", []))
+    return next((language for language in table if ending in language.extensions), None)
+
+
 def language_of(path):
     """The language of a program (a file, or a folder of sources); None when none fits."""
     if os.path.isdir(path):
@@ -46,15 +56,18 @@ def language_of(path):
         if found == {"python"} and sum(name.endswith(".py") for name in names) == 1:
             return "python"
         return None
-    return EXTENSIONS.get(os.path.splitext(path)[1].lower())
+    return EXTENSIONS.get(os.path.splitext(path)[1].lower()) or (
+        "table" if table_language(path) else None)
 
 
 def limited(seconds, memory_mib):
-    """A start-up hook that holds a build to SECONDS of CPU and MEMORY_MIB of address space."""
+    """A start-up hook that holds a build to SECONDS of CPU and MEMORY_MIB of address space
+    (None: no limit on it)."""
     def hold():
         resource.setrlimit(resource.RLIMIT_CPU, (seconds, seconds + 1))
-        memory = memory_mib * 1024 * 1024
-        resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
+        if memory_mib is not None:
+            memory = memory_mib * 1024 * 1024
+            resource.setrlimit(resource.RLIMIT_AS, (memory, memory))
     return hold
 
 
@@ -99,6 +112,9 @@ def build(path, into, what, seconds=60, memory_mib=2048, relative=False):
         os.chmod(run, 0o755)
         return Built(("./source/run",) if relative else (run,), "build")
     language = language_of(copy)
+    if language is None and len(names) == 1 and table_language(names[0]):
+        return build_by_table(os.path.join(copy, names[0]), into, what, seconds, memory_mib,
+                              relative)
     if language is None:
         raise BuildError(f"{what}: no language for its files ({', '.join(names)})")
     compile_words, run_words = LANGUAGES[language]
@@ -114,3 +130,29 @@ def build(path, into, what, seconds=60, memory_mib=2048, relative=False):
     if relative:
         binary, main = "./program", os.path.relpath(main, into)
     return Built(tuple(word.format(binary=binary, main=main) for word in run_words), language)
+
+
+def build_by_table(source, into, what, seconds, memory_mib, relative):
+    """A single source built and run by the languages table: Java, JavaScript, Rust, Pascal."""
+    language = table_language(source)
+    if language.missing:
+        raise BuildError(f"{what}: does not build: {language.missing}")
+    stem = os.path.splitext(os.path.basename(source))[0]
+    binary = os.path.join(into, "program")
+
+    def words_of(command, relative_words):
+        places = {"{source}": os.path.relpath(source, into) if relative_words else source,
+                  "{binary}": "./program" if relative_words else binary,
+                  "{folder}": "." if relative_words else into, "{name}": stem, "{class}": stem}
+        words = []
+        for word in command:
+            for place, value in places.items():
+                word = word.replace(place, value)
+            words.append(word)
+        return words
+
+    if language.compile:
+        # A virtual machine's compiler reserves more address space than it uses: its CPU time
+        # alone is held.
+        run_build(words_of(language.compile, False), into, seconds, None, what)
+    return Built(tuple(words_of(language.run, relative)), language.name)

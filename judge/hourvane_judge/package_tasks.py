@@ -79,8 +79,10 @@ def package_task(task_class, name, folder, problems, line=None):
                         "contest gives a group's marks whole")
     cpu_ms = max(1, math.ceil(time_limit * 1000))
     wall_ms = 2 * cpu_ms + 1000
-    given_memory = package.limits["memory"] * 1024
-    memory_kib = str(int(given_memory)) if memory == "-" else memory
+    # The package's own memory limit, else the tasks line's, else the judge's default.
+    given_memory = str(int(package.limits["memory"] * 1024))
+    memory_kib = memory if memory != "-" and "memory" not in package.limits["given"] \
+        else given_memory
     tests = package.secret.tests()
     lines = [("package", folder)]
     if package.interactive:

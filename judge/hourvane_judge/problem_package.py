@@ -229,6 +229,8 @@ def read_limits(document, folder, problems):
             problems.append(f"problem.yaml: limits {key} {value!r} is not a number above 0")
             continue
         limits[key] = value_number
+    # The keys the package gives itself, which come before the judge's others.
+    limits["given"] = tuple(key for key in given if key in LIMIT_KEYS)
     time_limit = limits.pop("time_limit", None)
     if time_limit is None:
         path = os.path.join(folder, ".timelimit")

@@ -40,8 +40,10 @@ EXPECTED = {
             "wrong_answer/rounded.cpp": "WA on secret/01",
             "time_limit_exceeded/spin.c": "TLE on secret/03",
             "run_time_error/crash.py": "RTE on secret/03"},
-    "split": {"accepted/half.c": "AC on every test", "wrong_answer/off.py": "WA on secret/100"},
+    "split": {"accepted/half.c": "AC on every test", "accepted/Half.java": "AC on every test",
+              "wrong_answer/off.py": "WA on secret/100"},
     "divisor": {"accepted/smallest.cpp": "AC on every test",
+                "accepted/largest.js": "AC on every test",
                 "wrong_answer/itself.py": "WA on secret/35",
                 "run_time_error/exit3.c": "RTE on secret/35"},
     "guess": {"accepted/search.c": "AC on every test", "accepted/search.py": "AC on every test",
@@ -82,7 +84,7 @@ class Verify(unittest.TestCase):
             self.assertIn(f"hourvane-judge: {package}: submissions/accepted/off.py: WA on "
                           "secret/100, ", done.stdout)
             self.assertIn(": NOT what its folder asks", done.stdout)
-            self.assertIn(f"hourvane-judge: {package}: 1 of 2 submissions as their folders ask",
+            self.assertIn(f"hourvane-judge: {package}: 2 of 3 submissions as their folders ask",
                           done.stdout)
 
     @unittest.skipUnless(os.geteuid() == 0, "only root could run the submissions as root")
