@@ -143,7 +143,10 @@ def judge(options, contest, names, job_folder, stage, environment, work_root=Non
                                process_group=0)
     interrupted = False
     watched = not remote(options) and (os.isatty(2) or ended is not None)
-    progress = Progress(stage, len(names), os.isatty(2), ended) if watched else None
+    tests_each = sum(task.tests for task in contest.tasks)
+    progress = (Progress(stage, len(names), os.isatty(2), ended, tests_each,
+                         work_root if work_root and not remote(options) else None)
+                if watched else None)
     while True:
         try:
             if progress is None:
@@ -183,27 +186,55 @@ PROGRESS_SECONDS = 0.25
 
 
 class Progress:
-    """How many of this machine's contestants are judged, on the terminal's last line where
-    DRAWN; each job that ended by itself handed to ENDED (where given) once."""
+    """How far this machine's judging is, on the terminal's last line where DRAWN: the tests
+    judged and left of all its contestants (TESTS_EACH a contestant), the contestants judged,
+    and the time it has taken; each job that ended by itself handed to ENDED (where given)
+    once."""
 
-    def __init__(self, stage, count, drawn=True, ended=None):
+    def __init__(self, stage, count, drawn=True, ended=None, tests_each=0, work=None):
+        # The jobs' work folders, NUMBER each.
+        self.work = work or os.path.join(stage, "work")
         self.claims = os.path.join(stage, "claims")
         self.count = count
         self.draws = drawn
         self.on_ended = ended
+        self.tests_each = tests_each
+        self.started = time.monotonic()
         self.drawn = ""
         # The claims whose job has ended: read once each.
         self.ended = set()
 
-    def show(self):
-        for number, claim in sorted(claim_words(self.claims, skip=self.ended).items()):
+    def tests_judged(self, number):
+        """What the job of contestant NUMBER says it has judged (its work folder's progress)."""
+        try:
+            with open(os.path.join(self.work, str(number), "progress"),
+                      encoding="ascii", errors="replace") as progress:
+                said = progress.read().split()
+        except OSError:
+            return 0
+        return int(said[0]) if said and said[0].isdigit() else 0
+
+    def text(self):
+        claims = claim_words(self.claims, skip=self.ended)
+        for number, claim in sorted(claims.items()):
             if len(claim) == 2 and claim[1].isdigit():
                 self.ended.add(number)
                 if self.on_ended is not None:
                     self.on_ended(number)
+        elapsed = f"{time.monotonic() - self.started:.0f} s"
+        if not self.tests_each:
+            return f"hourvane-judge: {len(self.ended)} of {self.count} contestants judged, {elapsed}"
+        running = [number for number in claims if number not in self.ended]
+        done = len(self.ended) * self.tests_each + sum(
+            min(self.tests_judged(number), self.tests_each) for number in running)
+        total = self.count * self.tests_each
+        return (f"hourvane-judge: {done} of {total} tests judged, {total - done} left, "
+                f"{len(self.ended)} of {self.count} contestants, {elapsed}")
+
+    def show(self):
+        text = self.text()
         if not self.draws:
             return
-        text = f"hourvane-judge: {len(self.ended)} of {self.count} contestants judged"
         if text != self.drawn:
             print(f"\r{text}\x1b[K", end="", file=sys.stderr, flush=True)
             self.drawn = text

@@ -10,6 +10,31 @@
 #include <unistd.h>
 
 namespace job_helpers {
+namespace {
+
+    // The status of a checker that gives a part of the marks.
+    constexpr int POINTS_STATUS = 7;
+
+    // The first number of WORDS, after a leading "points" where it has one: digits and
+    // perhaps a fraction; empty when it has none.
+    std::string points_in(const std::string& words)
+    {
+        std::size_t at = words.find_first_not_of(' ');
+        if (at != std::string::npos && words.compare(at, 6, "points") == 0)
+            at = words.find_first_not_of(' ', at + 6);
+        if (at == std::string::npos)
+            return "";
+        std::size_t end = words.find_first_not_of("0123456789", at);
+        if (end == at)
+            return "";
+        if (end != std::string::npos && words[end] == '.') {
+            std::size_t fraction = words.find_first_not_of("0123456789", end + 1);
+            end = fraction == end + 1 ? end : fraction;
+        }
+        return words.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    }
+
+}  // namespace
 
 CheckerProgram checker_program(const std::string& checker, const std::string& checkers, const std::string& contest)
 {
@@ -48,7 +73,14 @@ bool call_checker(const CheckerProgram& checker, const std::string& input, const
     case 0: verdict.verdict = "accepted"; break;
     case 1: verdict.verdict = "wrong-answer"; break;
     case 2: verdict.verdict = "presentation-error"; break;
+    case POINTS_STATUS: verdict.verdict = "points"; break;
     default: verdict.verdict.clear();
+    }
+    verdict.points.clear();
+    if (verdict.status == POINTS_STATUS) {
+        verdict.points = points_in(verdict.words);
+        if (verdict.points.empty())
+            verdict.verdict.clear();
     }
     return true;
 }

@@ -1,5 +1,6 @@
 // A checker beyond byte for byte, called as problem setters' checkers are: CHECKER INPUT
-// OUTPUT ANSWER, exit 0 accepted, 1 wrong answer, 2 presentation error, else it failed.
+// OUTPUT ANSWER, exit 0 accepted, 1 wrong answer, 2 presentation error, 7 a part of the marks
+// (its points the first number of its words, "points 3 ..."), else it failed.
 #pragma once
 
 #include <string>
@@ -10,8 +11,11 @@ namespace job_helpers {
 struct CheckerVerdict {
     /// The checker's exit status (as a shell tells it).
     int status = 0;
-    /// accepted, wrong-answer or presentation-error; empty when the checker failed.
+    /// accepted, wrong-answer, presentation-error or points; empty when the checker failed.
     std::string verdict;
+    /// The points of a verdict "points", as its words give them: digits, perhaps with a
+    /// fraction ("2.5"); empty when the words name none (the checker failed).
+    std::string points;
     /// The first line the checker wrote on either of its outputs, its line end set aside.
     std::string words;
 };

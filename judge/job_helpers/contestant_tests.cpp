@@ -157,6 +157,16 @@ namespace {
         return words;
     }
 
+    // A checker's POINTS as the scorer's marks: the whole part (the scorer keeps whole marks),
+    // at most MARK.
+    std::string marks_of(const std::string& points, const std::string& mark)
+    {
+        const std::string whole = points.substr(0, points.find('.'));
+        const long given = std::strtol(whole.substr(0, 9).c_str(), nullptr, 10);
+        const long most = std::strtol(mark.c_str(), nullptr, 10);
+        return std::to_string(given < most ? given : most);
+    }
+
     class Judging {
     public:
         explicit Judging(const JobSettings& job)
@@ -201,6 +211,14 @@ namespace {
             return status;
         }
 
+        ~Judging()
+        {
+            if (m_progress >= 0)
+                close(m_progress);
+        }
+        Judging(const Judging&) = delete;
+        Judging& operator=(const Judging&) = delete;
+
     private:
         int judge(const std::vector<TaskToJudge>& tasks)
         {
@@ -212,6 +230,10 @@ namespace {
                 return stop("cannot make the folder " + m_board);
             if (!m_table.empty() && !lay_out_input(m_table, scoring_folder + "/" + PROFIT_TABLE, why, 0444))
                 return stop("cannot copy the profit table into " + scoring_folder);
+            // How many tests are judged, for hourvane-judge's progress on a terminal.
+            m_progress
+                = open((m_job.work + "/progress").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+            int judged = 0;
             for (const TaskToJudge& task : tasks) {
                 m_task = task.name;
                 m_test = 0;
@@ -224,12 +246,23 @@ namespace {
                 for (m_test = 1; m_test <= task.tests; ++m_test) {
                     if (int status = judge_test(task); status != ALL_JUDGED)
                         return status;
+                    tell_progress(++judged);
                 }
             }
             return ALL_JUDGED;
         }
 
         int judge_test(const TaskToJudge& task);
+
+        // The count of tests judged, written over the last: it only grows, so the file never
+        // holds a longer count's end.
+        void tell_progress(int judged)
+        {
+            if (m_progress < 0)
+                return;
+            const std::string count = std::to_string(judged) + "\n";
+            (void)!pwrite(m_progress, count.data(), count.size(), 0);
+        }
         int prepare_program(const TaskToJudge& task);
         int compile(
             const TaskToJudge& task, const Language& language, const std::string& folder, const std::string& source);
@@ -315,6 +348,9 @@ namespace {
         // The words the runner is given for the task's program, and, where its source did not
         // compile, the compiler's verdict in place of every run.
         std::vector<std::string> m_program_words;
+        int m_progress = -1;
+        // The marks a checker's points give the test being judged; empty: the task's mark.
+        std::string m_test_mark;
         std::string m_not_compiled;
         std::string m_task = "-";
         int m_test = 0;
@@ -327,6 +363,7 @@ namespace {
     {
         if (stop_asked())
             return ENDED_BY_SIGNAL;
+        m_test_mark.clear();
         const std::string test = std::to_string(m_test);
         const std::string output = task.name + ".res";
         const std::string input_copy = task.name + ".in";
@@ -450,8 +487,9 @@ namespace {
                 return stop("cannot keep the output " + output);
         } else if (!checked.verdict.empty()) {
             // The stand-in goes: it holds the answer.
-            if (!append_to(
-                    test_report, "checker-verdict:" + checked.verdict + "\nchecker-message:" + checked.words + "\n"))
+            const std::string points = checked.points.empty() ? "" : "checker-points:" + checked.points + "\n";
+            if (!append_to(test_report,
+                    "checker-verdict:" + checked.verdict + "\nchecker-message:" + checked.words + "\n" + points))
                 return stop("cannot add the checker's verdict to " + test_report);
             if (!remove_path(judged, why))
                 return stop(why);
@@ -599,7 +637,14 @@ namespace {
         const std::string words_file = m_job.work + "/reports/" + task.name + "." + std::to_string(m_test) + ".words";
         if (!call_checker(checker, input, kept, answer, words_file, checked, why))
             return stop("the checker " + checker.path + " could not be started: " + why);
-        if (checked.verdict == "accepted") {
+        // A stop signal that came while it ran (a Ctrl-C ends it too) interrupts the test: the
+        // checker's end says nothing of the checker.
+        if (stop_asked())
+            return ENDED_BY_SIGNAL;
+        const std::string points = checked.verdict == "points" ? marks_of(checked.points, task.mark) : "";
+        if (checked.verdict == "accepted" || (!points.empty() && points != "0")) {
+            // Points are the marks the scorer gives this test for the answer laid out.
+            m_test_mark = points;
             if (!lay_out_input(answer, output, why))
                 return stop("cannot lay out the answer as " + task.name + ".res");
         } else if (!checked.verdict.empty()) {
@@ -696,7 +741,7 @@ namespace {
         const std::string report_name
             = (m_job.test_by_test ? "../reports/" : "reports/") + task.name + "." + std::to_string(m_test) + ".test";
         run.variables = {{"SCORER_REPORT", report_name}, {"SCORER_REPORT_AS_WRITTEN", "1"}, {"TASK", scored},
-            {"NO", std::to_string(m_test)}, {"MARK", task.mark}, {"RES", answers}};
+            {"NO", std::to_string(m_test)}, {"MARK", m_test_mark.empty() ? task.mark : m_test_mark}, {"RES", answers}};
         run.output = said[1];
         run.folder = scoring_folder();
         pid_t pid = start_child(run, false, why);

@@ -17,7 +17,8 @@ namespace job_helpers {
 struct JobSettings {
     /// The folder of answers/ and inputs/.
     std::string contest;
-    /// The work folder: TEMP, Hourvane.Txt, reports/, outputs/, not-judged.
+    /// The work folder: TEMP, Hourvane.Txt, reports/, outputs/, not-judged, and progress (the
+    /// count of tests judged so far).
     std::string work;
     /// The contestant, for the words only.
     std::string name;

@@ -476,3 +476,22 @@ TEST_F(JobTests, AStopSignalEndsTheRunAndTheJob)
     EXPECT_EQ(read("ended"), "ended\n");
     EXPECT_FALSE(fs::exists(path("work/not-judged")));
 }
+
+TEST_F(JobTests, AStopSignalThatEndsTheCheckerIsNoFailureOfTheChecker)
+{
+    // A Ctrl-C reaches the checker and the job at once: the checker ends by it, and the job
+    // stops as interrupted, saying nothing of the checker.
+    write("contest/answers/easy.r1", "1\r\n");
+    fs::create_directories(m_folder / "contest" / "checkers");
+    write_script("contest/checkers/stop", "kill -INT $PPID\nkill -INT $$\nsleep 5\n");
+    write_script("run/program/easy", "echo 1 > easy.res\n");
+    auto settings = job(HONEST_RUNNER, HONEST_SCORER);
+    pid_t job_pid = fork();
+    if (job_pid == 0)
+        _exit(job_helpers::judge_tests(settings, easy(1, "program:checkers/stop")));
+    int status = 0;
+    ASSERT_EQ(waitpid(job_pid, &status, 0), job_pid);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), job_helpers::ENDED_BY_SIGNAL) << read("work/not-judged");
+    EXPECT_FALSE(fs::exists(path("work/not-judged"))) << read("work/not-judged");
+}

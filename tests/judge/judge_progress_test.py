@@ -1,0 +1,41 @@
+"""The progress hourvane-judge draws on a terminal: the tests judged and left over all the
+contestants of this machine, from each running job's count and each ended job's whole."""
+
+import os
+import sys
+import tempfile
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "judge"))
+
+from hourvane_judge.parallel_run import Progress  # noqa: E402
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w", encoding="ascii") as output:
+        output.write(text)
+
+
+class Progressing(unittest.TestCase):
+    def test_the_tests_judged_are_the_ended_jobs_and_the_running_jobs_counts(self):
+        with tempfile.TemporaryDirectory() as stage:
+            os.mkdir(os.path.join(stage, "claims"))
+            progress = Progress(stage, 4, drawn=False, tests_each=10)
+            self.assertRegex(progress.text(), r"^hourvane-judge: 0 of 40 tests judged, 40 left, "
+                                              r"0 of 4 contestants, [0-9]+ s$")
+            # 0 ended, 1 running with 3 judged, 2 running before its first count.
+            write(os.path.join(stage, "claims", "0"), "1 0\n")
+            write(os.path.join(stage, "claims", "1"), "2\n")
+            write(os.path.join(stage, "work", "1", "progress"), "3\n")
+            write(os.path.join(stage, "claims", "2"), "1\n")
+            self.assertRegex(progress.text(), r"^hourvane-judge: 13 of 40 tests judged, 27 left, "
+                                              r"1 of 4 contestants, ")
+            # An ended job counts whole, whatever its count said, and is read once.
+            write(os.path.join(stage, "claims", "1"), "2 0\n")
+            self.assertRegex(progress.text(), r": 20 of 40 tests judged, 20 left, 2 of 4 ")
+            self.assertEqual(progress.ended, {0, 1})
+
+
+if __name__ == "__main__":
+    unittest.main()
