@@ -28,11 +28,13 @@ StringView status_of(const ProgramEnd& end, const RunFacts& facts)
     return "SG";
 }
 
-// The limit cannot be told apart from other failures from outside (a failed allocation ends
-// a program in its own way), so a failure under it says that it was in force.
-void add_memory_limit(DiagnosticLine& message, const RunFacts& facts)
+// A limit on each process's memory cannot be told apart from other failures from outside (a
+// failed allocation ends a program in its own way), so a failure under it says that it was in
+// force. A box's limit is known to have ended a run when it did (Memory limit exceeded), so
+// any other failure in a box names none.
+void add_memory_limit(DiagnosticLine& message, const ProgramEnd& end, const RunFacts& facts)
 {
-    if (facts.m_limits.m_memory_kib == 0)
+    if (facts.m_limits.m_memory_kib == 0 || end.m_memory_limit == platform::MemoryLimitKind::box)
         return;
     message.add(" (memory limit of ").add_number(static_cast<int32_t>(facts.m_limits.m_memory_kib));
     message.add(" KiB in force)");
@@ -47,7 +49,7 @@ void write_message(const ProgramEnd& end, const RunFacts& facts, StringView stat
         message.add("Time limit exceeded");
     } else if (status == StringView("RE")) {
         message.add("Exited with error status ").add_number(end.m_exit_code);
-        add_memory_limit(message, facts);
+        add_memory_limit(message, end, facts);
     } else if (status == StringView("SG")) {
         if (end.m_memory_exceeded) {
             message.add("Memory limit exceeded");
@@ -58,7 +60,7 @@ void write_message(const ProgramEnd& end, const RunFacts& facts, StringView stat
             StringView words = StringView::of_terminated(platform::signal_words(end.m_signal));
             if (words.m_length != 0)
                 message.add(" (").add(words).add(")");
-            add_memory_limit(message, facts);
+            add_memory_limit(message, end, facts);
         }
     } else {
         return;

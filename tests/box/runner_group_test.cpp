@@ -169,6 +169,21 @@ TEST_P(RunnerGroupLayout, BoxWithinItsMemoryRunsAndReportsItsPeak)
     EXPECT_LE(std::stol(report["max-memory"]), 131072);
 }
 
+// In a box the kernel says whether the memory limit ended the run: a program that exits with
+// an error of its own under it is not blamed on the limit.
+TEST_P(RunnerGroupLayout, AnErrorExitInABoxNamesNoLimitThatDidNotEndIt)
+{
+    std::string layout = this->layout();
+    TempDirectory directory;
+    RunResult result = run_runner(
+        directory, {"20", CHILD, "exit", "3"}, {{"HOURVANE_MEMORY", "262144"}, {"HOURVANE_TEST_GROUP", layout}});
+    ASSERT_EQ(result.exit_status, 0);
+    Report report = read_report(directory);
+    EXPECT_EQ(report["status"], "RE");
+    EXPECT_EQ(report["memory-limit"], "box");
+    EXPECT_EQ(report["message"], "Exited with error status 3");
+}
+
 // A fork loop that takes every process it may: the run judged beside it still starts and passes.
 TEST_P(RunnerGroupLayout, ForkLoopHeldToThirtyTwoProcessesLeavesTheRunBesideItsStart)
 {
