@@ -382,7 +382,9 @@ def program_note(folder, task, languages=()):
             return None
     for entry in others:
         language = language_of(entry, task, languages)
-        if language and os.path.isfile(os.path.join(folder, entry)):
+        path = os.path.join(folder, entry)
+        # A link is no source: the job never reads what it names.
+        if language and os.path.isfile(path) and not os.path.islink(path):
             return f"{entry}: language {language.name}: {language.missing}" if language.missing \
                 else None
     for entry in others:

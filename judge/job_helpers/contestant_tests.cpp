@@ -37,7 +37,7 @@ namespace {
     const char* const COMPILE_MEMORY_KIB = "2097152";
     const char* const COMPILE_OUTPUT_KIB = "262144";
     const char* const COMPILE_PROCESSES = "256";
-    // Where a task's source is compiled, in the run folder: built/TASK.
+    // Where a task's source is compiled, in the run folder: built/N, N its place in the tasks.
     const char* const BUILT = "built";
     // A scoreboard of zeros and empty lines, as the scorer saves one.
     const char* const EMPTY_SCOREBOARD = "0 0 0\r\n\r\n\r\n\r\n";
@@ -241,7 +241,7 @@ namespace {
                     return stop(why);
                 if (!m_package.folder.empty() && !m_job.test_by_test)
                     return stop("the task of a package is scored test by test");
-                if (int status = prepare_program(task); status != ALL_JUDGED)
+                if (int status = prepare_program(task, &task - tasks.data()); status != ALL_JUDGED)
                     return status;
                 for (m_test = 1; m_test <= task.tests; ++m_test) {
                     if (int status = judge_test(task); status != ALL_JUDGED)
@@ -263,9 +263,9 @@ namespace {
             const std::string count = std::to_string(judged) + "\n";
             (void)!pwrite(m_progress, count.data(), count.size(), 0);
         }
-        int prepare_program(const TaskToJudge& task);
-        int compile(
-            const TaskToJudge& task, const Language& language, const std::string& folder, const std::string& source);
+        int prepare_program(const TaskToJudge& task, std::ptrdiff_t index);
+        int compile(const TaskToJudge& task, const Language& language, const std::string& folder,
+            const std::string& source, const std::string& base);
         bool give_to_run_user(const std::string& path, mode_t mode);
         int judge_not_compiled(const TaskToJudge& task, const std::string& run_report, const std::string& test_report);
         int judge_output(
@@ -509,8 +509,8 @@ namespace {
     }
 
     // The words the runner is given for the task's program: the program the job chose, else
-    // the task's source of the languages table, compiled once here in built/TASK.
-    int Judging::prepare_program(const TaskToJudge& task)
+    // the task's source of the languages table, compiled once here in built/N.
+    int Judging::prepare_program(const TaskToJudge& task, std::ptrdiff_t index)
     {
         m_program_words = {task.program};
         m_not_compiled.clear();
@@ -519,11 +519,20 @@ namespace {
         if (m_job.languages.empty() || task.program != "./program/" + task.name
             || lstat(("program/" + task.name).c_str(), &status) == 0 || !names_in("program", names))
             return ALL_JUDGED;
+        // Only a file of its own is a source: never what a link names (the judge's files).
+        names.erase(std::remove_if(names.begin(), names.end(),
+                        [](const std::string& name) {
+                            struct stat entry {};
+                            return lstat(("program/" + name).c_str(), &entry) != 0 || !S_ISREG(entry.st_mode);
+                        }),
+            names.end());
         const Language* language = nullptr;
         const std::string source = source_of(task.name, names, m_job.languages, language);
         if (language == nullptr)
             return ALL_JUDGED;
-        const std::string folder = std::string(BUILT) + "/" + task.name;
+        // The task's folder by its place in the tasks file, the source by the task's name.
+        const std::string folder = std::string(BUILT) + "/" + std::to_string(index + 1);
+        const std::string& base = task.name;
         std::string why;
         if ((mkdir(BUILT, 0700) != 0 && errno != EEXIST) || !give_to_run_user(BUILT, 0750)
             || mkdir(folder.c_str(), 0700) != 0 || !give_to_run_user(folder, 01770))
@@ -532,17 +541,17 @@ namespace {
         // compiler requires.
         const bool runs_class = std::find(language->run.begin(), language->run.end(), "{class}") != language->run.end();
         const std::string public_class = runs_class ? public_class_of("program/" + source) : "";
-        const std::string laid_out = public_class.empty() ? source : public_class + source.substr(task.name.size());
+        const std::string laid_out = (public_class.empty() ? base : public_class) + source.substr(task.name.size());
         if (!lay_out_input("program/" + source, folder + "/" + laid_out, why, 0644))
             return stop("cannot lay out the source " + source + ": " + why);
         if (!language->compile.empty()) {
-            if (int stopped = compile(task, *language, folder, laid_out);
+            if (int stopped = compile(task, *language, folder, laid_out, base);
                 stopped != ALL_JUDGED || !m_not_compiled.empty())
                 return stopped;
         }
-        Places places{folder + "/" + laid_out, folder + "/" + task.name, folder, task.name, ""};
+        Places places{folder + "/" + laid_out, folder + "/" + base, folder, base, ""};
         if (runs_class) {
-            places.class_name = main_class(folder, task.name);
+            places.class_name = main_class(folder, base);
             if (places.class_name.empty()) {
                 m_not_compiled = "no class " + task.name + " and not one class alone to run";
                 return ALL_JUDGED;
@@ -554,8 +563,8 @@ namespace {
 
     // The compile, under the runner in the box, in the source's folder, with limits of its
     // own; its words kept in WORK/outputs/TASK.compile and its report in reports/.
-    int Judging::compile(
-        const TaskToJudge& task, const Language& language, const std::string& folder, const std::string& source)
+    int Judging::compile(const TaskToJudge& task, const Language& language, const std::string& folder,
+        const std::string& source, const std::string& base)
     {
         std::string why;
         const std::string report = m_job.work + "/reports/" + task.name + ".compile";
@@ -567,8 +576,7 @@ namespace {
             return stop("cannot open " + words);
         ChildRun run;
         run.words = {m_job.runner, COMPILE_SECONDS};
-        const std::vector<std::string> command
-            = with_places(language.compile, Places{source, task.name, ".", task.name, ""});
+        const std::vector<std::string> command = with_places(language.compile, Places{source, base, ".", base, ""});
         run.words.insert(run.words.end(), command.begin(), command.end());
         run.variables = {{"HOURVANE_REPORT", report}, {"HOURVANE_REPORT_AS_WRITTEN", "1"},
             {"HOURVANE_USER", m_job.run_user}, {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""},

@@ -63,6 +63,11 @@ def contest(folder):
           "cobol | .cob | /nonexistent/cobc -x -o {binary} {source} | {binary}\n"
           "python3 | .py | /usr/bin/python3 -m py_compile {source} | /usr/bin/python3 -S {source}\n")
     write(os.path.join(folder, "contestants", "old-cobol", "sum.cob"), "DISPLAY 3.\n")
+    # A link to a file of the judge's is no source: nothing of the file is read.
+    write(os.path.join(folder, "secret.c"), "SECRET of the judge\n")
+    os.makedirs(os.path.join(folder, "contestants", "link-c"))
+    os.symlink(os.path.join(folder, "secret.c"), os.path.join(folder, "contestants", "link-c",
+                                                               "sum.c"))
     write(os.path.join(folder, "contestants", "plain-python3", "sum.py"),
           "import sys\nsys.exit(1 if 'site' in sys.modules else 0)\n")
 
@@ -126,6 +131,17 @@ class Languages(unittest.TestCase):
                       "submitted", said)
         outcomes = self.outcomes()
         self.assertEqual(outcomes[("old-cobol", "1")]["outcome"], "NS")
+
+    def test_a_link_is_no_source_and_what_it_names_is_never_read(self):
+        outcomes = self.outcomes()
+        self.assertEqual((outcomes[("link-c", "1")]["status"], outcomes[("link-c", "1")]["outcome"]),
+                         ("XX", "NS"))
+        work = os.path.join(self.results, "work", "link-c")
+        self.assertFalse(os.path.exists(os.path.join(work, "outputs", "sum.compile")))
+        for root, _, files in os.walk(work):
+            for name in files:
+                with open(os.path.join(root, name), "rb") as kept:
+                    self.assertNotIn(b"SECRET", kept.read(), name)
 
     def test_the_contests_table_replaces_a_language_of_the_same_name(self):
         # Run with -S, as the contest's table says: no site module, so it ends with 0.
