@@ -25,6 +25,10 @@ struct ProgramLimits {
     /// 0: the child runs on the cores the caller may use; N: the child, and everything it
     /// starts, on core N - 1 alone (the caller itself stays where it was).
     uint32_t m_core;
+    /// The CPU time of all the child's processes in milliseconds: the run is ended as a time
+    /// limit when they have used it (in a box's group, counted at every tick; without one, the
+    /// whole seconds above it, each process's own). 0: none; DOS has none.
+    uint32_t m_cpu_ms;
 };
 
 /// The user the child runs as, as program_user_find() found it; {} runs it as the caller.

@@ -65,8 +65,9 @@ bool read_core(uint32_t& core)
 
 }  // namespace
 
-bool child_limits_read(platform::ProgramLimits& limits)
+bool child_limits_read(platform::ProgramLimits& limits, uint32_t& wall_ms)
 {
     return read_limit("HOURVANE_MEMORY", limits.m_memory_kib) && read_limit("HOURVANE_OUTPUT", limits.m_output_kib)
-        && read_limit("HOURVANE_PROCESSES", limits.m_processes) && read_core(limits.m_core);
+        && read_limit("HOURVANE_PROCESSES", limits.m_processes) && read_core(limits.m_core)
+        && read_limit("HOURVANE_CPU_MS", limits.m_cpu_ms) && read_limit("HOURVANE_WALL_MS", wall_ms);
 }

@@ -75,7 +75,8 @@ uint8_t runner_main()
     if (!time_read(seconds))
         return EXIT_WRONG_VALUE;
     platform::ProgramRequest request = {};
-    if (!child_limits_read(request.m_limits))
+    uint32_t wall_ms = 0;
+    if (!child_limits_read(request.m_limits, wall_ms))
         return EXIT_WRONG_VALUE;
     child_user_read(request.m_user);
     if (!child_box_read(request.m_box))
@@ -90,7 +91,7 @@ uint8_t runner_main()
 
     tick_clock_start();
     platform::terminal_save();
-    tick_guard_start(seconds);
+    tick_guard_start(seconds, wall_ms);
     platform::ProgramEnd end = platform::program_run(request);
     int32_t elapsed_ticks = tick_guard_stop();
     // What a program that stays resident means elsewhere: processes the child left running,

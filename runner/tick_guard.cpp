@@ -51,9 +51,16 @@ int32_t tick_limit_for(int32_t seconds)
     return limit;
 }
 
-void tick_guard_start(int32_t seconds)
+int32_t tick_limit_for_milliseconds(uint32_t milliseconds)
 {
-    g_tick_limit = tick_limit_for(seconds);
+    // 4294967295 ms is 78 million ticks: within 32 bits.
+    int32_t limit = round_to_int32(static_cast<long double>(milliseconds) * TICKS_PER_SECOND / 1000.0L);
+    return limit < 1 ? 1 : limit;
+}
+
+void tick_guard_start(int32_t seconds, uint32_t wall_ms)
+{
+    g_tick_limit = wall_ms != 0 ? tick_limit_for_milliseconds(wall_ms) : tick_limit_for(seconds);
     g_ticks_left = g_tick_limit;
     g_ticks_to_next_display = DISPLAY_PERIOD;
     // The snapshot comes before the handler is installed: its slot 08h holds the previous one.

@@ -11,9 +11,14 @@
 /// even); run-time stop 207 when the result does not fit 32-bit signed.
 int32_t tick_limit_for(int32_t seconds);
 
-/// Computes the tick limit (stop 207 before anything is touched), snapshots the vector table
-/// and installs the tick handler on the timer tick. Counting begins here.
-void tick_guard_start(int32_t seconds);
+/// Ticks allowed for a wall limit of milliseconds: the milliseconds times 18.2, divided by
+/// 1000, in extended precision, to nearest, and at least 1.
+int32_t tick_limit_for_milliseconds(uint32_t milliseconds);
+
+/// Computes the tick limit (stop 207 before anything is touched) from seconds, or from
+/// wall_ms where it is not 0, snapshots the vector table and installs the tick handler on the
+/// timer tick. Counting begins here.
+void tick_guard_start(int32_t seconds, uint32_t wall_ms = 0);
 
 /// Gives the timer tick back, copies the snapshot back over the whole vector table, and
 /// returns the elapsed ticks: tick limit - ticks left.

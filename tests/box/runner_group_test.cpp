@@ -184,6 +184,35 @@ TEST_P(RunnerGroupLayout, AnErrorExitInABoxNamesNoLimitThatDidNotEndIt)
     EXPECT_EQ(report["message"], "Exited with error status 3");
 }
 
+// HOURVANE_CPU_MS holds the box to its CPU time, counted by its group at every tick: a child
+// that spins is ended as a time limit soon after 500 ms of it, long before its 10 s; one that
+// sleeps 1400 ms uses little and ends by itself.
+TEST_P(RunnerGroupLayout, CpuLimitEndsASpinningChildAndLetsASleepingOneEnd)
+{
+    std::string layout = this->layout();
+    {
+        TempDirectory directory;
+        RunResult result = run_runner(
+            directory, {"10", CHILD, "loop"}, {{"HOURVANE_CPU_MS", "500"}, {"HOURVANE_TEST_GROUP", layout}});
+        ASSERT_EQ(result.exit_status, 0);
+        Report report = read_report(directory);
+        if (report.count("max-memory") == 0)
+            GTEST_SKIP() << "the group does not count CPU time here";
+        EXPECT_EQ(report["status"], "TO");
+        EXPECT_EQ(report["message"], "Time limit exceeded");
+        EXPECT_GE(std::stod(report["time"]), 0.5);
+        EXPECT_LT(std::stod(report["time-wall"]), 5.0) << "ended by the CPU limit, not by the 10 s";
+        EXPECT_LT(std::stol(report["ticks"]), 18 * 5);
+    }
+    TempDirectory directory;
+    RunResult result = run_runner(
+        directory, {"10", CHILD, "sleep", "1400"}, {{"HOURVANE_CPU_MS", "500"}, {"HOURVANE_TEST_GROUP", layout}});
+    ASSERT_EQ(result.exit_status, 0);
+    Report report = read_report(directory);
+    EXPECT_EQ(report["status"], "OK");
+    EXPECT_GE(std::stod(report["time-wall"]), 1.3);
+}
+
 // A fork loop that takes every process it may: the run judged beside it still starts and passes.
 TEST_P(RunnerGroupLayout, ForkLoopHeldToThirtyTwoProcessesLeavesTheRunBesideItsStart)
 {

@@ -108,7 +108,12 @@ class Points(unittest.TestCase):
                 self.assertGreater(float(waited["time_wall"]), 1.3)
         spun = self.rows[("most", "spin", "1")]
         self.assertEqual(spun["outcome"], "TLE", spun)
-        self.assertGreater(float(spun["time"]), 1.5)
+        self.assertGreaterEqual(float(spun["time"]), 1.5)
+        # Ended by the runner at its CPU limit, where the box's group counts CPU time, not by
+        # its wall limit of 4 s.
+        if spun["max_memory_kib"]:
+            self.assertEqual(spun["status"], "TO")
+            self.assertLess(float(spun["time_wall"]), 3.5, spun)
 
 
 if __name__ == "__main__":

@@ -316,6 +316,27 @@ TEST(RunnerOptInLimits, WithoutAGroupMemoryLimitRefusesA200MiBAllocationToEachPr
     EXPECT_EQ(read_report(directory)["status"], "OK");
 }
 
+// HOURVANE_WALL_MS gives the tick limit in place of the command line's seconds: 700 ms is 12.74
+// ticks, 13, logged as whole ticks as ever.
+TEST(RunnerOptInLimits, WallLimitInMillisecondsIsTheTickLimit)
+{
+    TempDirectory directory;
+    RunResult result = run_runner(
+        directory, {"10", CHILD, "sleep", "3000"}, {{"HOURVANE_WALL_MS", "700"}, {"HOURVANE_REPORT", REPORT}});
+    ASSERT_EQ(result.exit_status, 0);
+    Report report = read_report(directory);
+    EXPECT_EQ(report["status"], "TO");
+    EXPECT_EQ(report["ticks"], "13");
+    EXPECT_EQ(directory.read("Hourvane.Txt"), "13\r\n");
+    EXPECT_LT(std::stod(report["time-wall"]), 2.0);
+    for (const char* wrong : {"0", "-5", "0.7"}) {
+        TempDirectory refused;
+        RunResult said = run_runner(refused, {"10", CHILD, "exit", "0"}, {{"HOURVANE_WALL_MS", wrong}});
+        EXPECT_NE(said.exit_status, 0) << wrong;
+        EXPECT_NE(said.output.find("HOURVANE_WALL_MS"), std::string::npos) << said.output;
+    }
+}
+
 TEST(RunnerOptInLimits, OutputLimitEndsYesAtOneMiBWithSignal25)
 {
     TempDirectory directory;

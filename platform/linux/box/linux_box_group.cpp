@@ -514,6 +514,19 @@ bool linux_box_group_entered() { return g_entered; }
 
 int linux_box_group_memory_alarm() { return g_alarm; }
 
+bool linux_box_group_cpu_ms(uint32_t& cpu_ms)
+{
+    if (g_layout == LinuxGroupLayout::unified) {
+        cpu_ms = static_cast<uint32_t>(posix_number_in(g_unified, "cpu.stat", "usage_usec") / 1000);
+        return true;
+    }
+    if (g_layout == LinuxGroupLayout::split && g_cpu.m_made) {
+        cpu_ms = static_cast<uint32_t>(posix_number_in(g_cpu, "cpuacct.usage", nullptr) / 1000000);
+        return true;
+    }
+    return false;
+}
+
 LinuxGroupFigures linux_box_group_figures()
 {
     LinuxGroupFigures figures = {};

@@ -64,5 +64,9 @@ void linux_box_group_sweep();
 /// The group's figures; meaningful once its processes have ended.
 LinuxGroupFigures linux_box_group_figures();
 
+/// The CPU time the group's processes have used so far, in milliseconds; false where the group
+/// does not count it (none made, or v1 without its cpuacct hierarchy).
+bool linux_box_group_cpu_ms(uint32_t& cpu_ms);
+
 /// Removes the group once its processes have ended, and closes the alarm. Async-signal-safe.
 void linux_box_group_remove();

@@ -86,6 +86,15 @@ void linux_child_limits_apply(const platform::ProgramRequest& request)
             posix_limit(RLIMIT_NPROC, limits.m_processes);
     }
     posix_limit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.m_output_kib) * 1024);
+    // Each process is held to the whole seconds above the CPU limit (SIGXCPU, and SIGKILL a
+    // second later): without a group that counts the box's CPU time, that is the limit; with
+    // one, which ends the run at the limit itself, a second more.
+    if (limits.m_cpu_ms != 0) {
+        const rlim_t seconds
+            = (static_cast<rlim_t>(limits.m_cpu_ms) + 999) / 1000 + (linux_box_group_entered() ? 1 : 0);
+        struct rlimit cpu = {seconds, seconds + 1};
+        setrlimit(RLIMIT_CPU, &cpu);
+    }
 }
 
 int linux_child_core_apply(const platform::ProgramLimits& limits)

@@ -307,7 +307,17 @@ void posix_on_memory_alarm();
 // timeout_ms of -1 waits for ever; with hurry, the timeout counts only once it is set (a child
 // asked to end that has not reported within the grace is given up on). A group that could not
 // be entered is noted on the way, and the group's memory alarm is answered.
-Reading posix_read_report(int report, LinuxChildReport* record, int timeout_ms, const volatile bool* hurry = nullptr)
+// Ends the child as the tick guard ends it (a time limit) once its group has used CPU_LIMIT_MS;
+// looked at whenever the wait wakes, at every tick.
+void posix_hold_to_cpu_limit(uint32_t cpu_limit_ms)
+{
+    uint32_t used_ms = 0;
+    if (cpu_limit_ms != 0 && !g_child_terminated && linux_box_group_cpu_ms(used_ms) && used_ms >= cpu_limit_ms)
+        platform::program_terminate(1);
+}
+
+Reading posix_read_report(int report, LinuxChildReport* record, int timeout_ms, const volatile bool* hurry = nullptr,
+    uint32_t cpu_limit_ms = 0)
 {
     // Counted from the first look with hurry set; the ticks interrupt the wait all the time.
     int64_t deadline_ms = -1;
@@ -321,6 +331,7 @@ Reading posix_read_report(int report, LinuxChildReport* record, int timeout_ms, 
             wait_ms = left_ms > 0 ? static_cast<int>(left_ms) : 0;
         }
         int ready = g_linux_program_calls.poll(readable, g_account.m_alarm_watched >= 0 ? 2 : 1, wait_ms);
+        posix_hold_to_cpu_limit(cpu_limit_ms);
         if (ready < 0 && errno == EINTR)
             continue;
         if (ready == 0)
@@ -459,7 +470,8 @@ Outcome posix_wait_in_box(Run& run, uint16_t* start_error)
     LinuxChildReport record = {};
     Reading reading;
     for (;;) {
-        while ((reading = posix_read_report(g_box_report, &record, KEEPER_GRACE_MS, &g_child_terminated))
+        while ((reading = posix_read_report(
+                    g_box_report, &record, KEEPER_GRACE_MS, &g_child_terminated, run.m_request.m_limits.m_cpu_ms))
             == Reading::timed_out)
             g_linux_program_calls.kill(g_keeper, SIGKILL);
         if (reading != Reading::record || record.m_what != LinuxChildReport::box_missing)
