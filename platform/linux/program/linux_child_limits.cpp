@@ -93,7 +93,7 @@ void linux_child_limits_apply(const platform::ProgramRequest& request)
         const rlim_t seconds
             = (static_cast<rlim_t>(limits.m_cpu_ms) + 999) / 1000 + (linux_box_group_entered() ? 1 : 0);
         struct rlimit cpu = {seconds, seconds + 1};
-        setrlimit(RLIMIT_CPU, &cpu);
+        g_linux_program_calls.setrlimit(RLIMIT_CPU, &cpu);
     }
 }
 
