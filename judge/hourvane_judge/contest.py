@@ -52,6 +52,8 @@ class Task:
     answer: str = "file"
     # (marks, tests) of each group of answers/TASK.groups, in its order.
     groups: tuple = ()
+    # The page handed to a contestant shows where its outputs differ from the answers.
+    handout_answers: bool = False
     # A problem package's task (package_tasks.py): the name it shows, its folder, the keys of
     # the job's tasks file that carry its tests and validator, and its samples.
     title: str = ""
@@ -217,9 +219,11 @@ class Checker:
         settings = {}
         for word in words:
             key, equals, value = word.partition("=")
-            if not equals or key not in ("answer", "wall"):
+            if not equals or key not in ("answer", "wall", "handout"):
                 self.problem(f"{where}: {word!r} is no setting (answer=file|stdout, "
-                             "wall=SECONDS)")
+                             "wall=SECONDS, handout=answers)")
+            elif key == "handout" and value != "answers":
+                self.problem(f"{where}: handout={value} is not handout=answers")
             elif key == "answer" and value not in ANSWER_PLACES:
                 self.problem(f"{where}: answer={value} is neither answer=file nor "
                              "answer=stdout")
@@ -343,7 +347,8 @@ class Checker:
             if settings.get("answer") == "stdout" and name == "profit":
                 self.problem(f"{where}: the task profit's answer is its file profit.res")
             tasks.append(Task(name, seconds, mark, slot or 0, tests, memory, checker, cpu_ms,
-                              wall_ms, settings.get("answer", "file"), groups))
+                              wall_ms, settings.get("answer", "file"), groups,
+                              "handout" in settings))
         if not tasks and not self.problems:
             self.problem("tasks: no tasks")
         self.check_inputs(tasks)

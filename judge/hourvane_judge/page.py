@@ -307,12 +307,13 @@ def kept_links(test):
     return " ".join(f'<a href="{link(path)}">{escape(label)}</a>' for label, path in test.kept)
 
 
-def run_row(test, handout=False):
+def run_row(test, handout=False, answers=True):
+    """A test's row; as a HANDOUT, its details quote an answer only where ANSWERS allows."""
     judgement = test.judgement
     css = outcome_class(test)
-    details = "" if handout else "<br>".join(f"<code>{escape(line)}</code>"
-                                             for line in private_details(test))
-    if handout and test.run.get("message"):
+    details = "" if handout and not answers else "<br>".join(
+        f"<code>{escape(line)}</code>" for line in private_details(test))
+    if handout and not answers and test.run.get("message"):
         details = f"<code>{escape(test.run['message'])}</code>"
     kept = "" if handout else f"<td>{kept_links(test)}</td>"
     return (f'<tr id="{escape(test.task)}-{test.test}">'
@@ -347,10 +348,12 @@ def compiler_section(outcome, task):
 
 def contestant_html(contest, outcome, contest_name, judged_at, handout=False):
     """A contestant's page: every test's run in full; as a HANDOUT, for that contestant alone:
-    no link to anyone else's results, nothing of an answer, no outputs kept."""
+    no link to anyone else's results, nothing of an answer but where its task's setting
+    handout=answers allows it (where the output differs, the checker's words), no outputs
+    kept."""
     sections = []
     for index, task in enumerate(contest.tasks):
-        rows = "\n".join(run_row(test, handout) for test in outcome.tests
+        rows = "\n".join(run_row(test, handout, task.handout_answers) for test in outcome.tests
                          if test.task == task.name)
         kept = "" if handout else "\n<th>Kept</th>"
         sections.append(f"""<h2>{task_heading(task)}: {outcome.task_totals[index]} points</h2>

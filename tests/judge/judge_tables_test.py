@@ -100,6 +100,23 @@ class Tables(unittest.TestCase):
                           (name, "easy", "1", "1"), (name, "easy", "2", "0")])
 
 
+class Handout(unittest.TestCase):
+    def test_the_page_handed_to_a_contestant_quotes_an_answer_only_where_its_task_allows(self):
+        for allowed in (False, True):
+            with self.subTest(allowed=allowed), tempfile.TemporaryDirectory() as results:
+                easy = Task("easy", "1", "1", 2, 1, handout_answers=allowed)
+                judged(results, "ann", (0, 0, 0), [("easy", 1, OK, failed(0))])
+                judged(results, "bob", (0, 1, 0), [("easy", 1, OK, passed(1))])
+                write_tables(Contest(results, (easy,), ()), results)
+                with open(os.path.join(results, "handout-ann.html"), encoding="utf-8") as page:
+                    handout = page.read()
+                self.assertNotIn("bob", handout)
+                self.assertNotIn("standings.html", handout)
+                self.assertNotIn("outputs/", handout)
+                self.assertIn("WA", handout)
+                self.assertEqual("expected &quot;-5" in handout, allowed, handout)
+
+
 class ResultsColumns(unittest.TestCase):
     def test_each_column_comes_from_its_report_and_is_empty_where_it_does_not_apply(self):
         missing = report(verdict="missing-output", mark="0", total=1)
