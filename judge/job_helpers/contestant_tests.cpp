@@ -249,6 +249,12 @@ namespace {
                     tell_progress(++judged);
                 }
             }
+            // The standard error kept for the next run goes when it stayed empty: no test left
+            // words in it.
+            struct stat errors {};
+            if (lstat(m_errors.c_str(), &errors) == 0 && S_ISREG(errors.st_mode) && errors.st_size == 0
+                && !remove_path(m_errors, why))
+                return stop(why);
             return ALL_JUDGED;
         }
 

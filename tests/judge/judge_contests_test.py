@@ -101,6 +101,9 @@ class Contests(unittest.TestCase):
                                                     "x.2.res")), "2-x\r\n")
             self.assertFalse(os.path.exists(os.path.join(folder, "results", "work", "all",
                                                          "TEMP")))
+            # No run wrote on its standard error: nothing of it is kept, not even an empty file.
+            self.assertEqual(sorted(name for name in os.listdir(os.path.join(
+                folder, "results", "work", "all", "outputs")) if not name.endswith(".res")), [])
 
     def test_an_answer_on_standard_output_is_bounded_by_the_output_limit(self):
         with tempfile.TemporaryDirectory() as folder:
