@@ -87,6 +87,8 @@ def package_task(task_class, name, folder, problems, line=None):
     lines = [("package", folder)]
     if package.interactive:
         lines.append(("package-interactive", "1"))
+    if "output" in package.limits["given"]:
+        lines.append(("package-output", str(int(package.limits["output"] * 1024))))
     limits = package.limits
     validation = int(limits["validation_time"])
     lines += [("package-validator-cpu-seconds", str(validation)),

@@ -403,7 +403,8 @@ namespace {
             {"HOURVANE_USER", m_job.run_user}, {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""},
             {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""}, {"HOURVANE_MEMORY", memory_of(task)},
             {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")},
-            {"HOURVANE_OUTPUT", setting_or("HOURVANE_OUTPUT", "65536")}};
+            {"HOURVANE_OUTPUT",
+                m_package.output_kib.empty() ? setting_or("HOURVANE_OUTPUT", "65536") : m_package.output_kib}};
         name_the_environment(run);
         add_core(run);
         // The limits on CPU time reach the runner only where the task has them.

@@ -42,6 +42,8 @@ bool package_task_of(const TaskToJudge& task, PackageTask& package, std::string&
             package.flags.push_back(words_of(value));
         else if (key == "package-validator")
             package.validator.push_back(value);
+        else if (key == "package-output" && (valid = whole_number(value, number)))
+            package.output_kib = value;
         else if (key == "package-interactive")
             package.interactive = value == "1";
         else if (key == "package-validator-cpu-seconds" && (valid = whole_number(value, number)))

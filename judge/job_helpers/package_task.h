@@ -20,6 +20,8 @@ struct PackageTask {
     std::vector<std::string> validator;
     ValidatorLimits limits;
     bool interactive = false;
+    /// The program's output limit in KiB where the package gives one (HOURVANE_OUTPUT).
+    std::string output_kib;
 };
 
 /// The package keys of TASK's settings; false with WHY when a package task lacks its validator

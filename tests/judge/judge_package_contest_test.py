@@ -121,6 +121,22 @@ class PackageContest(unittest.TestCase):
         with open(os.path.join(self.folder, "results", "standings.csv"), newline="") as table:
             self.assertEqual(table.read(), "contestant,sum,sum,rank\r\ngood,5,5,1\r\npoor,0,0,2\r\n")
 
+    def test_the_packages_output_limit_holds(self):
+        contest_of(self.folder, ["split"])
+        with open(os.path.join(self.folder, "problems", "split", "problem.yaml"), "a") as text:
+            text.write("  output: 1\n")
+        flood = os.path.join(self.folder, "contestants", "flood", "split")
+        os.makedirs(os.path.dirname(flood))
+        with open(flood, "w") as program:
+            # Two MiB on standard output from a program that the limit's signal ends.
+            program.write("#!/bin/sh\nexec head -c 2097152 /dev/zero\n")
+        os.chmod(flood, 0o755)
+        done = judge(self.folder)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        rows = rows_of(os.path.join(self.folder, "results", "results.csv"))
+        self.assertEqual([row["outcome"] for row in rows if row["contestant"] == "flood"],
+                         ["OLE"] * 3)
+
     def test_a_validator_that_fails_is_a_judge_error_of_its_test(self):
         contest_of(self.folder, ["divisor"])
         script = os.path.join(self.folder, "problems", "divisor", "output_validator", "validate.py")
