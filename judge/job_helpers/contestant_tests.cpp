@@ -145,6 +145,10 @@ namespace {
     }
 
     // The scorer's words on standard output when it stops, as one line: its line ends gone.
+    // The exit statuses of the scorer's run-time stops: a value out of its range, an invalid
+    // operation, an overflow.
+    bool is_run_time_stop(int status) { return status == 201 || status == 207 || status == 215; }
+
     std::string stop_words(std::string said)
     {
         while (!said.empty() && said.back() == '\n')
@@ -277,6 +281,9 @@ namespace {
         int judge_output(
             const TaskToJudge& task, const std::string& input, const std::string& output, CheckerVerdict& checked);
         int score(const TaskToJudge& task, const std::string& test_report);
+        int run_scorer(const TaskToJudge& task, const std::string& answers, std::string& words, int& status);
+        int score_without_output(const TaskToJudge& task, const std::string& answers, const std::string& judged,
+            const std::string& test_report, const std::string& words, int& status);
         int judge_package_output(const TaskToJudge& task, const std::string& output, CheckerVerdict& checked);
 
         // The package's validator for the test being judged, in a folder of its own in the
@@ -747,6 +754,72 @@ namespace {
                     return stop("cannot lay out the answer " + answer + " in " + m_board);
             }
         }
+        std::string words;
+        int status = 0;
+        if (int stopped = run_scorer(task, answers, words, status); stopped != ALL_JUDGED)
+            return stopped;
+        const std::string judged = scoring_folder() + "/" + scored + ".res";
+        if (is_run_time_stop(status) && task.checker == "exact" && is_file(judged)) {
+            if (int stopped = score_without_output(task, answers, judged, test_report, words, status);
+                stopped != ALL_JUDGED)
+                return stopped;
+        }
+        if (status != 0) {
+            const std::string reason = is_file(test_report) ? report_value(test_report, "message") : "";
+            const std::string line = stop_words(words);
+            return stop("scorer ended with status " + std::to_string(status) + (reason.empty() ? "" : ": " + reason)
+                + (line.empty() ? "" : " (" + line + ")"));
+        }
+        if (!has_bytes(test_report))
+            return stop("scorer wrote no test report (does it know SCORER_REPORT?)");
+        if (!stand_in_answer.empty() && !remove_path(stand_in_answer, why))
+            return stop(why);
+        return ALL_JUDGED;
+    }
+
+    // A run-time stop of the scorer that the program's output caused (a level out of range, a
+    // number too large) is the contestant's, not the judging's: scored again without the
+    // output, the test gets the 0 of a missing output and the scorer's words as its message,
+    // and the judging goes on. A stop also without the output is the judging's own: STATUS
+    // stays as it was.
+    int Judging::score_without_output(const TaskToJudge& task, const std::string& answers, const std::string& judged,
+        const std::string& test_report, const std::string& words, int& status)
+    {
+        const std::string set_aside = judged + ".stopped";
+        if (rename(judged.c_str(), set_aside.c_str()) != 0)
+            return stop("cannot set aside the output " + judged);
+        std::string words_again;
+        int again = 0;
+        int stopped = run_scorer(task, answers, words_again, again);
+        if (rename(set_aside.c_str(), judged.c_str()) != 0 && stopped == ALL_JUDGED)
+            return stop("cannot put back the output " + judged);
+        if (stopped != ALL_JUDGED || again != 0 || !has_bytes(test_report))
+            return stopped;
+        std::string report = report_text(test_report);
+        std::string kept;
+        for (size_t at = 0; at < report.size();) {
+            size_t end = report.find('\n', at);
+            end = end == std::string::npos ? report.size() : end + 1;
+            if (report.compare(at, 8, "message:") != 0)
+                kept += report.substr(at, end - at);
+            at = end;
+        }
+        std::string why;
+        if (!write_new(test_report,
+                kept + "message:the scorer stopped on the output with status " + std::to_string(status) + ": "
+                    + stop_words(words) + "\n",
+                why))
+            return stop("cannot write " + test_report + ": " + why);
+        status = 0;
+        return ALL_JUDGED;
+    }
+
+    // Starts the scorer on the test and waits for it: its exit status and its words on
+    // standard output.
+    int Judging::run_scorer(const TaskToJudge& task, const std::string& answers, std::string& words, int& status)
+    {
+        std::string why;
+        const std::string scored = scored_name(task);
         int said[2];
         if (pipe2(said, O_CLOEXEC) != 0)
             return stop(std::string("cannot start the scorer: ") + std::strerror(errno));
@@ -765,21 +838,11 @@ namespace {
             close(said[0]);
             return stop("cannot start the scorer: " + why);
         }
-        const std::string words = read_all(said[0]);
+        words = read_all(said[0]);
         close(said[0]);
-        int status = wait_child(pid);
+        status = wait_child(pid);
         if (stop_asked())
             return ENDED_BY_SIGNAL;
-        if (status != 0) {
-            const std::string reason = is_file(test_report) ? report_value(test_report, "message") : "";
-            const std::string line = stop_words(words);
-            return stop("scorer ended with status " + std::to_string(status) + (reason.empty() ? "" : ": " + reason)
-                + (line.empty() ? "" : " (" + line + ")"));
-        }
-        if (!has_bytes(test_report))
-            return stop("scorer wrote no test report (does it know SCORER_REPORT?)");
-        if (!stand_in_answer.empty() && !remove_path(stand_in_answer, why))
-            return stop(why);
         return ALL_JUDGED;
     }
 
