@@ -11,6 +11,7 @@ sums of their tests' marks (or of their groups')."""
 
 import os
 import re
+import unicodedata
 from dataclasses import dataclass
 
 from .checkers import checker_problem
@@ -78,6 +79,8 @@ class Contest:
     on_scoreboard_lines: bool = True
     # The languages table (languages.Language), those not installed among them.
     languages: tuple = ()
+    # The entries of contestants/ that are no folders (a bob.zip, a dangling link): not judged.
+    not_folders: tuple = ()
 
     def task_in_slot(self, slot):
         return next((task for task in self.tasks if task.slot == slot), None)
@@ -100,6 +103,11 @@ def unsafe(name):
         name.encode("utf-8")
     except UnicodeEncodeError:
         return "is not UTF-8"
+    # Characters that show as nothing or as a blank (a zero-width space, a bidi override, a
+    # no-break space) would let two names look alike: a contestant judged beside its look-alike.
+    for character in name:
+        if character != " " and unicodedata.category(character) in ("Cc", "Cf", "Zs", "Zl", "Zp"):
+            return f"holds an invisible or blank-like character (U+{ord(character):04X})"
     return None
 
 
@@ -133,6 +141,7 @@ class Checker:
     def __init__(self, folder):
         self.folder = folder
         self.problems = []
+        self.not_folders = []
         self.answers = listing(os.path.join(folder, "answers"))
         self.inputs = listing(os.path.join(folder, "inputs"))
 
@@ -363,6 +372,7 @@ class Checker:
         names = []
         for entry in entries:
             if not os.path.isdir(os.path.join(path, entry)):
+                self.not_folders.append(entry)
                 continue
             why = unsafe(entry)
             if why:
@@ -442,4 +452,5 @@ def read_contest(folder):
             note = program_note(os.path.join(folder, "contestants", name), task.name, languages)
             if note:
                 notes.append(f"contestants/{name}/{note}: judged as not submitted")
-    return Contest(folder, tasks, contestants, tuple(notes), fit_lines, languages)
+    return Contest(folder, tasks, contestants, tuple(notes), fit_lines, languages,
+                   tuple(checker.not_folders))

@@ -276,6 +276,10 @@ def main(arguments):
                 "judged as not submitted (named below)")
     for note in notes:
         say(f"{options.contest}/{note}")
+    # An entry of contestants/ that is no folder may be a contestant's work in the wrong form:
+    # named, and counted as not judged.
+    for entry in () if options.contestants else contest.not_folders:
+        say(f"{options.contest}/contestants/{entry!r}: not a folder: not judged")
 
     results = os.path.abspath(options.results)
     os.umask(0o077)
@@ -316,6 +320,8 @@ def judge_into(run):
 
 def judge_with(run):
     options, contest, names, notes, results = run.options, run.contest, run.names, run.notes, run.results
+    # The entries of contestants/ that are no folders count as not judged.
+    not_folders = () if options.contestants else contest.not_folders
     environment = job_environment(options, contest, results, run.work_root)
     settling = Settling(run)
     start = time.monotonic()
@@ -340,13 +346,15 @@ def judge_with(run):
         missing = missing or -1
     if notes:
         say(f"{len(notes)} programs judged as not submitted (named above)")
+    if not_folders:
+        say(f"{len(not_folders)} entries of contestants/ not judged: not folders (named above)")
     if status == 255 and not interrupted:
         say("GNU parallel failed (the reason is above)")
     if interrupted:
         say("interrupted; " + (tables or "the tables hold the earlier results and what was "
                                           "judged completely"))
         return 130
-    if incomplete or missing or status == 255:
+    if incomplete or missing or status == 255 or not_folders:
         say(f"{incomplete} of {len(names)} contestants not judged completely (named above)"
             + (f"; {tables}" if tables else ""))
         return 1

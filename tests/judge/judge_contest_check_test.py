@@ -96,6 +96,18 @@ class ContestCheck(unittest.TestCase):
               "contestants/'.hidden': the name starts with . or -",
               "contestants/'tab\\there': the name holds a control character",
               "contestants/'two\\nlines': the name holds a control character"]),
+            # Look-alikes: a zero-width space, a bidi override, a no-break space, a C1 control;
+            # the blank is a name's own.
+            (GOOD_TASKS, ANSWERS, (), ("alice", "alice\u200b", "\u202eecila", "al\u00a0ice",
+                                       "al\u0085ice", "mary ann"),
+             ["contestants/'alice\\u200b': the name holds an invisible or blank-like character "
+              "(U+200B)",
+              "contestants/'\\u202eecila': the name holds an invisible or blank-like character "
+              "(U+202E)",
+              "contestants/'al\\xa0ice': the name holds an invisible or blank-like character "
+              "(U+00A0)",
+              "contestants/'al\\x85ice': the name holds an invisible or blank-like character "
+              "(U+0085)"]),
         ]
         for tasks, answers, inputs, contestants, lines in cases:
             with self.subTest(tasks=tasks, answers=answers, inputs=inputs,

@@ -1,6 +1,8 @@
 """hourvane-judge and what a program may take or touch of the judge's: the memory of a task
-without a memory column, the judge's own environment and the paths of its records, and the
-contest's inputs, which a program must not be able to rewrite for the contestants after it.
+without a memory column, the judge's own environment and the paths of its records, the
+contest's inputs, which a program must not be able to rewrite for the contestants after it,
+and the judging of the contestant's other tests, which a scorer stopped by its output must not
+end.
 Usage: judge_records_test.py BUILD_DIR"""
 
 import os
@@ -123,6 +125,36 @@ class Records(unittest.TestCase):
                                   for name in os.listdir(inputs)}, before)
                 self.assertEqual([row[10] for row in self.rows(results, "b-honest", "easy")],
                                  ["1", "1", "1"])
+
+    def test_a_scorer_stop_that_the_output_causes_scores_the_test_0_and_judging_goes_on(self):
+        # A level of 200 is out of the scorer's range: it stops with 201 on that output alone.
+        wild = "#!/bin/sh\nprintf '12\\r\\n200 1 0 0\\r\\n' > profit.res\n"
+        contest = self.contest("stops", {"wild": {"profit": wild, "easy": HONEST_EASY}})
+        results = os.path.join(self.folder, "results-stops")
+        run = judge(self.command, contest, "--jobs", "1", "--results", results)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        profit = self.rows(results, "wild", "profit")
+        self.assertEqual(len(profit), 4)
+        for row in profit:
+            with self.subTest(test=row[2]):
+                self.assertEqual(row[10], "0", row)
+                self.assertRegex(row[13], r"^the scorer stopped on the output with status 201: "
+                                 r"Runtime error 201 at [0-9A-F]{4}:[0-9A-F]{4}\.$")
+        self.assertEqual([row[10] for row in self.rows(results, "wild", "easy")], ["1", "1", "1"])
+
+    def test_an_entry_of_contestants_that_is_no_folder_is_named_and_not_judged(self):
+        contest = self.contest("entries", {"alice": {"easy": HONEST_EASY}})
+        contestants = os.path.join(contest, "contestants")
+        with open(os.path.join(contestants, "bob.zip"), "wb") as archive:
+            archive.write(b"PK\x03\x04")
+        os.symlink("gone", os.path.join(contestants, "carol"))
+        results = os.path.join(self.folder, "results-entries")
+        run = judge(self.command, contest, "--jobs", "1", "--results", results)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        for entry in ("bob.zip", "carol"):
+            self.assertIn(f"{contest}/contestants/{entry!r}: not a folder: not judged\n", run.stderr)
+        self.assertIn("2 entries of contestants/ not judged: not folders (named above)", run.stderr)
+        self.assertEqual([row[10] for row in self.rows(results, "alice", "easy")], ["1", "1", "1"])
 
 
 if __name__ == "__main__":
