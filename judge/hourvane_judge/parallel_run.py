@@ -91,7 +91,7 @@ def command(options, contest, names, job_folder, stage, remote_folder, environme
 JOB_VARIABLES = ("HOURVANE_JUDGE_USERS", "HOURVANE_JUDGE_AS_JUDGE", "HOURVANE_JUDGE_IDS",
                  "HOURVANE_JUDGE_HIDE",
                  "HOURVANE_JUDGE_LOCKS", "HOURVANE_JUDGE_RUNS", "HOURVANE_PROCESSES",
-                 "HOURVANE_OUTPUT")
+                 "HOURVANE_OUTPUT", "HOURVANE_JUDGE_KEPT_KIB")
 
 
 def remote_folder():

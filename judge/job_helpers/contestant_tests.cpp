@@ -147,6 +147,9 @@ namespace {
     // The scorer's words on standard output when it stops, as one line: its line ends gone.
     // The exit statuses of the scorer's run-time stops: a value out of its range, an invalid
     // operation, an overflow.
+    // The most of each output and standard error that the results keep.
+    constexpr uint64_t KEPT_FILE_MOST = 65536;
+
     bool is_run_time_stop(int status) { return status == 201 || status == 207 || status == 215; }
 
     std::string stop_words(std::string said)
@@ -330,6 +333,25 @@ namespace {
             return REASON_NOT_KEPT;
         }
 
+        // Keeps FROM in the results as TO: a copy, cut at 64 KiB, and at what is left of the
+        // contestant's whole bound for kept files (HOURVANE_JUDGE_KEPT_KIB, 65536 KiB by
+        // default), so that no contestant's output fills the results' disk.
+        bool keep_record(const std::string& from, const std::string& to, std::string& why)
+        {
+            const uint64_t whole = kept_bound_kib() * 1024;
+            const uint64_t left = m_kept < whole ? whole - m_kept : 0;
+            return keep_cut(from, to, left < KEPT_FILE_MOST ? left : KEPT_FILE_MOST, m_kept, why);
+        }
+
+        static uint64_t kept_bound_kib()
+        {
+            const char* value = std::getenv("HOURVANE_JUDGE_KEPT_KIB");
+            if (value == nullptr || *value == '\0' || std::strspn(value, "0123456789") != std::strlen(value)
+                || std::strlen(value) > 12)
+                return 65536;
+            return std::strtoull(value, nullptr, 10);
+        }
+
         std::string kept_as(const char* kind) const
         {
             return m_job.work + "/outputs/" + m_task + "." + std::to_string(m_test) + "." + kind;
@@ -366,6 +388,8 @@ namespace {
         std::string m_test_mark;
         std::string m_not_compiled;
         std::string m_task = "-";
+        // The bytes of the contestant's outputs and standard errors kept so far.
+        uint64_t m_kept = 0;
         int m_test = 0;
         // The task's package, where it is one, and the last interactive run's ends.
         PackageTask m_package;
@@ -479,7 +503,7 @@ namespace {
         }
         if (!ran_well) {
             const std::string left = task.answer_on_stdout ? m_stdout : output;
-            if (!keep_output(left, kept_as("res"), why))
+            if (!keep_record(left, kept_as("res"), why))
                 return stop("cannot keep the output " + left);
             if (!remove_every_case({output}, why))
                 return stop(why);
@@ -497,7 +521,7 @@ namespace {
             return stopped;
 
         if (task.checker == "exact") {
-            if (!keep_output(judged, kept_as("res"), why))
+            if (!keep_record(judged, kept_as("res"), why))
                 return stop("cannot keep the output " + output);
         } else if (!checked.verdict.empty()) {
             // The stand-in goes: it holds the answer.
@@ -508,7 +532,7 @@ namespace {
             if (!remove_path(judged, why))
                 return stop(why);
         }
-        if (!keep_unless_empty(m_errors, kept_as("stderr"), why))
+        if (has_bytes(m_errors) && !keep_record(m_errors, kept_as("stderr"), why))
             return stop("cannot keep the standard error of the run: " + why);
         return ALL_JUDGED;
     }

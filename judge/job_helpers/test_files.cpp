@@ -127,6 +127,54 @@ bool lay_out_input(const std::string& from, const std::string& to, std::string& 
     return laid_out;
 }
 
+bool keep_cut(const std::string& from, const std::string& to, uint64_t most, uint64_t& kept, std::string& why)
+{
+    int source = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    struct stat status {};
+    if (source < 0 || fstat(source, &status) != 0 || !S_ISREG(status.st_mode)) {
+        bool none = source < 0 && errno == ENOENT;
+        if (source >= 0)
+            close(source);
+        return none || remove_path(from, why);
+    }
+    int copy = -1;
+    bool laid_out = remove_path(to, why);
+    if (laid_out && (copy = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644)) < 0)
+        laid_out = failed(why, "create", to);
+    uint64_t copied = 0;
+    char buffer[65536];
+    while (laid_out && copied < most) {
+        size_t want = most - copied < sizeof buffer ? static_cast<size_t>(most - copied) : sizeof buffer;
+        ssize_t count = read(source, buffer, want);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0)
+            laid_out = failed(why, "read", from);
+        if (count <= 0)
+            break;
+        for (ssize_t written = 0; laid_out && written < count;) {
+            ssize_t now = write(copy, buffer + written, static_cast<size_t>(count - written));
+            if (now < 0 && errno != EINTR)
+                laid_out = failed(why, "write", to);
+            written += now > 0 ? now : 0;
+        }
+        copied += static_cast<uint64_t>(count);
+    }
+    // What the file holds beyond: counted from its size, never read.
+    const uint64_t size = static_cast<uint64_t>(status.st_size);
+    if (laid_out && size > copied) {
+        const std::string note = "\n[cut at " + std::to_string(most / 1024) + " KiB: " + std::to_string(size - copied)
+            + " bytes more not kept]\n";
+        if (write(copy, note.data(), note.size()) != static_cast<ssize_t>(note.size()))
+            laid_out = failed(why, "write", to);
+    }
+    kept += copied;
+    if (copy >= 0 && close(copy) != 0 && laid_out)
+        laid_out = failed(why, "write", to);
+    close(source);
+    return laid_out && remove_path(from, why);
+}
+
 bool names_in(const std::string& path, std::vector<std::string>& names)
 {
     DIR* folder = opendir(path.c_str());

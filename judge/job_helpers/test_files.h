@@ -3,6 +3,7 @@
 // next input laid out.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -23,6 +24,14 @@ bool lay_out_input(const std::string& from, const std::string& to, std::string& 
 /// As keep_output, but a file that stayed empty stays where it is, to be written over by the
 /// next test: most runs write nothing on standard error.
 bool keep_unless_empty(const std::string& from, const std::string& to, std::string& why);
+
+/// Keeps a copy of FROM's first MOST bytes as TO (a new file, mode 0644), and a last line
+/// that says the file was cut at MOST and how many bytes were left out where it is longer;
+/// then removes FROM. A copy, never FROM itself: a link to it that the program kept in its run
+/// folder cannot change what is kept. FROM that is no file of its own (a link, a folder) is
+/// removed and nothing kept; nothing at FROM is nothing to do. KEPT grows by the bytes of FROM
+/// that were kept. False with WHY.
+bool keep_cut(const std::string& from, const std::string& to, uint64_t most, uint64_t& kept, std::string& why);
 
 /// Removes whatever stands at PATH (a link itself, not what it names). False with WHY.
 bool remove_path(const std::string& path, std::string& why);

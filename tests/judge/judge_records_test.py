@@ -6,6 +6,7 @@ end.
 Usage: judge_records_test.py BUILD_DIR"""
 
 import os
+import re
 import shutil
 import sys
 import tempfile
@@ -156,6 +157,44 @@ class Records(unittest.TestCase):
         self.assertIn("2 entries of contestants/ not judged: not folders (named above)", run.stderr)
         self.assertEqual([row[10] for row in self.rows(results, "alice", "easy")], ["1", "1", "1"])
 
+    def test_kept_outputs_are_copies_cut_at_64_kib_and_bounded_for_the_contestant(self):
+        # Test 1 keeps a link to its output; test 2 writes through it. Every test writes 100 KiB
+        # of output past its answer and 100 KiB on standard error.
+        keeper = ("#!/bin/sh\nread -r line\n" + SUM_OF_INPUT
+                  + "head -c 102400 /dev/zero | tr '\\0' x >> easy.res\n"
+                  "head -c 102400 /dev/zero | tr '\\0' e >&2\n"
+                  "if [ -e held ]; then echo tampered > held; else ln easy.res held; fi\n")
+        contest = self.contest("kept", {"keeper": {"easy": keeper}})
+        for bound in (None, "100"):
+            with self.subTest(bound=bound):
+                results = os.path.join(self.folder, f"results-kept-{bound}")
+                environment = dict(os.environ)
+                if bound:
+                    environment["HOURVANE_JUDGE_KEPT_KIB"] = bound
+                run = judge(self.command, contest, "--jobs", "1", "--results", results,
+                            environment=environment)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                outputs = os.path.join(results, "work", "keeper", "outputs")
+
+                def kept(name):
+                    return read_text(os.path.join(outputs, name))
+                # 3 bytes of answer and 102400 more: 64 KiB kept, untouched by test 2's write.
+                self.assertEqual(kept("easy.1.res"), "3\r\n" + "x" * 65533
+                                 + "\n[cut at 64 KiB: 36867 bytes more not kept]\n")
+                if bound is None:
+                    self.assertEqual(kept("easy.1.stderr"), "e" * 65536
+                                     + "\n[cut at 64 KiB: 36864 bytes more not kept]\n")
+                    self.assertEqual(kept("easy.3.res"), "6\r\n" + "x" * 65533
+                                     + "\n[cut at 64 KiB: 36867 bytes more not kept]\n")
+                else:
+                    # 100 KiB in all: after the first output's 64 KiB, part of the first standard
+                    # error, then nothing.
+                    marker = re.compile(r"\n\[cut at [0-9]+ KiB: [0-9]+ bytes more not kept\]\n$")
+                    self.assertRegex(kept("easy.1.stderr"), r"^e+" + marker.pattern)
+                    self.assertEqual(kept("easy.3.res"),
+                                     "\n[cut at 0 KiB: 102403 bytes more not kept]\n")
+                    self.assertEqual(sum(len(marker.sub("", kept(name)))
+                                         for name in os.listdir(outputs)), 102400)
 
 if __name__ == "__main__":
     unittest.main()
