@@ -58,6 +58,32 @@ void add_difference(const FirstDifference& difference)
     add_sample("found", difference.m_found_bytes);
 }
 
+// VALUE up to its first line end: a report's line holds one line.
+StringView first_line(const String& value)
+{
+    uint8_t length = 0;
+    while (length < value.length() && value[length] != '\r' && value[length] != '\n')
+        ++length;
+    return StringView(value.data(), length);
+}
+
+// The verdict of a checker that judged the output before the scorer, handed on by the judge
+// (SCORER_CHECKER_VERDICT, SCORER_CHECKER_MESSAGE, SCORER_CHECKER_POINTS) and recorded as it stands after the
+// scorer's own lines, so that the report has one writer. Without a verdict nothing is added.
+void add_checker_verdict()
+{
+    const String verdict = environment_value("SCORER_CHECKER_VERDICT");
+    if (verdict.length() == 0)
+        return;
+    const String message = environment_value("SCORER_CHECKER_MESSAGE");
+    report_add("checker-verdict", first_line(verdict));
+    report_add("checker-message", first_line(message));
+    // A checker's partial points, where it gave some.
+    const String points = environment_value("SCORER_CHECKER_POINTS");
+    if (points.length() != 0)
+        report_add("checker-points", first_line(points));
+}
+
 }  // namespace
 
 void test_report_start()
@@ -125,6 +151,7 @@ void test_report_finish(const ScorerState& run)
         report_add_escaped("reference", outcome.m_reference.view());
         report_add_number("allocation-value", outcome.m_allocation_value);
     }
+    add_checker_verdict();
     if (uint16_t code = report_finish()) {
         String name = environment_value("SCORER_REPORT");
         add_file_name(stop_cause().add("cannot write the report "), name.view()).add(": ").add_code(code);

@@ -3,7 +3,11 @@
 //
 // The scoring run starts it before anything can stop and notes the task, the test and the
 // slot as it uses them; the checkers note what they found. A run-time stop writes what was
-// noted with "verdict:stopped", the stop's code and its words. A build without reports (the
+// noted with "verdict:stopped", the stop's code and its words. A judge whose checker judged
+// the output first hands its verdict on in SCORER_CHECKER_VERDICT, SCORER_CHECKER_MESSAGE and
+// SCORER_CHECKER_POINTS (each up to its first line end), which the report records last as
+// checker-verdict, checker-message and (where not empty) checker-points; without the first,
+// none of them. A build without reports (the
 // DOS image, whose one segment has no room for them) links calls that do nothing.
 #pragma once
 

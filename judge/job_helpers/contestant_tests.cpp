@@ -387,6 +387,8 @@ namespace {
         // The marks a checker's points give the test being judged; empty: the task's mark.
         std::string m_test_mark;
         std::string m_not_compiled;
+        // The verdict of the test's checker while the scorer judges the test; empty otherwise.
+        CheckerVerdict m_checked;
         std::string m_task = "-";
         // The bytes of the contestant's outputs and standard errors kept so far.
         uint64_t m_kept = 0;
@@ -517,18 +519,18 @@ namespace {
         // The table the program reads is the judge's again for its next run.
         if (task.name == PROFIT_TASK && !put_table(why))
             return stop("cannot copy the profit table into the run folder");
-        if (int stopped = score(task, test_report); stopped != ALL_JUDGED)
-            return stopped;
+        // The checker's verdict goes to the scorer, which records it in its report.
+        m_checked = checked;
+        const int scored_status = score(task, test_report);
+        m_checked = {};
+        if (scored_status != ALL_JUDGED)
+            return scored_status;
 
         if (task.checker == "exact") {
             if (!keep_record(judged, kept_as("res"), why))
                 return stop("cannot keep the output " + output);
         } else if (!checked.verdict.empty()) {
             // The stand-in goes: it holds the answer.
-            const std::string points = checked.points.empty() ? "" : "checker-points:" + checked.points + "\n";
-            if (!append_to(test_report,
-                    "checker-verdict:" + checked.verdict + "\nchecker-message:" + checked.words + "\n" + points))
-                return stop("cannot add the checker's verdict to " + test_report);
             if (!remove_path(judged, why))
                 return stop(why);
         }
@@ -853,7 +855,10 @@ namespace {
         const std::string report_name
             = (m_job.test_by_test ? "../reports/" : "reports/") + task.name + "." + std::to_string(m_test) + ".test";
         run.variables = {{"SCORER_REPORT", report_name}, {"SCORER_REPORT_AS_WRITTEN", "1"}, {"TASK", scored},
-            {"NO", std::to_string(m_test)}, {"MARK", m_test_mark.empty() ? task.mark : m_test_mark}, {"RES", answers}};
+            {"NO", std::to_string(m_test)}, {"MARK", m_test_mark.empty() ? task.mark : m_test_mark}, {"RES", answers},
+            // The checker's verdict, which the scorer records in its report; empty: none.
+            {"SCORER_CHECKER_VERDICT", m_checked.verdict}, {"SCORER_CHECKER_MESSAGE", m_checked.words},
+            {"SCORER_CHECKER_POINTS", m_checked.points}};
         run.output = said[1];
         run.folder = scoring_folder();
         pid_t pid = start_child(run, false, why);

@@ -382,6 +382,24 @@ TEST_F(JobTests, TheReportsAreAskedForAsWrittenAndNothingIsLaidOutForThem)
     EXPECT_EQ(read("work/TEMP"), "easy 1 passed\neasy 2 failed\n");
 }
 
+TEST_F(JobTests, TheCheckersVerdictReachesTheScorerWhichWritesItsReportAlone)
+{
+    // The contest's checker rejects test 1 and accepts test 2, in words of its own.
+    write("contest/answers/easy.r1", "1\n");
+    write("contest/answers/easy.r2", "2\n");
+    write_script("contest/check",
+        "if [ \"$(cat \"$2\")\" = \"$(cat \"$3\")\" ]; then echo 'ok \"same\"'; exit 0; fi\n"
+        "echo 'differs'; exit 1\n");
+    write_script("run/program/easy", "echo 2 > easy.res\n");
+    auto settings = job(HONEST_RUNNER,
+        HONEST_SCORER
+            + "printf 'seen:%s|%s\\n' \"$SCORER_CHECKER_VERDICT\" \"$SCORER_CHECKER_MESSAGE\" >> \"$SCORER_REPORT\"\n");
+    EXPECT_EQ(job_helpers::judge_tests(settings, easy(2, "program:check")), job_helpers::ALL_JUDGED)
+        << read("work/not-judged");
+    EXPECT_EQ(read("work/reports/easy.1.test"), "verdict:failed\nseen:wrong-answer|differs\n");
+    EXPECT_EQ(read("work/reports/easy.2.test"), "verdict:passed\nseen:accepted|ok \"same\"\n");
+}
+
 TEST_F(JobTests, TheRunsAreGivenTheJobsSettings)
 {
     write("contest/answers/easy.r1", "1\r\n");

@@ -202,6 +202,39 @@ TEST(TestReport, SCORER_NO_SYNCLeavesTheFlushesOutAndStillReplacesTheFilesWhole)
     }
 }
 
+TEST(TestReport, AJudgesCheckerVerdictIsRecordedLastAsItStandsUpToItsLineEnd)
+{
+    const std::string quoted = "wrong answer line 1: expected \"1 2\" found \"1  2\"";
+    const struct {
+        const char* what;
+        Environment variables;
+        std::string lines;
+    } cases[] = {
+        {"a verdict and its message", {{"SCORER_CHECKER_VERDICT", "wrong-answer"}, {"SCORER_CHECKER_MESSAGE", quoted}},
+            "checker-verdict:wrong-answer\nchecker-message:" + quoted + "\n"},
+        {"a message of two lines", {{"SCORER_CHECKER_VERDICT", "accepted"}, {"SCORER_CHECKER_MESSAGE", "ok\r\nmore"}},
+            "checker-verdict:accepted\nchecker-message:ok\n"},
+        {"partial points",
+            {{"SCORER_CHECKER_VERDICT", "accepted"}, {"SCORER_CHECKER_MESSAGE", "2 of 3"},
+                {"SCORER_CHECKER_POINTS", "2"}},
+            "checker-verdict:accepted\nchecker-message:2 of 3\nchecker-points:2\n"},
+        {"points without a verdict", {{"SCORER_CHECKER_POINTS", "2"}}, ""},
+        {"a verdict alone", {{"SCORER_CHECKER_VERDICT", "accepted"}}, "checker-verdict:accepted\nchecker-message:\n"},
+        {"a message alone", {{"SCORER_CHECKER_MESSAGE", "ok"}}, ""},
+        {"neither", {}, ""},
+    };
+    for (const auto& row : cases) {
+        TempDirectory directory;
+        directory.write("TEMP", "0 4 0\r\n\r\n1\r\n\r\n");
+        directory.write("cost.res", "42\r\n");
+        directory.write("ans/cost.r2", "42\r\n");
+        ASSERT_EQ(score(directory, row.variables).exit_status, 0) << row.what;
+        const std::string text = directory.read(REPORT);
+        const std::string own = "verdict:passed\nmark:3\ntotal:7\n";
+        EXPECT_EQ(text.substr(text.find("verdict:")), own + row.lines) << row.what;
+    }
+}
+
 TEST(TestReport, MissingOutput)
 {
     TempDirectory directory;
