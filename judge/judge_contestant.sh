@@ -44,6 +44,9 @@ umask 077
 # subshell) that fails ends with it, and its caller ends the job with it (|| exit); the job
 # ends with 0 in the end (on_exit).
 REASON_KEPT=3
+# The job's status when its disk is full and it could not say so in the work folder (it says so
+# on standard error).
+DISK_FULL=4
 
 # What fail needs wherever it is called, set by main before anything can fail: the work
 # folder, the contestant, and where the judging stands ("task T, test N: ", or empty).
@@ -56,11 +59,44 @@ run_root='' roots='' helper=''
 # (1).
 fail() {
     reason="$where$*"
+    full=
+    if free=$(disk_full "${work:-.}"); then
+        full=1 reason="${where}the disk of $(hostname) is full ($free): $*"
+    fi
     if [ -d "$work" ] && printf '%s\n' "$reason" > "$work/not-judged" 2>/dev/null; then
         exit "$REASON_KEPT"
     fi
     echo "hourvane-judge: $name, $reason" >&2
+    [ -z "$full" ] || exit "$DISK_FULL"
     exit 1
+}
+
+# Succeeds, saying how much is free where, when the file system of FOLDER (or of the nearest
+# folder above it that exists) is full: less than a mebibyte free, or no inode.
+disk_full() { # FOLDER
+    folder=$1
+    while [ ! -d "$folder" ]; do
+        case $folder in
+            */*) folder=${folder%/*} ;;
+            *) folder=. ;;
+        esac
+        [ -n "$folder" ] || folder=/
+    done
+    free=$(df -Pk "$folder" 2>/dev/null | awk 'NR == 2 { print $4 }')
+    inodes=$(df -Pi "$folder" 2>/dev/null | awk 'NR == 2 { print $2, $4 }')
+    case $free in '' | *[!0-9]*) return 1 ;; esac
+    if [ "$free" -lt 1024 ]; then
+        echo "$free KiB free in $folder"
+        return 0
+    fi
+    case $inodes in
+        0\ * | *[!0-9\ ]* | '') return 1 ;;
+        *\ 0)
+            echo "no inode free in $folder"
+            return 0
+            ;;
+    esac
+    return 1
 }
 
 # shellcheck disable=SC2317 # reached through the trap below
@@ -361,9 +397,22 @@ main() { # CONTEST PROGRAMS WORK NAME SLOT TASKS
     where=
     case $status in
         0) ;;
-        # The reason is in the work folder, or said on standard error.
-        2) exit 0 ;;
-        1) exit 1 ;;
+        # The reason is in the work folder, or said on standard error; a full disk is named.
+        2)
+            if free=$(disk_full "$work"); then
+                said=$(cat "$work/not-judged" 2>/dev/null) || said=
+                where="${said%%: *}: " said=${said#*: }
+                fail "$said"
+            fi
+            exit 0
+            ;;
+        1)
+            if free=$(disk_full "$work"); then
+                echo "hourvane-judge: $name, the disk of $(hostname) is full ($free)" >&2
+                exit "$DISK_FULL"
+            fi
+            exit 1
+            ;;
         *) fail "hourvane-judge-tests ended with status $status" ;;
     esac
     if [ "$scoring" = tests ]; then

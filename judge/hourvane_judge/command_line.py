@@ -42,6 +42,9 @@ def parse(arguments):
                              "on this machine (default: /dev/shm, where it is a tmpfs, else "
                              "inside the results folder); a contestant judged is made durable "
                              "in the results folder once, then replaces the earlier results")
+    parser.add_argument("--wait", action="store_true",
+                        help="when another hourvane-judge judges into the results folder, wait "
+                             "for it to end (default: say who it is and end)")
     parser.add_argument("--contestants", nargs="+", metavar="NAME",
                         help="judge these contestants only; their earlier results are replaced")
     options = parser.parse_args(arguments)

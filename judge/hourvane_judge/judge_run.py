@@ -2,6 +2,7 @@
 parallel into a stage, what was judged completely put in place, the tables written, and every
 test not judged named."""
 
+import argparse
 import os
 import shutil
 import signal
@@ -9,7 +10,8 @@ import sys
 import time
 from dataclasses import dataclass, field
 
-from . import command_line, package_tasks, package_verify, parallel_run, results_folder
+from . import (command_line, contest_unchanged, names_fit, package_tasks, package_verify,
+               parallel_run, results_folder, run_lock)
 from .contest import ContestError, read_contest
 from .contestant_users import UserError, check as check_users
 from .output_files import TablesNotWritten, write_tables
@@ -39,6 +41,22 @@ def program(variable, name):
 
 def say(text):
     print(f"hourvane-judge: {text}", file=sys.stderr)
+
+
+# The signal that ended the run (the first one), which a Ctrl-C, a SIGTERM and a SIGHUP all do
+# alike: the jobs end, what was judged completely is put in place, and the exit status is
+# 128 and the signal's number.
+ended_by = []
+
+
+def on_stop_signal(number, _frame):
+    if not ended_by:
+        ended_by.append(number)
+    raise KeyboardInterrupt
+
+
+def signal_name(number):
+    return signal.Signals(number).name
 
 
 def checked_contest(options):
@@ -82,6 +100,10 @@ def job_environment(options, contest, results, work_root=None):
     return environment
 
 
+# The status of a job whose disk was full and that could not say so in its work folder.
+DISK_FULL = "4"
+
+
 def why_missing(stage, number, failed):
     """What is known of why job NUMBER left tests unjudged."""
     try:
@@ -97,10 +119,48 @@ def why_missing(stage, number, failed):
         login, status = failed[number]
         if status == "255" and login != ":":
             return f"ssh to {login} failed", False
+        if status == DISK_FULL:
+            remote = results_folder.remote_of(stage)
+            if login == ":":
+                where, folder = "this machine", os.path.join(stage, "work", str(number))
+            else:
+                where, folder = login, remote[0] if remote else "its run's folder"
+            return f"the disk of {where} is full, in {folder} (its job said so above)", False
         return f"its job ended with status {status} on {login}", False
     if not os.path.isdir(os.path.join(stage, "work", str(number))):
+        free = results_folder.full_disk(stage)
+        if free and not parallel_run.remote_stage(stage):
+            return f"the disk of this machine is full, in {stage} ({free})", False
         return "its work folder did not come back", False
     return "", False
+
+
+def came_back_empty(work, place, machine):
+    """Why the test at PLACE is missing where its job said nothing: a report that came back
+    empty from MACHINE (the job lays each out empty first), or nothing known."""
+    task, test = place
+    for kind in ("run", "test"):
+        path = os.path.join(work, "reports", f"{task}.{test}.{kind}")
+        if os.path.isfile(path) and os.path.getsize(path) == 0:
+            return f"its {kind} report came back empty from {machine}"
+    return ""
+
+
+def stopped_test(work, contest):
+    """The (task, test) that a job's not-judged names ("task T, test N: ..."), else the last."""
+    try:
+        with open(os.path.join(work, "not-judged"), encoding="utf-8", errors="replace") as said:
+            words = said.read()
+    except OSError:
+        words = ""
+    task_names = {task.name: task for task in contest.tasks}
+    head, _, _ = words.partition(": ")
+    task_part, _, test_part = head.partition(", test ")
+    task = task_names.get(task_part.removeprefix("task "))
+    if task and test_part.isdigit() and 1 <= int(test_part) <= task.tests:
+        return task.name, int(test_part)
+    last = contest.tasks[-1]
+    return last.name, last.tests
 
 
 @dataclass
@@ -120,6 +180,8 @@ class Run:
     read: dict = field(default_factory=dict)
     # On this machine, the folder of the work folders judged in memory (None: in the stage).
     work_root: str = None
+    # The results folder's lock (a descriptor), held for the whole run.
+    lock: int = None
 
 
 class Settling:
@@ -127,11 +189,17 @@ class Settling:
     time: as each job on this machine ends, and then all the others. What was read of each
     work folder put in place goes into the run's read, so that its reports are read once."""
 
-    def __init__(self, run):
+    def __init__(self, run, unchanged=None):
         self.contest, self.names, self.results, self.stage = run.contest, run.names, run.results, run.stage
         self.work_root, self.read, self.leftovers = run.work_root, run.read, run.leftovers
+        # The contest as the run found it (contest_unchanged.Unchanged, or None: not checked):
+        # a contestant whose judging a change touched is not put in place.
+        self.unchanged = unchanged
         self.settled = set()
         self.incomplete = 0
+        self.total = sum(task.tests for task in run.contest.tasks)
+        # {number: the login} of the contestants judged again elsewhere.
+        self.judged_again = {}
 
     def ended(self, number):
         """Contestant NUMBER's job ended by itself while the run goes on."""
@@ -147,29 +215,55 @@ class Settling:
 
     def settle(self, number, failed, interrupted):
         self.settled.add(number)
-        contest, name, stage = self.contest, self.names[number], self.stage
+        contest, name, stage, total = self.contest, self.names[number], self.stage, self.total
+        if self.unchanged is not None and self.unchanged.changes_for(name):
+            self.incomplete += 1
+            kept = os.path.isdir(results_folder.work_folder(self.results, name))
+            say(f"{name}, not judged: the contest changed during its judging (named above) "
+                f"({total} of {total} tests not judged"
+                + ("; the earlier results stay)" if kept else ")"))
+            return
         work = os.path.join(stage, "work", str(number))
+        not_put = None
         if self.work_root:
             # The work folder judged in memory goes on the disk once, before it is read.
             judged = os.path.join(self.work_root, str(number))
             if os.path.isdir(judged):
-                results_folder.make_durable(judged, work)
+                not_put = results_folder.put_durable(judged, work)
                 shutil.rmtree(judged, ignore_errors=True)
         staged = os.path.isdir(work)
+        faults = ()
         if staged:
             outcome, missing = read_work(work, name, contest.tasks,
                                          contest.on_scoreboard_lines)
+            if os.path.exists(os.path.join(work, "not-judged")) and not missing:
+                # Every report is there, yet the job says it could not finish: the test it
+                # names (else the last) is not judged.
+                outcome, missing = read_work(work, name, contest.tasks,
+                                             contest.on_scoreboard_lines,
+                                             [stopped_test(work, contest)])
+            faults = outcome.faults
         else:
             missing = [(task.name, test) for task in contest.tasks
                        for test in range(1, task.tests + 1)]
         tests_missing = list(missing)
-        if os.path.exists(os.path.join(work, "not-judged")) and not missing:
-            missing = [("?", "?")]
         complete = not missing
         if not complete:
             if failed is None:
                 failed = parallel_run.failed_jobs(stage)
             reason, says_where = why_missing(stage, number, failed)
+            if not_put:
+                reason, says_where = not_put, False
+            machines = dict(parallel_run.machines(stage), **self.judged_again)
+            machine = machines.get(number, ":")
+            machine = "this machine" if machine == ":" else machine
+            if faults and not says_where:
+                task, test, why = faults[0]
+                reason = f"{why} (as it came back from {machine})"
+                missing = [(task, test)] + [place for place in missing
+                                            if place != (task, test)]
+            elif staged and not reason and not interrupted:
+                reason = came_back_empty(work, missing[0], machine)
         kept = results_folder.install(self.results, stage, number, name, complete,
                                       self.leftovers)
         if staged and not kept:
@@ -177,11 +271,10 @@ class Settling:
         if complete:
             return
         self.incomplete += 1
-        if interrupted and not reason:
-            reason = "interrupted"
+        if interrupted and (not reason or not staged):
+            reason = "interrupted" if staged else "not judged: the run was ended first"
         task, test = missing[0]
         where = "" if says_where else f"task {task}, test {test}: "
-        total = sum(task.tests for task in contest.tasks)
         words = f"{name}, {where}{reason or 'not judged'} ({len(missing)} of {total} tests not judged"
         say(words + ("; the earlier results stay)" if kept else ")"))
 
@@ -200,6 +293,48 @@ def contest_completeness(run):
         missing += (len(read[name][1]) if name in present
                     else sum(task.tests for task in contest.tasks))
     return missing, len(everyone) * sum(task.tests for task in contest.tasks)
+
+
+def judge_again_elsewhere(options, contest, names, stage, environment, lock, settling):
+    """Judges again, on the machines that sent nothing back wrong, each contestant whose
+    reports came back from a machine not whole (or with a TEMP that disagrees with them): its
+    work folder replaced by the new one, and the login it came from noted for the settling.
+    Whether a signal ended it."""
+    wrong = {}
+    for number, machine in parallel_run.machines(stage).items():
+        work = os.path.join(stage, "work", str(number))
+        if number >= len(names) or not os.path.isdir(work):
+            continue
+        outcome, _ = read_work(work, names[number], contest.tasks, contest.on_scoreboard_lines)
+        if outcome.faults:
+            wrong[number] = (machine, outcome.faults[0])
+    bad = {machine for machine, _ in wrong.values()}
+    logins = [login for login in parallel_run.login_names(options)
+              if parallel_run.login_host(login) not in bad]
+    if not wrong or not logins:
+        return False
+    for number, (machine, (task, test, why)) in sorted(wrong.items()):
+        say(f"{names[number]}, task {task}, test {test}: {why} (as it came back from {machine}): "
+            "judged again on " + ", ".join(logins))
+    numbers = sorted(wrong)
+    folder = os.path.join(stage, "again")
+    os.mkdir(folder, 0o700)
+    os.mkdir(os.path.join(folder, "work"), 0o700)
+    options = argparse.Namespace(**dict(vars(options), sshlogin=logins, sshloginfile=[]))
+    # A signal ends this run as it would have ended the first.
+    for number in parallel_run.STOP_SIGNALS:
+        signal.signal(number, on_stop_signal)
+    ended = parallel_run.judge(options, contest, [names[number] for number in numbers],
+                               library_folder(), folder, environment, None, None, lock)
+    hosts = parallel_run.machines(folder)
+    for index, number in enumerate(numbers):
+        new = os.path.join(folder, "work", str(index))
+        if os.path.isdir(new):
+            old = os.path.join(stage, "work", str(number))
+            shutil.rmtree(old, ignore_errors=True)
+            os.rename(new, old)
+            settling.judged_again[number] = hosts.get(index, logins[0])
+    return ended.interrupted
 
 
 # The job's helper, which judges a contestant's tests.
@@ -247,11 +382,25 @@ def main(arguments):
     if arguments and arguments[0] == "--verify":
         runner = program("HOURVANE", "Hourvane")
         return package_verify.main(arguments[1:], judge_tools(runner), runner)
+    for number in parallel_run.STOP_SIGNALS:
+        signal.signal(number, on_stop_signal)
+    try:
+        return judge_contest(arguments)
+    except KeyboardInterrupt:
+        number = ended_by[0] if ended_by else signal.SIGINT
+        say(f"ended by {signal_name(number)} before anything was judged; the tables are as "
+            "they were")
+        return 128 + number
+
+
+def judge_contest(arguments):
+    """Judges the contest the command line names; the exit status."""
     options = command_line.parse(arguments)
     if options.as_judge and options.user:
         sys.exit("hourvane-judge: --as-judge and --user exclude each other")
     contest = checked_contest(options)
-    names = options.contestants or contest.contestants
+    # Each contestant once, however often it is named.
+    names = tuple(dict.fromkeys(options.contestants)) if options.contestants else contest.contestants
     unknown = [name for name in names if name not in contest.contestants]
     if unknown:
         sys.exit(f"hourvane-judge: no such contestant in {options.contest}/contestants: "
@@ -287,8 +436,23 @@ def main(arguments):
         results_folder.prepare(results)
     except results_folder.ResultsError as error:
         sys.exit(f"hourvane-judge: {error}")
+    unfit = names_fit.problems(contest, results)
+    if unfit:
+        for line in unfit:
+            say(f"{options.contest}/{line}")
+        sys.exit(f"hourvane-judge: {options.contest} is not judged: the problems are above")
+    try:
+        lock = run_lock.take(results, options.wait, say)
+    except run_lock.LockHeld as error:
+        sys.exit(f"hourvane-judge: {error}")
+
+    def clean_remote(folder, login_words):
+        parallel_run.clean_up(login_words, folder, job_environment(options, contest, results))
+
+    for gone in results_folder.remove_leftovers(results, clean_remote):
+        say(f"removed what an earlier run that did not end left: {gone}")
     run = Run(options, contest, names, results, results_folder.new_stage(results),
-              results_folder.Leftovers(), notes)
+              results_folder.Leftovers(), notes, lock=lock)
     try:
         return judge_into(run)
     finally:
@@ -311,6 +475,8 @@ def judge_into(run):
         return 1
     run.work_root = None if parallel_run.remote(options) else \
         results_folder.new_work_root(options.work_folder)
+    if run.work_root:
+        results_folder.record_run_roots(run.stage, run.work_root)
     try:
         return judge_with(run)
     finally:
@@ -323,14 +489,19 @@ def judge_with(run):
     # The entries of contestants/ that are no folders count as not judged.
     not_folders = () if options.contestants else contest.not_folders
     environment = job_environment(options, contest, results, run.work_root)
-    settling = Settling(run)
+    unchanged = contest_unchanged.Unchanged(contest.folder, names, results, say,
+                                            options.contest)
+    settling = Settling(run, unchanged)
     start = time.monotonic()
     sys.stdout.flush()
     ended = parallel_run.judge(options, contest, names, library_folder(), run.stage, environment,
-                               run.work_root, settling.ended)
-    # What was judged is put in place whole: a second Ctrl-C waits until it is.
-    signal.signal(signal.SIGINT, signal.SIG_IGN)
+                               run.work_root, settling.ended, run.lock)
+    # What was judged is put in place whole: a second signal waits until it is (the run
+    # ignores them from its end on).
     interrupted, status = ended.interrupted, ended.status
+    if not interrupted and parallel_run.remote(options):
+        interrupted = judge_again_elsewhere(options, contest, names, run.stage, environment,
+                                            run.lock, settling)
     incomplete = settling.rest(interrupted)
     if not options.contestants and not incomplete:
         results_folder.remove_others(results, names)
@@ -351,9 +522,10 @@ def judge_with(run):
     if status == 255 and not interrupted:
         say("GNU parallel failed (the reason is above)")
     if interrupted:
-        say("interrupted; " + (tables or "the tables hold the earlier results and what was "
-                                          "judged completely"))
-        return 130
+        number = ended_by[0] if ended_by else signal.SIGINT
+        say(f"ended by {signal_name(number)}; "
+            + (tables or "the tables hold the earlier results and what was judged completely"))
+        return 128 + number
     if incomplete or missing or status == 255 or not_folders:
         say(f"{incomplete} of {len(names)} contestants not judged completely (named above)"
             + (f"; {tables}" if tables else ""))

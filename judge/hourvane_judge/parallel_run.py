@@ -19,17 +19,41 @@ import tempfile
 import time
 from dataclasses import dataclass
 
-from . import job_tasks
+from . import job_tasks, results_folder
 from .checkers import job_word
 
 JOB_SCRIPT = "judge_contestant.sh"
 WORKER_SCRIPT = "judge_worker.sh"
+# The signals that end a run as a Ctrl-C does.
+STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
 # Over ssh, a job whose ssh failed is tried again, on another login where there is one.
 RETRIES = 3
 
 
 def remote(options):
     return bool(options.sshlogin or options.sshloginfile)
+
+
+def login_names(options):
+    """Every login that --sshlogin and --sshloginfile name, one each (a comma-separated
+    --sshlogin is several)."""
+    found = []
+    for login in options.sshlogin:
+        found += [word.strip() for word in login.split(",") if word.strip()]
+    for login_file in options.sshloginfile:
+        try:
+            with open(login_file, encoding="utf-8", errors="replace") as lines:
+                found += [line.strip() for line in lines
+                          if line.strip() and not line.lstrip().startswith("#")]
+        except OSError:
+            continue
+    return list(dict.fromkeys(found))
+
+
+def login_host(login):
+    """The login as the job log names it: without the N/ that sets its job slots."""
+    head, slash, rest = login.partition("/")
+    return rest if slash and head.isdigit() else login
 
 
 def logins(options):
@@ -117,59 +141,88 @@ class Ended:
 
 
 def judge(options, contest, names, job_folder, stage, environment, work_root=None,
-          ended=None):
+          ended=None, lock=None):
     """Runs the jobs into stage/work/NUMBER (on this machine into WORK_ROOT/NUMBER, where
-    given); how the run Ended. On this machine ENDED(number) is called, while the run goes on,
-    for each contestant whose job has ended by itself."""
+    given); how the run Ended (a signal that raised KeyboardInterrupt here as a Ctrl-C). On
+    this machine ENDED(number) is called, while the run goes on, for each contestant whose job
+    has ended by itself. LOCK: the results folder's lock, which the run's watcher holds with
+    the judge."""
     folder = remote_folder()
     job_tasks.write(contest, os.path.join(stage, job_tasks.FILE_NAME))
     if remote(options):
+        results_folder.record_remote(stage, folder, logins(options))
         stage_contestants(contest, names, stage)
     else:
         queue_contestants(names, stage)
     line = command(options, contest, names, job_folder, stage, folder, environment)
+    roots = run_roots(names, environment)
+    results_folder.record_run_roots(stage, roots)
     # The jobs here need not ask which cores they may run on, and find their run folders made.
     environment = dict(environment,
                        HOURVANE_JUDGE_CORES=" ".join(map(str, sorted(os.sched_getaffinity(0)))),
-                       HOURVANE_JUDGE_RUN_ROOTS=run_roots(names, environment))
+                       HOURVANE_JUDGE_RUN_ROOTS=roots)
     if work_root and not remote(options):
         environment["HOURVANE_JUDGE_WORK_ROOT"] = work_root
-    # parallel in a process group of its own: what it leaves running when it ends (the ssh
-    # sessions that --controlmaster shares, which hold the judge's output open) ends with it.
+    # parallel in a process group of its own, led by the watcher: what parallel leaves running
+    # when it ends (the ssh sessions that --controlmaster shares, which hold the judge's output
+    # open) ends with the group, and the whole group ends when this judge is killed outright.
     # Each job says in one line that its contestant is judged; on a terminal the count of the
     # contestants judged says it here, and parallel's bar over ssh.
-    process = subprocess.Popen(line, cwd=stage, env=environment, stdin=subprocess.DEVNULL,
-                               stdout=subprocess.DEVNULL if os.isatty(2) else None,
-                               process_group=0)
+    watched, watching = os.pipe()
+    try:
+        watcher = subprocess.Popen([sys.executable, os.path.join(os.path.dirname(__file__),
+                                                                 "watch.py")],
+                                   stdin=watched, stdout=subprocess.DEVNULL, process_group=0,
+                                   pass_fds=() if lock is None else (lock,))
+    finally:
+        os.close(watched)
+    group = watcher.pid
+    process = None
     interrupted = False
-    watched = not remote(options) and (os.isatty(2) or ended is not None)
+    watching_claims = not remote(options) and (os.isatty(2) or ended is not None)
     tests_each = sum(task.tests for task in contest.tasks)
     progress = (Progress(stage, len(names), os.isatty(2), ended, tests_each,
                          work_root if work_root and not remote(options) else None)
-                if watched else None)
-    while True:
-        try:
-            if progress is None:
-                status = process.wait()
-                break
+                if watching_claims else None)
+    try:
+        while True:
             try:
-                status = process.wait(timeout=PROGRESS_SECONDS)
-                break
-            except subprocess.TimeoutExpired:
+                if process is None:
+                    process = subprocess.Popen(
+                        line, cwd=stage, env=environment, stdin=subprocess.DEVNULL,
+                        stdout=subprocess.DEVNULL if os.isatty(2) else None,
+                        process_group=group)
+                if progress is None:
+                    status = process.wait()
+                    break
+                try:
+                    status = process.wait(timeout=PROGRESS_SECONDS)
+                    break
+                except subprocess.TimeoutExpired:
+                    progress.show()
+            except KeyboardInterrupt:
+                # parallel gets the Ctrl-C: it ends its jobs, and the runs with them.
+                interrupted = True
+                if process is None:
+                    status = 0
+                    break
+                signal_group(group, signal.SIGINT)
+    finally:
+        # What was judged is put in place whole: a second signal waits until it is.
+        for number in STOP_SIGNALS:
+            signal.signal(number, signal.SIG_IGN)
+        if progress is not None:
+            if not interrupted:
+                # The jobs that ended after the last look.
                 progress.show()
-        except KeyboardInterrupt:
-            # parallel gets the Ctrl-C: it ends its jobs, and the runs with them.
-            interrupted = True
-            signal_group(process.pid, signal.SIGINT)
-    if progress is not None:
-        if not interrupted:
-            # The jobs that ended after the last look.
-            progress.show()
-        progress.end()
-    signal_group(process.pid, signal.SIGTERM)
-    shutil.rmtree(environment["HOURVANE_JUDGE_RUN_ROOTS"], ignore_errors=True)
-    if remote(options):
-        clean_up(options, folder, environment)
+            progress.end()
+        # The watcher, and whatever parallel left, go; only then the run folders.
+        signal_group(group, signal.SIGTERM)
+        os.close(watching)
+        watcher.wait()
+        shutil.rmtree(roots, ignore_errors=True)
+        if remote(options):
+            clean_up(logins(options), folder, environment)
     return Ended(status, interrupted)
 
 
@@ -267,7 +320,7 @@ def run_roots(names, environment):
     """A folder of this run's own with the run folder of every job here, each made before any
     job starts, so that a job's box can hide all the others: NUMBER/ per job, in
     $HOURVANE_JUDGE_RUNS (default /var/tmp), which every user may pass through."""
-    roots = tempfile.mkdtemp(prefix="hourvane-judge-runs.",
+    roots = tempfile.mkdtemp(prefix=results_folder.RUN_ROOTS_PREFIX,
                              dir=environment.get("HOURVANE_JUDGE_RUNS") or "/var/tmp")
     os.chmod(roots, 0o711)
     for number in range(len(names)):
@@ -320,9 +373,33 @@ def logged_failures(stage):
     return failed
 
 
-def clean_up(options, folder, environment):
-    """Removes this run's folder from every machine: parallel's own clean-up leaves folders."""
-    line = ["parallel", "--will-cite", "--nonall"] + logins(options)
+def remote_stage(stage):
+    """Whether the stage's jobs ran over ssh (this machine's workers keep claims)."""
+    return not os.path.isdir(os.path.join(stage, "claims"))
+
+
+def machines(stage):
+    """{job number: the login it last ran on} from the job log, over ssh; this machine's jobs
+    (the workers') are absent, ":" by default."""
+    found = {}
+    if os.path.isdir(os.path.join(stage, "claims")):
+        return found
+    try:
+        with open(os.path.join(stage, "jobs.log"), newline="", encoding="utf-8",
+                  errors="replace") as log:
+            rows = list(csv.reader(log, delimiter="\t"))
+    except FileNotFoundError:
+        return found
+    for row in rows[1:]:
+        if len(row) >= 9 and row[0].isdigit():
+            found[int(row[0]) - 1] = row[1]
+    return found
+
+
+def clean_up(login_words, folder, environment):
+    """Removes a run's folder from every machine that LOGIN_WORDS name (--sshlogin L and
+    --sshloginfile F): parallel's own clean-up leaves folders."""
+    line = ["parallel", "--will-cite", "--nonall"] + login_words
     line += [f"rm -rf {shlex.quote(folder)}; rmdir {shlex.quote(os.path.dirname(folder))} "
              "2>/dev/null; true"]
     # A machine that a loaded sshd kept out even after ssh's own tries gets one more go.

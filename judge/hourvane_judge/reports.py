@@ -2,6 +2,7 @@
 judged, the outputs kept of each, and the scoreboard TEMP."""
 
 import os
+import re
 from dataclasses import dataclass
 
 from .outcomes import outcome as outcome_of
@@ -39,6 +40,9 @@ class ContestantOutcome:
     on_lines: bool = True
     # {task: the compiler's words} of each task whose source was compiled.
     compiled: tuple = ()
+    # (task, test, why) of each test whose reports or scoreboard did not hold what a judged
+    # test's do: such a test is not judged (it is absent from the tables).
+    faults: tuple = ()
 
     def compiler_words(self, task):
         return dict(self.compiled).get(task)
@@ -64,19 +68,140 @@ def task_total(task, tests):
     return total
 
 
+# A report's line: a key, a colon, its value.
+REPORT_LINE = re.compile(r"[a-z][a-z0-9-]*:.*")
+WHOLE_NUMBER = re.compile(r"[0-9]+")
+SECONDS = re.compile(r"[0-9]+\.[0-9]+")
+# A test's mark: its points, or the profit checker's two parts.
+MARK = re.compile(r"([0-9]+)|\(([0-9]+)\+([0-9]+)\)")
+
+
+class Report(dict):
+    """A report's key:value lines (the first value of a key counts), and why it is not whole:
+    None when it is."""
+
+    fault = None
+
+
 def read_report(path):
-    """The key:value lines of a report; the first value of a key counts. None when missing."""
+    """The report at PATH (a Report), or None when missing or empty. A whole report ends its
+    every line, and every line is a key and a value."""
     try:
-        with open(path, encoding="utf-8", errors="replace", newline="\n") as report:
-            lines = report.read().split("\n")
+        with open(path, "rb") as report:
+            data = report.read()
     except (FileNotFoundError, IsADirectoryError, NotADirectoryError):
         return None
-    values = {}
+    text = data.decode("utf-8", "replace")
+    values = Report()
+    lines = text.split("\n")
     for line in lines:
         key, colon, value = line.partition(":")
         if colon and key not in values:
             values[key] = value
+    if not text:
+        # Laid out empty by the job before its program or its scorer ran: no report.
+        return None
+    if not text.endswith("\n"):
+        values.fault = "cut short (its last line has no end)"
+    else:
+        odd = next((line for line in lines[:-1] if not REPORT_LINE.fullmatch(line)), None)
+        if odd is not None:
+            values.fault = f"holds a line that is no key:value ({odd[:40]!r})"
     return values
+
+
+def lacks(values, keys):
+    """Why VALUES is not whole: the first of KEYS it lacks, or None."""
+    absent = [key for key in keys if key not in values]
+    return f"has no {absent[0]}" if absent else None
+
+
+def run_report_fault(run):
+    """Why a run report (its key:value lines) is not one the runner writes whole, or None."""
+    status = run.get("status", "")
+    if not re.fullmatch(r"[A-Z]{2}", status):
+        return "has no status" if not status else f"has the status {status[:20]!r}"
+    if status == "CE":
+        return lacks(run, ("message",))
+    # Each report's last line is among these: a report cut at a line's end lacks it.
+    keys = ["ticks"]
+    if status == "OK":
+        keys += ["exitcode", "time", "time-wall", "max-rss"]
+    else:
+        keys.append("message")
+    if status == "RE":
+        keys.append("exitcode")
+    if status == "SG":
+        keys.append("exitsig")
+    why = lacks(run, keys)
+    if why:
+        return why
+    for key in ("ticks", "max-rss", "exitcode", "exitsig"):
+        if key in run and not WHOLE_NUMBER.fullmatch(run[key]):
+            return f"has the {key} {run[key][:20]!r}"
+    for key in ("time", "time-wall"):
+        if key in run and not SECONDS.fullmatch(run[key]):
+            return f"has the {key} {run[key][:20]!r}"
+    return None
+
+
+def mark_points(mark):
+    """The points a test's mark gives, or None for no mark the scorer writes."""
+    match = MARK.fullmatch(mark)
+    if not match:
+        return None
+    if match.group(1) is not None:
+        return int(match.group(1))
+    return int(match.group(2)) + int(match.group(3))
+
+
+def test_report_fault(judgement, task, test, on_lines, previous_total):
+    """Why a test report is not one the scorer writes whole for TASK's test TEST, or None."""
+    if judgement.get("verdict") == "stopped":
+        return None
+    why = lacks(judgement, ("verdict", "mark", "total"))
+    if why:
+        return why
+    verdict = judgement["verdict"]
+    if verdict not in ("passed", "failed", "missing-output"):
+        return f"has the verdict {verdict[:20]!r}"
+    if judgement.get("test", str(test)) != str(test):
+        return f"is of test {judgement['test'][:20]!r}"
+    if on_lines and judgement.get("task", task.name) != task.name:
+        return f"is of task {judgement['task'][:40]!r}"
+    points = mark_points(judgement["mark"])
+    if points is None:
+        return f"has the mark {judgement['mark'][:20]!r}"
+    if not WHOLE_NUMBER.fullmatch(judgement["total"]):
+        return f"has the total {judgement['total'][:20]!r}"
+    total = int(judgement["total"])
+    expected = previous_total + points if on_lines else points
+    if total != expected:
+        return f"has the total {total}, and its mark {judgement['mark']} makes {expected}"
+    return None
+
+
+def read_scoreboard(work):
+    """TEMP's lines (without their ends), or None when there is none."""
+    try:
+        with open(os.path.join(work, "TEMP"), "rb") as scoreboard:
+            return scoreboard.read().decode("ascii", "replace").replace("\r", "").split("\n")
+    except FileNotFoundError:
+        return None
+
+
+def scoreboard_fault(lines, slot, total):
+    """Why TEMP's totals disagree with the TOTAL of the tests judged on scoreboard line SLOT,
+    or None."""
+    if lines is None:
+        return "there is no scoreboard TEMP"
+    totals = lines[0].split() if lines else []
+    if len(totals) != 3 or not all(WHOLE_NUMBER.fullmatch(word) for word in totals):
+        return f"TEMP's first line is not three totals ({(lines or [''])[0][:40]!r})"
+    if int(totals[slot - 1]) != total:
+        return (f"TEMP says {totals[slot - 1]} points on line {slot}, and the marks of its tests "
+                f"make {total}")
+    return None
 
 
 def read_totals(work):
@@ -135,20 +260,46 @@ def compiler_words(work, task):
     return said + ("\n..." if len(text) > COMPILER_WORDS_SHOWN else "")
 
 
-def read_work(work, name, tasks, on_lines=True):
-    """What NAME's work folder tells, every report read once: the contestant's outcome (the
-    tests judged, task by task in order, up to the first one without both reports) and the
-    (task, test) of every test not judged (both reports, and a verdict), in judging order.
+def read_work(work, name, tasks, on_lines=True, not_judged=()):
+    """What NAME's work folder tells, every report read once and checked whole: the
+    contestant's outcome (the tests judged, task by task in order, up to the first one without
+    both reports whole) and the (task, test) of every test not judged (both reports whole, and
+    a verdict), in judging order. A report that is not whole, or a scoreboard TEMP that
+    disagrees with the tests' marks, is a fault (the outcome's faults): that test is not judged.
     ON_LINES: the marks are on TEMP's lines, each test report's total its line's so far;
-    otherwise each test was scored on a scoreboard of its own, its total the test's points."""
-    tests, missing, task_totals = [], [], []
+    otherwise each test was scored on a scoreboard of its own, its total the test's points.
+    NOT_JUDGED: (task, test) of tests that the job said it could not finish, not judged
+    whatever their reports say."""
+    tests, missing, task_totals, faults = [], [], [], []
+    scoreboard = read_scoreboard(work) if on_lines else None
+    # The tasks whose tests were compared with TEMP.
+    compared = []
     for task in tasks:
         previous_total = 0
         judged_so_far = True
+        task_tests = []
         for test in range(1, task.tests + 1):
             base = os.path.join(work, "reports", f"{task.name}.{test}")
             run = read_report(base + ".run")
-            judgement = read_report(base + ".test") if run is not None else None
+            fault = None if run is None else (getattr(run, "fault", None)
+                                              or run_report_fault(run))
+            if fault:
+                fault = f"its run report {fault}"
+            if run is not None and (task.name, test) in not_judged:
+                fault = "its job could not finish it"
+            judgement = None
+            if run is not None and not fault:
+                judgement = read_report(base + ".test")
+                why = None
+                if judgement is not None:
+                    why = (getattr(judgement, "fault", None)
+                           or test_report_fault(judgement, task, test, on_lines,
+                                                previous_total))
+                if why:
+                    fault = f"its test report {why}"
+            if fault:
+                faults.append((task.name, test, fault))
+                judgement = None
             # A test whose scorer stopped has its report, but no judgement.
             if judgement is None or judgement.get("verdict") == "stopped":
                 missing.append((task.name, test))
@@ -158,18 +309,48 @@ def read_work(work, name, tasks, on_lines=True):
                 continue
             total = number(judgement.get("total"), previous_total if on_lines else 0)
             points = total - previous_total
-            tests.append(TestOutcome(task.name, test, run, without_stand_in(judgement), points,
-                                     kept_outputs(work, name, task.name, test),
-                                     outcome_of(task, run, judgement, points)))
+            task_tests.append(TestOutcome(task.name, test, run, without_stand_in(judgement),
+                                          points, kept_outputs(work, name, task.name, test),
+                                          outcome_of(task, run, judgement, points)))
             if on_lines:
                 previous_total = total
-        task_totals.append(task_total(task, [t for t in tests if t.task == task.name]))
-    totals = read_totals(work) if on_lines else (0, 0, 0)
+        if on_lines and len(task_tests) == task.tests:
+            compared.append(task)
+            why = scoreboard_fault(scoreboard, task.slot, previous_total)
+            if why:
+                # The scoreboard's word against the tests': the last test is not judged.
+                last = task_tests.pop()
+                faults.append((task.name, last.test, why))
+                if (task.name, last.test) not in missing:
+                    missing.append((task.name, last.test))
+                previous_total -= last.points
+        tests += task_tests
+        task_totals.append(previous_total if on_lines else task_total(task, task_tests))
+    # TEMP's totals, but where it disagreed with the tests': there the tests' own.
+    totals = list(read_totals(work)) if on_lines else [0, 0, 0]
     if on_lines:
+        for task, task_points in zip(tasks, task_totals):
+            if any(fault[0] == task.name for fault in faults):
+                totals[task.slot - 1] = task_points
+        held = {task.slot for task in tasks}
+        stray = [slot for slot in (1, 2, 3) if slot not in held and totals[slot - 1]]
+        if compared and stray:
+            if not faults:
+                # Points on a line that no task holds: the last test compared is not judged.
+                task = compared[-1]
+                last = next(t for t in reversed(tests) if t.task == task.name)
+                tests.remove(last)
+                faults.append((task.name, last.test, f"TEMP says {totals[stray[0] - 1]} points "
+                                                     f"on line {stray[0]}, which no task holds"))
+                missing.append((task.name, last.test))
+                totals[task.slot - 1] -= last.points
+            for slot in stray:
+                totals[slot - 1] = 0
         task_totals = [totals[task.slot - 1] for task in tasks]
     compiled = tuple((task.name, words) for task in tasks
                      for words in (compiler_words(work, task.name),) if words is not None)
-    return (ContestantOutcome(name, totals, tuple(tests), tuple(task_totals), on_lines, compiled),
+    return (ContestantOutcome(name, tuple(totals), tuple(tests), tuple(task_totals), on_lines,
+                              compiled, tuple(faults)),
             missing)
 
 

@@ -5,7 +5,9 @@ hourvane-judge did not write; a folder it did not make is refused.
   RESULTS/.hourvane-judge     the marker
   RESULTS/work/NAME/          each contestant's work folder: TEMP, Hourvane.Txt, reports/
   RESULTS/results.csv, standings.csv, standings.html
-  RESULTS/.run-XXXX/          one run's stage, removed when the run ends
+  RESULTS/.run-XXXX/          one run's stage, removed when the run ends; one that a killed run
+                              left is removed by the next run, with the folders it names
+  RESULTS/.hourvane-judge.lock   held by the judge that judges into RESULTS (run_lock)
 
 The jobs on this machine judge into work folders on a tmpfs (or a folder named for it): each
 contestant's folder is copied into the stage and put on the disk once, when its job has ended,
@@ -13,6 +15,8 @@ and only then replaces the earlier one, so that a crash loses at most the contes
 judged and no test pays for putting its files on the disk.
 """
 
+import errno
+import json
 import os
 import shutil
 import subprocess
@@ -35,7 +39,8 @@ def prepare(results):
     if os.path.islink(results) or (os.path.exists(results) and not os.path.isdir(results)):
         raise ResultsError(f"{results} is not a folder")
     if not os.path.exists(results):
-        os.makedirs(results, mode=0o700)
+        # Another judge may make it at the same moment.
+        os.makedirs(results, mode=0o700, exist_ok=True)
     elif not os.path.isfile(os.path.join(results, MARKER)):
         if os.listdir(results):
             raise ResultsError(f"{results} holds files that hourvane-judge did not write (it "
@@ -82,7 +87,7 @@ def new_work_root(chosen):
         if not os.path.isdir(MEMORY_FOLDER) or not on_tmpfs(MEMORY_FOLDER):
             return None
         parent = MEMORY_FOLDER
-    return tempfile.mkdtemp(prefix="hourvane-judge-work.", dir=parent)
+    return tempfile.mkdtemp(prefix=WORK_ROOT_PREFIX, dir=parent)
 
 
 def sync_folder(folder):
@@ -112,6 +117,120 @@ def make_durable(source, target):
         sync_folder(folder)
     os.rename(partial, target)
     sync_folder(os.path.dirname(os.path.abspath(target)))
+
+
+def put_durable(source, target):
+    """make_durable, and why it failed (a full disk named as one), or None; a copy cut short
+    is removed."""
+    try:
+        make_durable(source, target)
+        return None
+    except OSError as error:
+        free = full_disk(os.path.dirname(target))
+        shutil.rmtree(target + ".part", ignore_errors=True)
+        no_room = os.strerror(errno.ENOSPC)
+        if isinstance(error, shutil.Error) and error.args and isinstance(error.args[0], list):
+            said = "; ".join(str(why) for _, _, why in error.args[0][:1])
+        else:
+            said = error.strerror or str(error)
+        if free or error.errno == errno.ENOSPC or no_room in said:
+            return (f"the disk of this machine is full, in {os.path.dirname(target)}"
+                    f"{f' ({free})' if free else ''}: its work folder could not be put there")
+        return f"its work folder could not be put in {os.path.dirname(target)}: {said}"
+
+
+# In a stage: where the run made its run folders (run_roots), and its folder on the other
+# machines (folder, logins), for the next run to remove should this one never end.
+RUN_ROOTS_RECORD = "run-roots"
+REMOTE_RECORD = "remote"
+RUN_ROOTS_PREFIX = "hourvane-judge-runs."
+WORK_ROOT_PREFIX = "hourvane-judge-work."
+OWN_FOLDER_PREFIXES = (RUN_ROOTS_PREFIX, WORK_ROOT_PREFIX)
+
+
+def record_run_roots(stage, roots):
+    """Notes in the stage a folder of the run's own outside it (its run folders, its work
+    folders in memory), for the next run to remove should this one never end."""
+    with open(os.path.join(stage, RUN_ROOTS_RECORD), "a", encoding="utf-8") as record:
+        record.write(roots + "\n")
+
+
+def record_remote(stage, folder, logins):
+    with open(os.path.join(stage, REMOTE_RECORD), "w", encoding="utf-8") as record:
+        json.dump({"folder": folder, "logins": logins}, record)
+
+
+def run_roots_of(stage):
+    """The folders outside it that a stage names, those that are one of hourvane-judge's own."""
+    try:
+        with open(os.path.join(stage, RUN_ROOTS_RECORD), encoding="utf-8") as record:
+            named = record.read().split("\n")
+    except (OSError, UnicodeDecodeError):
+        return []
+    found = []
+    for roots in named:
+        try:
+            status = os.lstat(roots)
+        except OSError:
+            continue
+        if (os.path.isabs(roots) and os.path.basename(roots).startswith(OWN_FOLDER_PREFIXES)
+                and os.path.isdir(roots) and not os.path.islink(roots)
+                and status.st_uid == os.geteuid()):
+            found.append(roots)
+    return found
+
+
+def remote_of(stage):
+    """(folder, logins) of a stage's run on the other machines, or None."""
+    try:
+        with open(os.path.join(stage, REMOTE_RECORD), encoding="utf-8") as record:
+            remote = json.load(record)
+        return str(remote["folder"]), [str(word) for word in remote["logins"]]
+    except (OSError, ValueError, KeyError, TypeError):
+        return None
+
+
+def remove_leftovers(results, clean_remote):
+    """The stages that runs which never ended left in RESULTS (the caller holds the results
+    folder's lock: no other run's stage is there), the run folders they made here, and through
+    CLEAN_REMOTE(folder, logins) their folders on the other machines. A line for each, naming
+    what went."""
+    said = []
+    for entry in sorted(os.listdir(results)):
+        stage = os.path.join(results, entry)
+        if not entry.startswith(".run-") or os.path.islink(stage) or not os.path.isdir(stage):
+            continue
+        gone = [stage]
+        for roots in run_roots_of(stage):
+            shutil.rmtree(roots, ignore_errors=True)
+            gone.append(roots)
+        remote = remote_of(stage)
+        if remote:
+            folder, logins = remote
+            clean_remote(folder, logins)
+            gone.append(f"{folder} on " + " ".join(logins))
+        shutil.rmtree(stage, ignore_errors=True)
+        said.append(", ".join(gone))
+    return said
+
+
+# Less room than this is a full disk: no test's files fit in it.
+FULL_BELOW = 1024 * 1024
+
+
+def full_disk(folder):
+    """How much is free, where FOLDER's file system is full (less than a mebibyte, or no inode
+    free); else None."""
+    try:
+        room = os.statvfs(folder)
+    except OSError:
+        return None
+    free = room.f_bavail * room.f_frsize
+    if free < FULL_BELOW:
+        return f"{free // 1024} KiB free"
+    if room.f_files and not room.f_favail:
+        return "no inode free"
+    return None
 
 
 def work_folder(results, name):

@@ -182,11 +182,11 @@ class Page(unittest.TestCase):
         (OK, failed(1), "wrong"),
         (report(status="TO", killed=1, ticks=18, message="Time limit exceeded"),
          report(verdict="missing-output", mark="0", total=1), "time-limit"),
-        (report(status="RE", exitcode=3, message="Exited with error status 3"),
+        (report(status="RE", exitcode=3, ticks=1, message="Exited with error status 3"),
          report(verdict="missing-output", mark="0", total=1), "runtime-error"),
-        (report(status="SG", exitsig=11), report(verdict="missing-output", mark="0", total=1),
+        (report(status="SG", exitsig=11, ticks=1, message="Caught fatal signal 11"), report(verdict="missing-output", mark="0", total=1),
          "runtime-error"),
-        (report(status="XX", message="cannot start x: file not found (2)"),
+        (report(status="XX", ticks=0, message="cannot start x: file not found (2)"),
          report(verdict="missing-output", mark="0", total=1), "not-started"),
         (OK, report(verdict="missing-output", mark="0", total=1), "missing-output"),
         # Some of the marks: apart from none and from all.
@@ -298,25 +298,27 @@ class ReadOnce(unittest.TestCase):
 
     def test_one_reading_tells_the_outcome_and_the_tests_not_judged(self):
         stopped = report(verdict="stopped", message="TEMP is not a scoreboard")
-        profit = [("profit", 1, OK, passed(2)), ("profit", 2, OK, passed(4))]
+        profit = [("profit", 1, OK, passed(2, "(1+1)")), ("profit", 2, OK, passed(4, "(1+1)"))]
         cases = (
-            # (work folder's tests, tests not judged, (task, test, points) in the outcome)
+            # (work folder's tests, tests not judged, (task, test, points) in the outcome,
+            #  TEMP's totals)
             (profit + [("easy", 1, OK, passed(1)), ("easy", 2, OK, failed(1)), ("easy", 3, OK, passed(2))],
-             [], [("profit", 1, 2), ("profit", 2, 2), ("easy", 1, 1), ("easy", 2, 0), ("easy", 3, 1)]),
+             [], [("profit", 1, 2), ("profit", 2, 2), ("easy", 1, 1), ("easy", 2, 0), ("easy", 3, 1)], (4, 2, 0)),
             # A test report missing in the middle of a task: the rest of that task is not in
             # the outcome.
             (profit + [("easy", 1, OK, passed(1)), ("easy", 2, OK, None), ("easy", 3, OK, passed(2))],
-             [("easy", 2)], [("profit", 1, 2), ("profit", 2, 2), ("easy", 1, 1)]),
+             [("easy", 2)], [("profit", 1, 2), ("profit", 2, 2), ("easy", 1, 1)], (4, 1, 0)),
             # A scorer that stopped: its report is in the outcome, its test not judged.
-            ([("profit", 1, OK, stopped), ("profit", 2, OK, passed(2)), ("easy", 1, OK, passed(1))],
-             [("profit", 1), ("easy", 2), ("easy", 3)], [("profit", 1, 0), ("profit", 2, 2), ("easy", 1, 1)]),
+            ([("profit", 1, OK, stopped), ("profit", 2, OK, passed(2, "(1+1)")), ("easy", 1, OK, passed(1))],
+             [("profit", 1), ("easy", 2), ("easy", 3)], [("profit", 1, 0), ("profit", 2, 2), ("easy", 1, 1)],
+             (2, 1, 0)),
             # No run report: neither report counts, and the next task is read all the same.
             ([("easy", 1, OK, passed(1)), ("easy", 2, OK, passed(2)), ("easy", 3, OK, passed(3))],
-             [("profit", 1), ("profit", 2)], [("easy", 1, 1), ("easy", 2, 1), ("easy", 3, 1)]),
+             [("profit", 1), ("profit", 2)], [("easy", 1, 1), ("easy", 2, 1), ("easy", 3, 1)], (0, 3, 0)),
         )
-        for number, (tests, not_judged, judged_tests) in enumerate(cases):
+        for number, (tests, not_judged, judged_tests, totals) in enumerate(cases):
             name = f"c{number}"
-            judged(self.results, name, (0, 0, 0), tests)
+            judged(self.results, name, totals, tests)
             work = os.path.join(self.results, "work", name)
             self.opened.clear()
             outcome, missing = reports.read_work(work, name, self.tasks)
@@ -327,7 +329,7 @@ class ReadOnce(unittest.TestCase):
             self.assertEqual(outcome, reports.read_contestant(work, name, self.tasks), name)
 
     def test_the_tables_take_what_was_read_and_read_the_others(self):
-        judged(self.results, "anna", (2, 1, 0), [("profit", 1, OK, passed(2)), ("easy", 1, OK, passed(1))])
+        judged(self.results, "anna", (2, 1, 0), [("profit", 1, OK, passed(2, "(1+1)")), ("easy", 1, OK, passed(1))])
         judged(self.results, "bert", (0, 1, 0), [("profit", 1, OK, failed(0)), ("easy", 1, OK, passed(1))])
         contest = Contest(self.results, self.tasks, ())
         read = {"anna": reports.read_work(os.path.join(self.results, "work", "anna"), "anna",
