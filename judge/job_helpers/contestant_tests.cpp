@@ -280,6 +280,7 @@ namespace {
         int compile(const TaskToJudge& task, const Language& language, const std::string& folder,
             const std::string& source, const std::string& base);
         bool give_to_run_user(const std::string& path, mode_t mode);
+        bool remove_what_the_program_left(std::string& why);
         int judge_not_compiled(const TaskToJudge& task, const std::string& run_report, const std::string& test_report);
         int judge_output(
             const TaskToJudge& task, const std::string& input, const std::string& output, CheckerVerdict& checked);
@@ -410,6 +411,8 @@ namespace {
         // the program left under the output's name in any letter case goes, and the input's
         // too where the test has none.
         std::string why;
+        if (!remove_what_the_program_left(why))
+            return stop(why);
         std::string input = m_package.folder.empty() ? m_job.contest + "/inputs/" + task.name + ".i" + test
                                                      : m_package.inputs[static_cast<std::size_t>(m_test - 1)];
         std::vector<std::string> leftovers{output};
@@ -537,6 +540,27 @@ namespace {
         if (has_bytes(m_errors) && !keep_record(m_errors, kept_as("stderr"), why))
             return stop("cannot keep the standard error of the run: " + why);
         return ALL_JUDGED;
+    }
+
+    // Each test's run starts without what an earlier run made in the run folder (a link to
+    // an earlier output, a file a later run would read): where the programs run as a user of
+    // their own, everything there that is not the job's own goes. (Run as the judge's user,
+    // what they made cannot be told from the job's.)
+    bool Judging::remove_what_the_program_left(std::string& why)
+    {
+        if (m_job.run_user.empty())
+            return true;
+        std::vector<std::string> names;
+        if (!names_in(".", names)) {
+            why = std::string("cannot list the run folder: ") + std::strerror(errno);
+            return false;
+        }
+        for (const std::string& name : names) {
+            struct stat status {};
+            if (lstat(name.c_str(), &status) == 0 && status.st_uid != geteuid() && !remove_path(name, why))
+                return false;
+        }
+        return true;
     }
 
     // The run folder's PATH handed to the user the programs run as, where they have one: the

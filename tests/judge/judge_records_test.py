@@ -195,6 +195,19 @@ class Records(unittest.TestCase):
                                      "\n[cut at 0 KiB: 102403 bytes more not kept]\n")
                     self.assertEqual(sum(len(marker.sub("", kept(name)))
                                          for name in os.listdir(outputs)), 102400)
+    def test_each_run_starts_without_what_the_runs_before_it_left(self):
+        if os.geteuid() != 0:
+            self.skipTest("the programs run as the judge's own user: their files are the job's")
+        # Right only where no earlier run left its note in the run folder.
+        forgetful = ("#!/bin/sh\nread -r line\n" + SUM_OF_INPUT
+                     + "if [ -e note ]; then echo 0 > easy.res; fi\necho seen > note\nmkdir -p kept\n")
+        contest = self.contest("leftovers", {"forgetful": {"easy": forgetful}})
+        results = os.path.join(self.folder, "results-leftovers")
+        run = judge(self.command, contest, "--jobs", "1", "--results", results)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual([row[10] for row in self.rows(results, "forgetful", "easy")],
+                         ["1", "1", "1"])
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -448,9 +448,11 @@ class ResultsFolder(unittest.TestCase):
         try:
             contest = os.path.join(self.folder, "filled")
             shutil.copytree(EXAMPLE, contest)
+            # Each run starts without the files of the runs before it: the filler fills the
+            # disk in one run.
             for task in TASKS:
                 write_program(os.path.join(contest, "contestants", "filler"), task,
-                              "#!/bin/sh\nhead -c 2000000 /dev/zero > \"$(mktemp fill.XXXXXX)\"\n"
+                              "#!/bin/sh\nhead -c 5000000 /dev/zero > \"$(mktemp fill.XXXXXX)\"\n"
                               f"echo 0 > {task}.res\n")
             runs = os.path.join(disk, "runs")
             os.mkdir(runs)
