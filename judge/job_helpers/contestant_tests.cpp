@@ -164,6 +164,17 @@ namespace {
         return words;
     }
 
+    // Whether a run took more CPU time than TASK allows. The runner ends a run at the limit
+    // where a group counts the box's CPU time; elsewhere only the kernel's limit of whole
+    // seconds holds, and a run can end by itself between the two.
+    bool over_cpu_limit(const TaskToJudge& task, const std::string& run_facts)
+    {
+        if (task.cpu_ms.empty())
+            return false;
+        const double used_ms = std::strtod(value_in_report(run_facts, "time").c_str(), nullptr) * 1000;
+        return used_ms > std::strtod(task.cpu_ms.c_str(), nullptr) + 0.5;
+    }
+
     // A checker's POINTS as the scorer's marks: the whole part (the scorer keeps whole marks),
     // at most MARK.
     std::string marks_of(const std::string& points, const std::string& mark)
@@ -496,7 +507,9 @@ namespace {
         const std::string judged = scoring_folder() + "/" + scored + ".res";
         if (m_job.test_by_test && !remove_path(judged, why))
             return stop(why);
-        bool ran_well = value_in_report(run_facts, "status") == "OK";
+        // A run past its CPU limit is a time limit, however it ended: its output counts for
+        // nothing.
+        bool ran_well = value_in_report(run_facts, "status") == "OK" && !over_cpu_limit(task, run_facts);
         if (m_package.interactive) {
             // Who ended first weighs: a failure of the program before the validator ended is
             // the run's; a verdict of the validator's otherwise.

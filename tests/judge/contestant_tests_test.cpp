@@ -306,6 +306,30 @@ TEST_F(JobTests, EveryTestIsJudgedInTheWorkFolderAndItsFilesKept)
     EXPECT_EQ(read("run/TEMP"), "99\n");
 }
 
+// A run that ended by itself past its CPU limit (no group let the runner end it there) has its
+// output judged as none: a time limit scores nothing, whatever the program wrote.
+TEST_F(JobTests, ARunPastItsCpuLimitScoresNothing)
+{
+    write("contest/inputs/easy.i1", "1\n");
+    write("contest/answers/easy.r1", "1\n");
+    write_script("run/program/easy", "echo 1 > easy.res\n");
+    const std::string scorer = "echo \"$(cat easy.res 2>/dev/null || echo none)\" >> ../said\n"
+                               "echo verdict:passed > \"$SCORER_REPORT\"\n";
+    for (const char* used : {"0.500", "0.501", "1.200"}) {
+        SCOPED_TRACE(used);
+        fs::remove(path("said"));
+        auto settings = job("\"$2\" > /dev/null\nprintf 'status:OK\\nticks:3\\ntime:" + std::string(used)
+                + "\\n' > \"$HOURVANE_REPORT\"\n",
+            scorer);
+        auto tasks = easy(1);
+        tasks[0].cpu_ms = "500";
+        tasks[0].wall_ms = "2000";
+        EXPECT_EQ(job_helpers::judge_tests(settings, tasks), job_helpers::ALL_JUDGED) << read("work/not-judged");
+        EXPECT_EQ(read("said"), std::string(used) == "0.500" ? "1\n" : "none\n");
+        EXPECT_EQ(read("work/outputs/easy.1.res"), "1\n") << "the output is kept all the same";
+    }
+}
+
 TEST_F(JobTests, TheProfitTableIsTheJudgesForEveryRunAndEveryScoring)
 {
     write("contest/answers/profit.r1", "1\r\n");
