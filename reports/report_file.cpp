@@ -2,6 +2,7 @@
 //
 // Portable code: no operating-system calls here; the file is a text file written anew.
 #include "reports/report_file.h"
+#include "reports/report_keys.h"
 
 #include "common/environment.h"
 #include "common/file_anew.h"
@@ -179,7 +180,7 @@ void report_finish_at_stop(uint16_t code, StringView words)
     }
     report_open();
     put(g_stop_lines);
-    report_add_number("stop", code);
-    report_add_escaped("message", words);
+    report_add_number(report_keys::STOP, code);
+    report_add_escaped(report_keys::MESSAGE, words);
     report_finish();
 }

@@ -10,6 +10,7 @@
 #include "common/stop_cause.h"
 #include "platform/program.h"
 #include "reports/report_file.h"
+#include "reports/report_keys.h"
 
 namespace {
 
@@ -65,7 +66,7 @@ void write_message(const ProgramEnd& end, const RunFacts& facts, StringView stat
     } else {
         return;
     }
-    report_add_escaped("message", StringView(message.m_bytes, message.m_length));
+    report_add_escaped(report_keys::MESSAGE, StringView(message.m_bytes, message.m_length));
 }
 
 }  // namespace
@@ -85,27 +86,27 @@ void run_report_write(const ProgramEnd& end, const RunFacts& facts)
     text_anew_durable(environment_value("HOURVANE_NO_SYNC").length() == 0);
     StringView status = status_of(end, facts);
     report_open();
-    report_add("status", status);
+    report_add(report_keys::STATUS, status);
     if (status == StringView("OK") || status == StringView("RE"))
-        report_add_number("exitcode", end.m_exit_code);
+        report_add_number(report_keys::EXIT_CODE, end.m_exit_code);
     if (status == StringView("SG"))
-        report_add_number("exitsig", end.m_signal);
+        report_add_number(report_keys::EXIT_SIGNAL, end.m_signal);
     if (end.m_kind == ProgramEndKind::terminated)
-        report_add_number("killed", 1);
-    report_add_number("ticks", facts.m_elapsed_ticks);
+        report_add_number(report_keys::KILLED, 1);
+    report_add_number(report_keys::TICKS, facts.m_elapsed_ticks);
     if (status != StringView("XX")) {
-        report_add_seconds("time", end.m_cpu_ms);
-        report_add_seconds("time-wall", end.m_wall_ms);
-        report_add_number("max-rss", static_cast<int32_t>(end.m_peak_kib));
+        report_add_seconds(report_keys::TIME, end.m_cpu_ms);
+        report_add_seconds(report_keys::TIME_WALL, end.m_wall_ms);
+        report_add_number(report_keys::MAX_RSS, static_cast<int32_t>(end.m_peak_kib));
         // The box's peak, where the platform held the run in one and counted it.
         if (end.m_box_peak_kib != 0)
-            report_add_number("max-memory", static_cast<int32_t>(end.m_box_peak_kib));
+            report_add_number(report_keys::MAX_MEMORY, static_cast<int32_t>(end.m_box_peak_kib));
         if (end.m_memory_limit == platform::MemoryLimitKind::box)
-            report_add("memory-limit", "box");
+            report_add(report_keys::MEMORY_LIMIT, "box");
         if (end.m_memory_limit == platform::MemoryLimitKind::process)
-            report_add("memory-limit", "process");
+            report_add(report_keys::MEMORY_LIMIT, "process");
         if (end.m_memory_exceeded)
-            report_add_number("oom-killed", 1);
+            report_add_number(report_keys::OOM_KILLED, 1);
     }
     write_message(end, facts, status);
     if (uint16_t code = report_finish()) {

@@ -5,6 +5,7 @@
 #include "common/run_time_stop.h"
 #include "common/stop_cause.h"
 #include "reports/report_file.h"
+#include "reports/report_keys.h"
 
 namespace {
 
@@ -51,11 +52,11 @@ void add_difference(const FirstDifference& difference)
 {
     if (!difference.m_found)
         return;
-    report_add_number("offset", static_cast<int32_t>(difference.m_offset));
-    report_add_number("line", static_cast<int32_t>(difference.m_line));
-    report_add_number("column", static_cast<int32_t>(difference.m_column));
-    add_sample("expected", difference.m_expected);
-    add_sample("found", difference.m_found_bytes);
+    report_add_number(report_keys::OFFSET, static_cast<int32_t>(difference.m_offset));
+    report_add_number(report_keys::LINE, static_cast<int32_t>(difference.m_line));
+    report_add_number(report_keys::COLUMN, static_cast<int32_t>(difference.m_column));
+    add_sample(report_keys::EXPECTED, difference.m_expected);
+    add_sample(report_keys::FOUND, difference.m_found_bytes);
 }
 
 // VALUE up to its first line end: a report's line holds one line.
@@ -76,12 +77,12 @@ void add_checker_verdict()
     if (verdict.length() == 0)
         return;
     const String message = environment_value("SCORER_CHECKER_MESSAGE");
-    report_add("checker-verdict", first_line(verdict));
-    report_add("checker-message", first_line(message));
+    report_add(report_keys::CHECKER_VERDICT, first_line(verdict));
+    report_add(report_keys::CHECKER_MESSAGE, first_line(message));
     // A checker's partial points, where it gave some.
     const String points = environment_value("SCORER_CHECKER_POINTS");
     if (points.length() != 0)
-        report_add("checker-points", first_line(points));
+        report_add(report_keys::CHECKER_POINTS, first_line(points));
 }
 
 }  // namespace
@@ -93,9 +94,9 @@ void test_report_start()
     report_written_at_stop("verdict:stopped\n");
 }
 
-void test_report_task(const ScorerState& run) { report_add_escaped("task", run.m_task_name.view()); }
-void test_report_test(const ScorerState& run) { report_add_number("test", run.m_test_number); }
-void test_report_slot(const ScorerState& run) { report_add_number("slot", run.m_task_slot); }
+void test_report_task(const ScorerState& run) { report_add_escaped(report_keys::TASK, run.m_task_name.view()); }
+void test_report_test(const ScorerState& run) { report_add_number(report_keys::TEST, run.m_test_number); }
+void test_report_slot(const ScorerState& run) { report_add_number(report_keys::SLOT, run.m_task_slot); }
 
 void test_report_missing_output()
 {
@@ -137,19 +138,19 @@ void test_report_finish(const ScorerState& run)
         return;
     const TestOutcome& outcome = g_outcome;
     report_open();
-    report_add("verdict", verdict_words(outcome.m_verdict));
+    report_add(report_keys::VERDICT, verdict_words(outcome.m_verdict));
     if (outcome.m_profit) {
-        report_add_number("value-passed", outcome.m_value_passed);
-        report_add_number("allocation-passed", outcome.m_allocation_passed);
+        report_add_number(report_keys::VALUE_PASSED, outcome.m_value_passed);
+        report_add_number(report_keys::ALLOCATION_PASSED, outcome.m_allocation_passed);
     }
-    report_add_escaped("mark", outcome.m_mark);
-    report_add_number("total", run.slot_total(run.m_task_slot));
+    report_add_escaped(report_keys::MARK, outcome.m_mark);
+    report_add_number(report_keys::TOTAL, run.slot_total(run.m_task_slot));
     if (outcome.m_verdict == Verdict::failed)
         add_difference(outcome.m_difference);
     if (outcome.m_profit) {
-        report_add_escaped("claimed", outcome.m_claimed.view());
-        report_add_escaped("reference", outcome.m_reference.view());
-        report_add_number("allocation-value", outcome.m_allocation_value);
+        report_add_escaped(report_keys::CLAIMED, outcome.m_claimed.view());
+        report_add_escaped(report_keys::REFERENCE, outcome.m_reference.view());
+        report_add_number(report_keys::ALLOCATION_VALUE, outcome.m_allocation_value);
     }
     add_checker_verdict();
     if (uint16_t code = report_finish()) {

@@ -4,18 +4,23 @@ import csv
 import io
 import re
 
+from .report_keys import KEYS
+
 # The columns of results.csv after the contestant, the task and the test, and where each
 # comes from: the run report ("run"), the test report ("test") or the tables' own ("points").
 RESULTS_COLUMNS = (
-    ("status", "run", "status"), ("ticks", "run", "ticks"), ("time", "run", "time"),
-    ("time_wall", "run", "time-wall"), ("max_rss_kib", "run", "max-rss"),
-    ("verdict", "test", "verdict"), ("mark", "test", "mark"), ("points", "points", None),
-    ("exitcode", "run", "exitcode"), ("exitsig", "run", "exitsig"), ("message", "message", None),
-    ("max_memory_kib", "run", "max-memory"), ("offset", "test", "offset"),
-    ("line", "test", "line"), ("column", "test", "column"),
-    ("checker_verdict", "test", "checker-verdict"), ("checker_message", "test", "checker-message"),
+    ("status", "run", KEYS.STATUS), ("ticks", "run", KEYS.TICKS), ("time", "run", KEYS.TIME),
+    ("time_wall", "run", KEYS.TIME_WALL), ("max_rss_kib", "run", KEYS.MAX_RSS),
+    ("verdict", "test", KEYS.VERDICT), ("mark", "test", KEYS.MARK), ("points", "points", None),
+    ("exitcode", "run", KEYS.EXIT_CODE), ("exitsig", "run", KEYS.EXIT_SIGNAL),
+    ("message", "message", None),
+    ("max_memory_kib", "run", KEYS.MAX_MEMORY), ("offset", "test", KEYS.OFFSET),
+    ("line", "test", KEYS.LINE), ("column", "test", KEYS.COLUMN),
+    ("checker_verdict", "test", KEYS.CHECKER_VERDICT),
+    ("checker_message", "test", KEYS.CHECKER_MESSAGE),
     ("outcome", "outcome", None),
 )
+
 RESULTS_HEADER = ("contestant", "task", "test", *(name for name, _, _ in RESULTS_COLUMNS))
 
 
