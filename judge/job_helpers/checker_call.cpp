@@ -4,9 +4,12 @@
 #include "judge/job_helpers/child_run.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <poll.h>
+#include <sys/pidfd.h>
 #include <unistd.h>
 
 namespace job_helpers {
@@ -63,12 +66,29 @@ bool call_checker(const CheckerProgram& checker, const std::string& input, const
     close(file);
     if (pid < 0)
         return false;
+    // A checker that never ends would hold the contestant's judging for good.
+    bool in_time = true;
+    if (int handle = pidfd_open(pid, 0); handle >= 0) {
+        struct pollfd end = {handle, POLLIN, 0};
+        int ready;
+        while ((ready = poll(&end, 1, checker.seconds * 1000)) < 0 && errno == EINTR) {}
+        in_time = ready != 0;
+        close(handle);
+    }
+    if (!in_time)
+        kill(pid, SIGKILL);
     verdict.status = wait_child(pid);
     std::ifstream said(words_file, std::ios::binary);
     verdict.words.clear();
     std::getline(said, verdict.words);
     if (!verdict.words.empty() && verdict.words.back() == '\r')
         verdict.words.pop_back();
+    if (!in_time) {
+        verdict.verdict.clear();
+        verdict.points.clear();
+        verdict.words = "it ran past its " + std::to_string(checker.seconds) + " s and was ended";
+        return true;
+    }
     switch (verdict.status) {
     case 0: verdict.verdict = "accepted"; break;
     case 1: verdict.verdict = "wrong-answer"; break;

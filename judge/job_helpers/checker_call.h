@@ -25,6 +25,8 @@ struct CheckerVerdict {
 struct CheckerProgram {
     std::string path;
     std::vector<std::string> after;
+    /// The most wall time it may take: past it, it is ended and has failed.
+    int seconds = 30;
 };
 
 /// The checker a checker word of the job names (lines, tokens, float:EPS or program:PATH):

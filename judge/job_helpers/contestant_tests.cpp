@@ -718,7 +718,8 @@ namespace {
         if (!is_file(kept))
             return ALL_JUDGED;
         const std::string answer = m_answers + "/" + task.name + ".r" + std::to_string(m_test);
-        const CheckerProgram checker = checker_program(task.checker, m_job.checkers, m_job.contest);
+        CheckerProgram checker = checker_program(task.checker, m_job.checkers, m_job.contest);
+        checker.seconds = std::max(1, std::atoi(setting_or("HOURVANE_JUDGE_CHECKER_SECONDS", "30")));
         const std::string words_file = m_job.work + "/reports/" + task.name + "." + std::to_string(m_test) + ".words";
         if (!call_checker(checker, input, kept, answer, words_file, checked, why))
             return stop("the checker " + checker.path + " could not be started: " + why);

@@ -12,6 +12,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
@@ -517,6 +518,27 @@ TEST_F(JobTests, AStopSignalEndsTheRunAndTheJob)
     EXPECT_EQ(WEXITSTATUS(status), job_helpers::ENDED_BY_SIGNAL);
     EXPECT_EQ(read("ended"), "ended\n");
     EXPECT_FALSE(fs::exists(path("work/not-judged")));
+}
+
+// A checker that never ends is ended at its time (HOURVANE_JUDGE_CHECKER_SECONDS, 30 s by
+// default), and the test is one not judged, saying so.
+TEST_F(JobTests, ACheckerPastItsTimeIsEndedAndTheTestNotJudged)
+{
+    write("contest/answers/easy.r1", "1\r\n");
+    fs::create_directories(m_folder / "contest" / "checkers");
+    write_script("contest/checkers/slow", "exec sleep 60\n");
+    write_script("run/program/easy", "echo 1 > easy.res\n");
+    auto settings = job(HONEST_RUNNER, HONEST_SCORER);
+    setenv("HOURVANE_JUDGE_CHECKER_SECONDS", "1", 1);
+    auto started = std::chrono::steady_clock::now();
+    int judged = job_helpers::judge_tests(settings, easy(1, "program:checkers/slow"));
+    double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    unsetenv("HOURVANE_JUDGE_CHECKER_SECONDS");
+    EXPECT_EQ(judged, job_helpers::NOT_JUDGED);
+    EXPECT_LT(took, 30.0) << "ended at its second, not at the sleep's end";
+    EXPECT_EQ(read("work/not-judged"),
+        "task easy, test 1: the checker " + path("contest/checkers/slow")
+            + " failed (status 137): it ran past its 1 s and was ended\n");
 }
 
 TEST_F(JobTests, AStopSignalThatEndsTheCheckerIsNoFailureOfTheChecker)
