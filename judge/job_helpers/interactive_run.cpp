@@ -1,15 +1,18 @@
 // Two programs joined by two pipes, waited for together, and the outcome of their ends.
 #include "judge/job_helpers/interactive_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/pidfd.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
+#include <utility>
 
 namespace job_helpers {
 namespace {
@@ -27,6 +30,13 @@ namespace {
             if (file >= 0)
                 close(file);
         }
+    }
+
+    // No process holds the pipe's write end any more.
+    bool all_writers_gone(int read_end)
+    {
+        struct pollfd pipe_end = {read_end, 0, 0};
+        return poll(&pipe_end, 1, 0) == 1 && (pipe_end.revents & POLLHUP) != 0;
     }
 
     bool failed(RunEnd end) { return end != RunEnd::Ok; }
@@ -101,10 +111,17 @@ bool run_interactive(const ChildRun& runner, const ValidatorRequest& request, In
     program.output = from_program[1];
     const long started = now_ms();
     pid_t runner_pid = start_child(program, true, why);
-    // Only the two programs hold the pipes now: each sees the other's end as the end of its
-    // input, or as a write that fails.
-    close_all({to_program[0], to_program[1], from_program[0], from_program[1]});
+    close_all({to_program[1], from_program[0]});
+    // Until the runner has ended, this process holds an end of each pipe: the validator learns
+    // of the program's end only from it, as the end of its input once the runner (and its box)
+    // has ended, so that the order of the two ends never rests on the scheduler; and what the
+    // validator writes after the program's end is read and dropped here, never a failed write
+    // of its own. The program sees the validator's end at once: the end of its input, or a
+    // write that fails.
+    int program_output = from_program[1];
+    int program_input = to_program[0];
     if (runner_pid < 0) {
+        close_all({program_output, program_input});
         kill(-validator_pid, SIGKILL);
         (void)wait_child(validator_pid);
         return false;
@@ -117,10 +134,13 @@ bool run_interactive(const ChildRun& runner, const ValidatorRequest& request, In
     bool validator_ended = validator_handle < 0;
     // Without a handle to watch, the runner is waited for first: its program counts as first.
     end.program_first = runner_ended;
+    if (runner_ended)
+        close_all({std::exchange(program_output, -1)});
     bool timed_out = false;
     while (!runner_ended || !validator_ended) {
-        struct pollfd ends[2]
-            = {{runner_ended ? -1 : runner_handle, POLLIN, 0}, {validator_ended ? -1 : validator_handle, POLLIN, 0}};
+        struct pollfd ends[3]
+            = {{runner_ended ? -1 : runner_handle, POLLIN, 0}, {validator_ended ? -1 : validator_handle, POLLIN, 0},
+                {runner_ended && !validator_ended ? program_input : -1, POLLIN, 0}};
         int timeout = -1;
         if (!validator_ended) {
             long left = validator_deadline - now_ms();
@@ -131,7 +151,7 @@ bool run_interactive(const ChildRun& runner, const ValidatorRequest& request, In
             }
             timeout = left <= 0 ? 1000 : static_cast<int>(left > 1000000 ? 1000000 : left);
         }
-        int ready = poll(ends, 2, timeout);
+        int ready = poll(ends, 3, timeout);
         if (ready < 0 && errno != EINTR)
             break;
         if (stop_asked()) {
@@ -140,13 +160,26 @@ bool run_interactive(const ChildRun& runner, const ValidatorRequest& request, In
         }
         bool runner_now = (ends[0].revents & POLLIN) != 0;
         bool validator_now = (ends[1].revents & POLLIN) != 0;
-        // Ended together: the program's end is taken as what ended the validator.
-        if (runner_now && !validator_ended)
-            end.program_first = true;
+        // The validator cannot have seen the program's end yet: one that ended, or closed its
+        // output (as its end does before its end is seen), by the time the runner's end was
+        // seen ended by its own word, first; one still running is told now.
+        if (runner_now && !validator_ended) {
+            end.program_first = !validator_now && !all_writers_gone(program_input);
+            close_all({std::exchange(program_output, -1)});
+        }
+        if (ends[2].revents & POLLIN) {
+            // Nothing else reads the program's input now, and the pipe holds this much.
+            char dropped[4096];
+            int held = 0;
+            if (ioctl(program_input, FIONREAD, &held) == 0 && held > 0)
+                (void)!read(program_input, dropped, std::min(sizeof dropped, static_cast<std::size_t>(held)));
+        }
+        if (ends[2].revents & (POLLHUP | POLLERR | POLLNVAL))
+            close_all({std::exchange(program_input, -1)});
         runner_ended = runner_ended || runner_now;
         validator_ended = validator_ended || validator_now;
     }
-    close_all({runner_handle, validator_handle});
+    close_all({runner_handle, validator_handle, program_output, program_input});
     end.runner_status = wait_child(runner_pid);
     int validator_status = wait_child(validator_pid);
     // What it started ends with it.

@@ -30,6 +30,8 @@ struct InteractiveEnd {
     /// The runner's status as wait_child tells it; -1 when it could not be started.
     int runner_status = -1;
     ValidatorEnd validator;
+    /// The runner ended while the validator still ran. The validator sees the end of its input
+    /// only then, so a validator that ended before has ended by its own word.
     bool program_first = false;
 };
 

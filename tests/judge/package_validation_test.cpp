@@ -190,6 +190,9 @@ TEST(InteractiveRun, TheTwoProgramsTalkAndEachEndEndsTheOther)
         {"read n; echo $((n + n))", 0, Kind::Rejected, -1},
         // Ends at once without a word: the validator reads the end and rejects.
         {"exit 3", 3, Kind::Rejected, 1},
+        // A wrong answer, then the end of its input read, then a failure: the validator's
+        // reject ended it.
+        {"read n; echo 48; read m; exit 3", 3, Kind::Rejected, 0},
         // Floods without reading: the validator rejects its first line, and the flood ends
         // with a broken pipe. Its status says the validator ended first; which end the judge
         // sees first is the scheduler's, as the two ends come within a write of each other.
@@ -210,6 +213,22 @@ TEST(InteractiveRun, TheTwoProgramsTalkAndEachEndEndsTheOther)
             EXPECT_EQ(end.program_first, each.program_first == 1);
         }
     }
+}
+
+TEST(InteractiveRun, WhatTheValidatorWritesAfterTheProgramEndedIsNoFailureOfIts)
+{
+    // The right answer, and the program ends without reading the validator's last word, which
+    // fails as a write to a pipe without a reader (as a validator in Python fails on it).
+    Folder folder;
+    job_helpers::ValidatorRequest request
+        = request_for(folder, "echo 7; read x; sleep 0.1; echo right || exit 1; [ \"$x\" = 49 ] && exit 42; exit 43");
+    job_helpers::ChildRun program;
+    program.words = {"/bin/sh", "-c", "read n; echo $((n * n))"};
+    job_helpers::InteractiveEnd end;
+    std::string why;
+    ASSERT_TRUE(job_helpers::run_interactive(program, request, end, why)) << why;
+    EXPECT_EQ(end.runner_status, 0);
+    EXPECT_EQ(end.validator.kind, Kind::Accepted) << end.validator.why;
 }
 
 TEST(InteractiveRun, AValidatorThatNeverEndsIsEndedAtItsTime)
