@@ -178,10 +178,14 @@ class EveryWayOut(Suite):
         results = os.path.join(self.folder, "killed")
         runs = os.path.join(self.folder, "killed-runs")
         killed = self.start(contest, results, self.environment("killed", runs), "--jobs", "1")
-        time.sleep(2)
-        running = processes_of("killed", runs)
         # The judge, its watcher, parallel, the worker, the job, its helper, the runner, the
-        # program, at the least.
+        # program, at the least, once the first program runs: on a busy machine, or in a build
+        # with the sanitizers, that may take seconds.
+        deadline = time.monotonic() + 60
+        running = processes_of("killed", runs)
+        while len(running) < 8 and killed.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.1)
+            running = processes_of("killed", runs)
         self.assertGreaterEqual(len(running), 8, running)
         sent = time.monotonic()
         killed.kill()
