@@ -118,8 +118,10 @@ TEST(RunReport, KilledAtTheLimitAfterItsTicksOfWallTime)
     ASSERT_EQ(run_runner(directory, {"1", CHILD, "loop"}, WITH_REPORT).exit_status, 0);
     Report report = read_report(directory);
     EXPECT_EQ(report["ticks"], "18");
-    // Killed at tick 19: 1.0436 s after the start.
-    EXPECT_GE(seconds_of(report["time-wall"]), 1.04);
+    // Killed at tick 19, 1.0436 s after the tick clock's start; the program starts a few ms
+    // after the clock (more on a busy machine or under the sanitizers), so its wall time is
+    // counted from a little later: beyond the 18 ticks of 0.989 s all the same.
+    EXPECT_GE(seconds_of(report["time-wall"]), 1.0);
     EXPECT_LE(seconds_of(report["time-wall"]), 1.6);
     // A killed program's CPU time still counts; one busy thread spends at most its wall time.
     // (How much of it the loop gets depends on the machine's load.)
