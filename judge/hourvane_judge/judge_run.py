@@ -86,6 +86,10 @@ def job_environment(options, contest, results, work_root=None):
     # parallel's ssh: the judge's own command, tried again where a connection failed.
     environment["HOURVANE_JUDGE_SSH"] = os.environ.get("PARALLEL_SSH") or "ssh"
     environment["PARALLEL_SSH"] = os.path.join(library_folder(), "ssh_command.sh")
+    # The jobs' commands are sh's: without this parallel runs them, here and on the other
+    # machines, in the shell it takes for the judge's own (its parent's, else $SHELL), which is
+    # no shell at all under cron or from a script, and csh or fish for some organisers.
+    environment["PARALLEL_SHELL"] = "/bin/sh"
     # The box shows the programs the contest and the results as empty folders; each job adds
     # what else of the run it can reach.
     if work_root:

@@ -122,6 +122,8 @@ class Suite(unittest.TestCase):
                                        HOURVANE=os.path.join(bin_folder, "Hourvane"),
                                        SCORER=os.path.join(bin_folder, "scorer"))
         environment.pop("HOURVANE_JUDGE_REMOTE", None)
+        # As from cron or a bare service: no login shell named.
+        environment.pop("SHELL", None)
         options = []
         for host in hosts:
             options += ["--sshlogin", host]
