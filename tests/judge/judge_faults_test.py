@@ -9,6 +9,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
@@ -243,6 +244,40 @@ class OneJudgePerFolder(Suite):
                 self.assertEqual([entry for entry in os.listdir(results)
                                   if entry.endswith(".new") or entry.startswith(".run-")], [])
                 self.assertEqual(os.listdir(runs), [])
+
+    def test_a_lock_held_on_for_a_judge_that_is_gone_is_waited_for(self):
+        results = os.path.join(self.folder, "gone-holder")
+        runs = os.path.join(self.folder, "gone-holder-runs")
+        first = judge(self.command, EXAMPLE, "--jobs", "3", "--results", results,
+                      environment=self.environment("gone-first", runs))
+        self.assertEqual(first.returncode, 0, first.stderr)
+        # What a judge killed outright leaves for a moment: its lock, held on by the watcher
+        # that ends what it started, and its own pid gone.
+        gone = subprocess.Popen(["true"])
+        gone.wait()
+        holding = subprocess.Popen(
+            [sys.executable, "-c", "import fcntl, os, socket, sys, time\n"
+             "file = os.open(sys.argv[1], os.O_RDWR | os.O_CREAT, 0o600)\n"
+             "fcntl.flock(file, fcntl.LOCK_EX)\n"
+             "os.ftruncate(file, 0)\n"
+             "os.pwrite(file, f'{sys.argv[2]} {socket.gethostname()} 2027-01-04 "
+             "12:00:00 UTC'.encode(), 0)\n"
+             "print(flush=True)\n"
+             "time.sleep(2)\n",
+             os.path.join(results, ".hourvane-judge.lock"), str(gone.pid)],
+            stdout=subprocess.PIPE, text=True)
+        try:
+            holding.stdout.readline()
+            again = judge(self.command, EXAMPLE, "--jobs", "3", "--results", results,
+                          environment=self.environment("gone-again", runs))
+        finally:
+            holding.wait()
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertIn(f"hourvane-judge: waiting for hourvane-judge (pid {gone.pid} on "
+                      f"{socket.gethostname()}, since 2027-01-04 12:00:00 UTC; it is gone, and "
+                      f"what it started is being ended), which judges into {results}",
+                      again.stderr)
+        self.assertEqual(read_text(os.path.join(results, "standings.csv")), EXPECTED_STANDINGS)
 
 
 # A machine of the test's own for GNU parallel (PARALLEL_SSH): ssh [-S PATH] [-MT] HOST [--]
