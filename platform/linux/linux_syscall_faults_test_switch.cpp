@@ -124,7 +124,12 @@ const Fault FAULTS[] = {
     {"unshare", [](Tables& calls) { calls.program.unshare = [](int) { return failed(-1); }; }},
     {"setns", [](Tables& calls) { calls.program.setns = [](int, int) { return failed(-1); }; }},
     {"clone", [](Tables& calls) { calls.program.clone = [](unsigned long, int*) { return failed<long>(-1); }; }},
+    {"getrlimit", [](Tables& calls) { calls.program.getrlimit = [](int, rlimit*) { return failed(-1); }; }},
     {"setrlimit", [](Tables& calls) { calls.program.setrlimit = [](int, const rlimit*) { return failed(-1); }; }},
+    {"sched_setaffinity",
+        [](Tables& calls) {
+            calls.program.sched_setaffinity = [](pid_t, size_t, const cpu_set_t*) { return failed(-1); };
+        }},
     {"setgroups", [](Tables& calls) { calls.program.setgroups = [](size_t, const gid_t*) { return failed(-1); }; }},
     {"setgid", [](Tables& calls) { calls.program.setgid = [](gid_t) { return failed(-1); }; }},
     {"setuid", [](Tables& calls) { calls.program.setuid = [](uid_t) { return failed(-1); }; }},
@@ -147,10 +152,15 @@ const Fault FAULTS[] = {
             calls.pc.timer_settime = [](timer_t, int, const itimerspec*, itimerspec*) { return failed(-1); };
         }},
     {"sched_setattr", [](Tables& calls) { calls.pc.sched_setattr = [](void*) { return failed(-1); }; }},
+    {"sched_getattr", [](Tables& calls) { calls.pc.sched_getattr = [](void*, unsigned) { return failed(-1); }; }},
     {"tcgetattr", [](Tables& calls) { calls.pc.tcgetattr = [](int, termios*) { return failed(-1); }; }},
     {"tcsetattr", [](Tables& calls) { calls.pc.tcsetattr = [](int, int, const termios*) { return failed(-1); }; }},
     {"tcgetpgrp", [](Tables& calls) { calls.pc.tcgetpgrp = [](int) { return failed<pid_t>(-1); }; }},
     {"tcsetpgrp", [](Tables& calls) { calls.pc.tcsetpgrp = [](int, pid_t) { return failed(-1); }; }},
+    {"tcflow", [](Tables& calls) { calls.pc.tcflow = [](int, int) { return failed(-1); }; }},
+    {"tcflush", [](Tables& calls) { calls.pc.tcflush = [](int, int) { return failed(-1); }; }},
+    {"timer_delete", [](Tables& calls) { calls.pc.timer_delete = [](timer_t) { return failed(-1); }; }},
+    {"getrusage", [](Tables& calls) { calls.program.getrusage = [](int, rusage*) { return failed(-1); }; }},
 };
 
 // A call added to the table needs its failure here.

@@ -2,14 +2,16 @@
 // put failures in their place (a full disk, a failing read, a directory that cannot be listed,
 // a pipe or a namespace that cannot be made). Every call of the files layer (files/), of the
 // process services and end requests, of the program run and the child's last steps before
-// its exec (program/), of the box's namespaces (box/linux_box_network.cpp,
-// box/linux_box_namespaces.cpp) and of the PC's tick source and terminal (pc/) goes through
-// them; only the calls that cannot fail (getpid, geteuid, _exit, raise) are made directly, and
-// vfork, which cannot return through a function of its own.
+// its exec (program/), of the box's keeper, priority and namespaces (box/linux_box.cpp,
+// box/linux_box_priority.cpp, box/linux_box_network.cpp, box/linux_box_namespaces.cpp) and of
+// the PC's tick source and terminal (pc/) goes through them; only the calls that cannot fail
+// (getpid, geteuid, _exit, raise) are made directly, and vfork, which cannot return through a
+// function of its own.
 #pragma once
 
 #include <dirent.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -55,10 +57,15 @@ struct LinuxPcCalls {
     int (*timer_settime)(timer_t timer, int flags, const itimerspec* value, itimerspec* before);
     /// sched_setattr for the calling thread (its attributes as the kernel's struct sched_attr).
     int (*sched_setattr)(void* attributes);
+    /// sched_getattr for the calling thread, into size bytes of attributes.
+    int (*sched_getattr)(void* attributes, unsigned size);
     int (*tcgetattr)(int fd, termios* settings);
     int (*tcsetattr)(int fd, int when, const termios* settings);
     pid_t (*tcgetpgrp)(int fd);
     int (*tcsetpgrp)(int fd, pid_t group);
+    int (*tcflow)(int fd, int action);
+    int (*tcflush)(int fd, int queue);
+    int (*timer_delete)(timer_t timer);
 };
 
 /// The program run's calls and its box's.
@@ -79,7 +86,9 @@ struct LinuxProgramCalls {
     long (*clone)(unsigned long flags, int* pidfd);
     // The child's own steps before its exec (vfork itself is called directly: it cannot return
     // through a function of its own).
+    int (*getrlimit)(int resource, rlimit* limit);
     int (*setrlimit)(int resource, const rlimit* limit);
+    int (*sched_setaffinity)(pid_t process, size_t size, const cpu_set_t* cores);
     int (*setgroups)(size_t count, const gid_t* groups);
     int (*setgid)(gid_t group);
     int (*setuid)(uid_t user);
@@ -96,6 +105,8 @@ struct LinuxProgramCalls {
     /// The kernel's own rt_sigaction, with its action and the size of its mask: also for the
     /// signals the C library keeps for itself.
     int (*rt_sigaction)(int signal, const void* action, size_t mask_size);
+    // The keeper's own.
+    int (*getrusage)(int who, rusage* usage);
 };
 
 /// The calls in use, one table per library of the layer (the scorer links the first alone); the

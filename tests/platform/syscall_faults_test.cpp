@@ -25,16 +25,25 @@ using runner_testing::RUNNER;
 using testing_support::RunResult;
 using testing_support::TempDirectory;
 
+// What became of the child, which writes a file and ends.
+enum class Child {
+    ran,        // it wrote its file
+    not_run,    // it never started
+    cut_short,  // its box was ended under it, before or after it wrote
+};
+
 struct FaultCase {
     const char* call;
     int scorer_status;
     const char* scorer_words;  // after "scorer: "; empty for a run that went on
     int runner_status;
     const char* runner_words;  // after "Hourvane: "; a run that went on may have its line too
-    bool child_ran = true;     // the child wrote its file
+    Child child = Child::ran;
     // The runner runs the child as a user of its own (as root only: elsewhere the call is
     // never made, and the case is left out).
     bool switches_user = false;
+    // The run report's status, where the case looks at how the run was recorded.
+    const char* status = nullptr;
 };
 
 const char TEMP_OPEN[] = "cannot open TEMP: data error (154)";
@@ -50,9 +59,11 @@ const char NO_TICKS[] = "cannot start the tick clock, so no time limit could be 
 // each run passes through every kind of call of the layer.
 const FaultCase CASES[] = {
     {"open", 154, TEMP_OPEN, 154, LOG_APPEND},
-    {"read", 154, TEMP_READ, 0, ""},  // the runner's look for an end mark to cut may fail
+    // The runner's look for an end mark to cut may fail; the keeper, which shares the table,
+    // cannot read whether its group holds the program, and starts nothing.
+    {"read", 154, TEMP_READ, 0, "", Child::not_run},
     // The keeper, which shares the table, cannot take the group's answer: the child never starts.
-    {"write", 154, TEMP_SAVE, 154, LOG_APPEND, false},
+    {"write", 154, TEMP_SAVE, 154, LOG_APPEND, Child::not_run},
     {"close", 154, TEMP_READ, 154, LOG_APPEND},
     // A log whose end cannot be found is not written at its start.
     {"lseek", 0, "", 154, LOG_APPEND},
@@ -72,46 +83,56 @@ const FaultCase CASES[] = {
     {"closedir", 0, "", 0, ""},
     {"readlink", 154, TEMP_OPEN, 154, LOG_APPEND},
     // The program run's: a start that failed is logged and reported like any run.
-    {"pipe2", 0, "", 0, "cannot start {child}: data error (154)", false},
+    {"pipe2", 0, "", 0, "cannot start {child}: data error (154)", Child::not_run},
     {"poll", 0, "", 0, ""},
     {"kill", 0, "", 0, ""},  // the child ends by itself
     {"wait4", 0, "", 0, ""},
     {"waitid", 0, "", 0, ""},
-    {"waitpid", 0, "", 0, ""},
+    // The keeper cannot wait for the program: it reports an end it did not see, and the box is
+    // ended under the program.
+    {"waitpid", 0, "", 0, "", Child::cut_short, false, "OK"},
     // The tick's signal not caught, or its clock not read: no tick, so nothing starts.
-    {"sigaction", 0, "", 154, NO_TICKS, false},
+    {"sigaction", 0, "", 154, NO_TICKS, Child::not_run},
     {"sigprocmask", 0, "", 0, ""},
     {"prctl", 0, "", 0, ""},
-    {"clock_gettime", 0, "", 154, NO_TICKS, false},
+    {"clock_gettime", 0, "", 154, NO_TICKS, Child::not_run},
     // The box's namespaces: its network one cannot be made (no loopback), or is made by the
     // keeper where the runner's maker could not be had or joined.
     {"ioctl", 0, "", 0, NO_NETWORK},
     {"socket", 0, "", 0, NO_NETWORK},
     {"unshare", 0, "", 0, NO_NETWORK},
     {"setns", 0, "", 0, ""},
-    {"clone", 0, "", 0, ""},
+    // No keeper (nor the network's maker): a start that failed.
+    {"clone", 0, "", 0, "cannot start {child}: data error (154)", Child::not_run},
     // The PC's: a tick clock that cannot be made or armed is no limit, and the run stops before
     // it starts; the terminal (none in the tests) and the tick's time slice are done without.
     // The child's steps before its exec: a switch of user or an exec that failed is a start
     // that failed; the rest leave the child as it would be.
+    {"getrlimit", 0, "", 0, ""},
     {"setrlimit", 0, "", 0, ""},
-    {"setgroups", 0, "", 0, "cannot start {child}: data error (154)", false, true},
-    {"setgid", 0, "", 0, "cannot start {child}: data error (154)", false, true},
-    {"setuid", 0, "", 0, "cannot start {child}: data error (154)", false, true},
+    {"sched_setaffinity", 0, "", 0, ""},
+    {"setgroups", 0, "", 0, "cannot start {child}: data error (154)", Child::not_run, true},
+    {"setgid", 0, "", 0, "cannot start {child}: data error (154)", Child::not_run, true},
+    {"setuid", 0, "", 0, "cannot start {child}: data error (154)", Child::not_run, true},
     {"setsid", 0, "", 0, ""},
-    {"execve", 0, "", 0, "cannot start {child}: data error (154)", false},
+    {"execve", 0, "", 0, "cannot start {child}: data error (154)", Child::not_run},
     {"close_range", 0, "", 0, ""},
     {"capset", 0, "", 0, ""},
     {"seccomp", 0, "", 0, ""},
     {"keyctl", 0, "", 0, ""},
     {"rt_sigaction", 0, "", 0, ""},
-    {"timer_create", 0, "", 154, NO_TICKS, false},
-    {"timer_settime", 0, "", 154, NO_TICKS, false},
+    {"timer_create", 0, "", 154, NO_TICKS, Child::not_run},
+    {"timer_settime", 0, "", 154, NO_TICKS, Child::not_run},
     {"sched_setattr", 0, "", 0, ""},
+    {"sched_getattr", 0, "", 0, ""},
     {"tcgetattr", 0, "", 0, ""},
     {"tcsetattr", 0, "", 0, ""},
     {"tcgetpgrp", 0, "", 0, ""},
     {"tcsetpgrp", 0, "", 0, ""},
+    {"tcflow", 0, "", 0, ""},
+    {"tcflush", 0, "", 0, ""},
+    {"timer_delete", 0, "", 0, ""},
+    {"getrusage", 0, "", 0, ""},
 };
 static_assert(
     std::size(CASES) * sizeof(void*) == sizeof(LinuxSyscalls) + sizeof(LinuxPcCalls) + sizeof(LinuxProgramCalls),
@@ -157,6 +178,8 @@ TEST(SyscallFaults, EachEndsWithItsCodeAndWordsAndLeavesTempAndTheRunLogAsTheyWe
         running.write("log", OLD_LOG);
         ASSERT_EQ(symlink("log", running.at("HOURVANE.TXT").c_str()), 0);
         std::map<std::string, std::string> environment = {{"HOURVANE_TEST_FAIL_CALL", test.call}};
+        if (test.status != nullptr)
+            environment["HOURVANE_REPORT"] = "run.rep";
         std::string child = CHILD;
         if (test.switches_user) {
             if (geteuid() != 0)
@@ -176,8 +199,15 @@ TEST(SyscallFaults, EachEndsWithItsCodeAndWordsAndLeavesTempAndTheRunLogAsTheyWe
             EXPECT_TRUE(std::regex_match(running.read("log"), NEW_LOG)) << test.call << ": " << running.read("log");
         else
             EXPECT_EQ(running.read("log"), OLD_LOG) << test.call;
-        EXPECT_EQ(running.exists("ran"), test.child_ran) << test.call;
-        if (test.child_ran) {
+        if (test.child != Child::cut_short) {
+            EXPECT_EQ(running.exists("ran"), test.child == Child::ran) << test.call;
+        }
+        if (test.status != nullptr) {
+            EXPECT_TRUE(std::regex_search(
+                running.read("run.rep"), std::regex(std::string("(^|\n)status:") + test.status + "\r?\n")))
+                << test.call << ": " << running.read("run.rep");
+        }
+        if (test.child == Child::ran) {
             EXPECT_EQ(running.read("ran"), "yes") << test.call;
         }
     }

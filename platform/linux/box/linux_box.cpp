@@ -22,11 +22,11 @@
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/linux/box/linux_box_pieces.h"
+#include "platform/linux/linux_syscalls.h"
 
 namespace {
 
@@ -34,12 +34,12 @@ constexpr int KEEPER_FAILED = 126;
 
 bool posix_write_file(const char* name, const char* text)
 {
-    int file = open(name, O_WRONLY | O_CLOEXEC);
+    int file = g_linux_syscalls.open(name, O_WRONLY | O_CLOEXEC, 0);
     if (file < 0)
         return false;
     size_t length = strlen(text);
-    bool written = write(file, text, length) == static_cast<ssize_t>(length);
-    close(file);
+    bool written = g_linux_syscalls.write(file, text, length) == static_cast<ssize_t>(length);
+    g_linux_syscalls.close(file);
     return written;
 }
 
@@ -68,25 +68,25 @@ void posix_identity_map(char line[32], unsigned id)
 bool posix_map_caller(uid_t user, gid_t group)
 {
     // The process's own /proc files are writable by it only while it is dumpable.
-    prctl(PR_SET_DUMPABLE, 1);
+    g_linux_program_calls.prctl(PR_SET_DUMPABLE, 1);
     char line[32];
     posix_identity_map(line, user);
     bool mapped = posix_write_file("/proc/self/uid_map", line);
     posix_identity_map(line, group);
     mapped = mapped && posix_write_file("/proc/self/setgroups", "deny") && posix_write_file("/proc/self/gid_map", line);
-    prctl(PR_SET_DUMPABLE, 0);
+    g_linux_program_calls.prctl(PR_SET_DUMPABLE, 0);
     return mapped;
 }
 
 void posix_report(int report, int what, int value, uint32_t cpu_ms = 0, uint32_t peak_kib = 0)
 {
     LinuxChildReport record = {what, value, cpu_ms, peak_kib};
-    ssize_t written = write(report, &record, sizeof record);
+    ssize_t written = g_linux_syscalls.write(report, &record, sizeof record);
     (void)written;
 }
 
 // Everything in the box but the keeper: the first process of a namespace is spared by kill(-1).
-void posix_kill_box(int) { kill(-1, SIGKILL); }
+void posix_kill_box(int) { g_linux_program_calls.kill(-1, SIGKILL); }
 
 // The first process of a namespace gets no signal at its default action from inside, nor any
 // but SIGKILL and SIGSTOP from outside: a Ctrl-C at the terminal (its process group's too) does
@@ -99,10 +99,10 @@ void posix_take_signals()
     kill_box.sa_handler = posix_kill_box;
     sigemptyset(&kill_box.sa_mask);
     kill_box.sa_flags = SA_RESTART;
-    sigaction(LINUX_BOX_KILL, &kill_box, nullptr);
+    g_linux_syscalls.sigaction(LINUX_BOX_KILL, &kill_box, nullptr);
     sigset_t none;
     sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
+    g_linux_syscalls.sigprocmask(SIG_SETMASK, &none, nullptr);
 }
 
 uint32_t posix_ms_of(const timeval& time) { return static_cast<uint32_t>(time.tv_sec * 1000 + time.tv_usec / 1000); }
@@ -112,7 +112,7 @@ int posix_wait_for(pid_t program)
 {
     int status = 0;
     for (;;) {
-        pid_t ended = wait(&status);
+        pid_t ended = g_linux_program_calls.waitpid(-1, &status, 0);
         // A program that its parent traces reports its stops here too: a stop is no end.
         if (ended == program && !WIFSTOPPED(status) && !WIFCONTINUED(status))
             return status;
@@ -126,7 +126,7 @@ int posix_wait_for(pid_t program)
 void posix_report_usage(int report, int what, int value)
 {
     rusage usage = {};
-    getrusage(RUSAGE_CHILDREN, &usage);
+    g_linux_program_calls.getrusage(RUSAGE_CHILDREN, &usage);
     posix_report(report, what, value, posix_ms_of(usage.ru_utime) + posix_ms_of(usage.ru_stime),
         static_cast<uint32_t>(usage.ru_maxrss));
 }
@@ -134,7 +134,7 @@ void posix_report_usage(int report, int what, int value)
 void posix_empty_box(int report)
 {
     posix_kill_box(0);
-    while (wait(nullptr) >= 0 || errno == EINTR) {}
+    while (g_linux_program_calls.waitpid(-1, nullptr, 0) >= 0 || errno == EINTR) {}
     posix_report_usage(report, LinuxChildReport::usage, 0);
 }
 
@@ -142,7 +142,7 @@ void posix_empty_box(int report)
 bool posix_box_empty()
 {
     siginfo_t info = {};
-    return waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
+    return g_linux_program_calls.waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
 }
 
 // The namespaces beside the PID one and the view of the file system; what could not be made is
@@ -181,7 +181,7 @@ void posix_await_group(int command)
 {
     char answer = LINUX_BOX_GROUP_MISSED;
     ssize_t got;
-    while ((got = read(command, &answer, 1)) < 0 && errno == EINTR) {}
+    while ((got = g_linux_syscalls.read(command, &answer, 1)) < 0 && errno == EINTR) {}
     if (got != 1)
         _exit(KEEPER_FAILED);
     linux_box_group_note_entered(answer == LINUX_BOX_GROUP_ENTERED);
@@ -190,17 +190,17 @@ void posix_await_group(int command)
 [[noreturn]] void posix_keep(LinuxBoxKind kind, const LinuxChildStart& start, const LinuxBoxPipes& pipes, uid_t user,
     gid_t group, unsigned long made)
 {
-    close(pipes.m_report_read);
-    close(pipes.m_command_write);
+    g_linux_syscalls.close(pipes.m_report_read);
+    g_linux_syscalls.close(pipes.m_command_write);
     if (kind == LinuxBoxKind::user_namespace && !posix_map_caller(user, group)) {
         posix_report(start.m_report, LinuxChildReport::box_refused, errno);
         _exit(KEEPER_FAILED);
     }
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    g_linux_program_calls.prctl(PR_SET_PDEATHSIG, SIGKILL);
     // The runner may have died before the death signal was asked for: then nobody holds the
     // other end of the report pipe any more.
     pollfd reader_gone = {start.m_report, POLLOUT, 0};
-    if (poll(&reader_gone, 1, 0) == 1 && (reader_gone.revents & POLLERR) != 0)
+    if (g_linux_program_calls.poll(&reader_gone, 1, 0) == 1 && (reader_gone.revents & POLLERR) != 0)
         _exit(KEEPER_FAILED);
     posix_take_signals();
     linux_priority_raise();
@@ -224,7 +224,7 @@ void posix_await_group(int command)
     }
     posix_report(start.m_report, LinuxChildReport::ended, status);
     char nothing;
-    while (read(pipes.m_command_read, &nothing, 1) != 0 && errno == EINTR) {}
+    while (g_linux_syscalls.read(pipes.m_command_read, &nothing, 1) != 0 && errno == EINTR) {}
     posix_empty_box(start.m_report);
     _exit(0);
 }
@@ -247,10 +247,10 @@ pid_t linux_box_start(LinuxBoxKind kind, const LinuxChildStart& start, const Lin
     unsigned long made = flags | (wanted & ~static_cast<unsigned long>(CLONE_NEWNET));
     if (kind == LinuxBoxKind::pid_namespace && (wanted & CLONE_NEWNET) != 0)
         linux_box_network_prepare();
-    long keeper = syscall(SYS_clone, made, nullptr, nullptr, nullptr, nullptr);
+    long keeper = g_linux_program_calls.clone(made, nullptr);
     if (keeper < 0) {
         made = flags;
-        keeper = syscall(SYS_clone, made, nullptr, nullptr, nullptr, nullptr);
+        keeper = g_linux_program_calls.clone(made, nullptr);
     }
     if (keeper == 0)
         posix_keep(kind, start, pipes, user, group, made);

@@ -10,8 +10,8 @@
 #include <errno.h>
 #include <sched.h>
 #include <stdint.h>
-#include <sys/syscall.h>
-#include <unistd.h>
+
+#include "platform/linux/linux_syscalls.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ bool g_raised = false;
 bool posix_set(SchedulerAttributes attributes)
 {
     attributes.m_size = sizeof attributes;
-    return syscall(SYS_sched_setattr, 0, &attributes, 0) == 0;
+    return g_linux_pc_calls.sched_setattr(&attributes) == 0;
 }
 
 }  // namespace
@@ -31,7 +31,7 @@ void linux_priority_raise()
     int saved = errno;
     // Once: a keeper starts with the runner's copy, and keeps nothing to put back.
     if (!g_raised)
-        g_raised = syscall(SYS_sched_getattr, 0, &g_before, sizeof g_before, 0) == 0;
+        g_raised = g_linux_pc_calls.sched_getattr(&g_before, sizeof g_before) == 0;
     SchedulerAttributes real_time = {};
     real_time.m_policy = SCHED_FIFO;
     real_time.m_priority = 1;

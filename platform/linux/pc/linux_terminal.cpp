@@ -194,10 +194,10 @@ void posix_restore_terminal()
         g_linux_pc_calls.ioctl(g_terminal, g_saved_exclusive != 0 ? TIOCEXCL : TIOCNXCL, nullptr);
     // Whether output was suspended before the run cannot be asked of the terminal; suspended
     // after it, it would hold the judging script at its next line.
-    tcflow(g_terminal, TCOON);
+    g_linux_pc_calls.tcflow(g_terminal, TCOON);
     // What came in during the run was the program's to read: the terminal's answers to the
     // program's queries, left unread, would be the judging shell's next command.
-    tcflush(g_terminal, TCIFLUSH);
+    g_linux_pc_calls.tcflush(g_terminal, TCIFLUSH);
     posix_write_unwritten();
 }
 

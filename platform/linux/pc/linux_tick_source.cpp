@@ -107,14 +107,14 @@ int linux_tick_source_start()
     if (g_linux_syscalls.sigaction(TICK_SIGNAL, &action, nullptr) != 0
         || g_linux_pc_calls.clock_gettime(CLOCK_MONOTONIC, &origin) != 0) {
         int error = errno;
-        timer_delete(g_timer);
+        g_linux_pc_calls.timer_delete(g_timer);
         return error;
     }
     g_origin_ns = static_cast<int64_t>(origin.tv_sec) * 1000000000 + origin.tv_nsec;
     g_ticks_raised = 0;
     if (!posix_arm(1)) {
         int error = errno;
-        timer_delete(g_timer);
+        g_linux_pc_calls.timer_delete(g_timer);
         return error;
     }
     g_running = true;

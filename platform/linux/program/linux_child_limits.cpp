@@ -59,10 +59,10 @@ constexpr rlim_t PROGRAM_QUEUE_BYTES = 131072;
 void posix_at_most(int resource, rlim_t value)
 {
     struct rlimit found = {RLIM_INFINITY, RLIM_INFINITY};
-    getrlimit(resource, &found);
+    g_linux_program_calls.getrlimit(resource, &found);
     rlim_t hard = found.rlim_max < value ? found.rlim_max : value;
     struct rlimit limit = {found.rlim_cur < hard ? found.rlim_cur : hard, hard};
-    setrlimit(resource, &limit);
+    g_linux_program_calls.setrlimit(resource, &limit);
 }
 
 void posix_small_shared_limits()
@@ -106,5 +106,5 @@ int linux_child_core_apply(const platform::ProgramLimits& limits)
     cpu_set_t one;
     CPU_ZERO(&one);
     CPU_SET(limits.m_core - 1, &one);
-    return sched_setaffinity(0, sizeof one, &one) == 0 ? 0 : errno;
+    return g_linux_program_calls.sched_setaffinity(0, sizeof one, &one) == 0 ? 0 : errno;
 }

@@ -53,7 +53,9 @@ const LinuxProgramCalls LINUX_REAL_PROGRAM_CALLS = {
     .unshare = ::unshare,
     .setns = ::setns,
     .clone = posix_clone,
+    .getrlimit = ::getrlimit,
     .setrlimit = ::setrlimit,
+    .sched_setaffinity = ::sched_setaffinity,
     .setgroups = ::setgroups,
     .setgid = ::setgid,
     .setuid = ::setuid,
@@ -64,6 +66,7 @@ const LinuxProgramCalls LINUX_REAL_PROGRAM_CALLS = {
     .seccomp_filter = posix_seccomp_filter,
     .keyring_join_new = posix_keyring_join_new,
     .rt_sigaction = posix_rt_sigaction,
+    .getrusage = ::getrusage,
 };
 
 LinuxProgramCalls g_linux_program_calls = LINUX_REAL_PROGRAM_CALLS;
