@@ -88,9 +88,8 @@ const FaultCase CASES[] = {
     {"kill", 0, "", 0, ""},  // the child ends by itself
     {"wait4", 0, "", 0, ""},
     {"waitid", 0, "", 0, ""},
-    // The keeper cannot wait for the program: it reports an end it did not see, and the box is
-    // ended under the program.
-    {"waitpid", 0, "", 0, "", Child::cut_short, false, "OK"},
+    // The keeper cannot wait for the program: the box is ended, and the run is no good end.
+    {"waitpid", 0, "", 0, "", Child::cut_short, false, "SG"},
     // The tick's signal not caught, or its clock not read: no tick, so nothing starts.
     {"sigaction", 0, "", 154, NO_TICKS, Child::not_run},
     {"sigprocmask", 0, "", 0, ""},

@@ -108,6 +108,8 @@ void posix_take_signals()
 uint32_t posix_ms_of(const timeval& time) { return static_cast<uint32_t>(time.tv_sec * 1000 + time.tv_usec / 1000); }
 
 // Waits for the program's end, reaping the orphans of the box on the way, so they hold no ids.
+// A keeper that cannot wait does not leave the program running unwatched, nor report an end it
+// did not see: it kills the box, and the program's end is that kill.
 int posix_wait_for(pid_t program)
 {
     int status = 0;
@@ -116,8 +118,10 @@ int posix_wait_for(pid_t program)
         // A program that its parent traces reports its stops here too: a stop is no end.
         if (ended == program && !WIFSTOPPED(status) && !WIFCONTINUED(status))
             return status;
-        if (ended < 0 && errno != EINTR)
-            return 0;
+        if (ended < 0 && errno != EINTR) {
+            posix_kill_box(0);
+            return SIGKILL;
+        }
     }
 }
 
