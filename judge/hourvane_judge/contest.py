@@ -81,6 +81,8 @@ class Contest:
     languages: tuple = ()
     # The entries of contestants/ that are no folders (a bob.zip, a dangling link): not judged.
     not_folders: tuple = ()
+    # The folder of its packages' built validators (package_tasks.with_validators); "": none.
+    validators: str = ""
 
     def task_in_slot(self, slot):
         return next((task for task in self.tasks if task.slot == slot), None)

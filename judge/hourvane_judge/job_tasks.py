@@ -13,16 +13,21 @@ from .checkers import job_word
 
 FILE_NAME = "job-tasks"
 FIRST_LINE = "# hourvane-judge job tasks"
+# On the other machines the built validators travel into the job's contest folder.
+REMOTE_VALIDATORS = "{contest}/validators"
 
 
 class JobTasksError(ValueError):
     """A value the file cannot hold."""
 
 
-def job_lines(contest):
+def job_lines(contest, remote=False):
     """The job's own (key, value) pairs, before the first task: `scoring tests` where each
-    test is scored on a scoreboard of its own (contest.py), and the languages installed."""
+    test is scored on a scoreboard of its own (contest.py), `validators` where its packages'
+    validators are (REMOTE: as the other machines find them), and the languages installed."""
     lines = [] if contest.on_scoreboard_lines else [("scoring", "tests")]
+    if contest.validators:
+        lines.append(("validators", REMOTE_VALIDATORS if remote else contest.validators))
     return lines + languages.job_lines(contest.languages)
 
 
@@ -49,18 +54,18 @@ def line(key, value):
     return f"{key} {value}\n"
 
 
-def text(contest):
-    """The whole file for CONTEST."""
+def text(contest, remote=False):
+    """The whole file for CONTEST; REMOTE: for the jobs on the other machines."""
     lines = [FIRST_LINE + "\n"]
-    lines += [line(key, value) for key, value in job_lines(contest)]
+    lines += [line(key, value) for key, value in job_lines(contest, remote)]
     for task in contest.tasks:
         lines += [line(key, value) for key, value in task_lines(task)]
     return "".join(lines)
 
 
-def write(contest, path):
+def write(contest, path, remote=False):
     with open(path, "w", encoding="utf-8", newline="\n") as tasks:
-        tasks.write(text(contest))
+        tasks.write(text(contest, remote))
 
 
 def read(path):

@@ -416,9 +416,6 @@ def judge_contest(arguments):
             sys.exit(f"hourvane-judge: {error}")
     if shutil.which("parallel") is None:
         sys.exit("hourvane-judge: GNU parallel is not installed")
-    if parallel_run.remote(options) and any(task.package for task in contest.tasks):
-        sys.exit("hourvane-judge: the tasks of problem packages are judged on this machine only, "
-                 "not over --sshlogin")
     check_helper(options)
     notes = [note for note in contest.notes
              if note.split("/", 2)[1] in names]
@@ -471,8 +468,7 @@ def judge_into(run):
     options = run.options
     # Each package's validator, built once before anything is judged.
     try:
-        run.contest = package_tasks.with_validators(run.contest, os.path.join(run.stage, "validators"),
-                                                    judge_tools(program("HOURVANE", "Hourvane")))
+        run.contest = package_tasks.with_validators(run.contest, os.path.join(run.stage, "validators"))
     except package_tasks.BuildError as error:
         say(f"{options.contest}/{error}")
         say(f"{options.contest} is not judged: the problem is above")

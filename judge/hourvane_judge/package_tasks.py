@@ -3,7 +3,12 @@ tasks file may name it; without a tasks file every package under problems/ is a 
 order). Its tests are its data/secret tests, its answer the program's standard output, its time
 limit the package's (else the tasks line's), on CPU time; a pass-fail package is one group
 worth the line's MARK (default 1), a scoring package's groups are its data/secret groups with
-the marks it gives them. Its validator is built once, before anything is judged."""
+the marks it gives them. Its validator is built once, before anything is judged.
+
+In the job tasks file a package's files are named from the folders the job finds them in, so
+that a job on another machine finds its copies: `{contest}/problems/NAME/...` (the job's
+contest folder, where the package's data/ travels), `{validators}/NAME/...` (the built
+validators, the job key `validators`) and `{checkers}/...` (the toolkit's own programs)."""
 
 import math
 import os
@@ -15,6 +20,14 @@ from .problem_package import Group, PackageError, read_package
 
 FOLDER = "problems"
 DEFAULT_SECONDS = 1.0
+# The places the job puts in front of the package's paths (job_helpers/package_task.cpp).
+CONTEST_PLACE, VALIDATORS_PLACE, CHECKERS_PLACE = "{contest}", "{validators}", "{checkers}"
+DEFAULT_VALIDATOR = "hourvane-default-validator"
+
+
+def placed(path, folder, place):
+    """PATH, inside FOLDER, named from PLACE."""
+    return place + "/" + os.path.relpath(path, folder).replace(os.sep, "/")
 
 
 def package_folders(contest_folder):
@@ -84,7 +97,8 @@ def package_task(task_class, name, folder, problems, line=None):
     memory_kib = memory if memory != "-" and "memory" not in package.limits["given"] \
         else given_memory
     tests = package.secret.tests()
-    lines = [("package", folder)]
+    contest_folder = os.path.dirname(os.path.dirname(folder))
+    lines = [("package", placed(folder, contest_folder, CONTEST_PLACE))]
     if package.interactive:
         lines.append(("package-interactive", "1"))
     if "output" in package.limits["given"]:
@@ -98,7 +112,8 @@ def package_task(task_class, name, folder, problems, line=None):
                str(int(limits["validation_memory"] * 1024) if package.validator else 0)),
               ("package-validator-output", str(int(limits["validation_output"] * 1024)))]
     for test in tests:
-        lines += [("package-input", test.input), ("package-answer", test.answer),
+        lines += [("package-input", placed(test.input, contest_folder, CONTEST_PLACE)),
+                  ("package-answer", placed(test.answer, contest_folder, CONTEST_PLACE)),
                   ("package-flags", " ".join(test.flags))]
     return task_class(name, str(math.ceil(wall_ms / 1000)), "1", 0, len(tests), memory_kib,
                       "package", cpu_ms, wall_ms, "stdout", groups_of(package, mark, where, problems),
@@ -120,9 +135,9 @@ def samples_of(package):
     return tuple(files)
 
 
-def with_validators(contest, folder, libexec):
-    """CONTEST with each package task's validator built into FOLDER (the default validator of
-    LIBEXEC where the package has none); BuildError for one that does not build."""
+def with_validators(contest, folder):
+    """CONTEST with each package task's validator built into FOLDER/TASK (the toolkit's default
+    validator where the package has none); BuildError for one that does not build."""
     tasks = []
     for task in contest.tasks:
         if not task.package:
@@ -130,15 +145,18 @@ def with_validators(contest, folder, libexec):
             continue
         package = read_package(task.package)
         if package.validator is None:
-            words = (os.path.join(libexec, "hourvane-default-validator"),)
+            words = (f"{CHECKERS_PLACE}/{DEFAULT_VALIDATOR}",)
         else:
             where = f"{FOLDER}/{task.name}/{os.path.relpath(package.validator.path, task.package)}"
-            words = build(package.validator.path, os.path.join(folder, task.name), where,
+            built = build(package.validator.path, os.path.join(folder, task.name), where,
                           int(package.limits["compilation_time"]),
-                          int(package.limits["compilation_memory"])).words
+                          int(package.limits["compilation_memory"]))
+            inside = os.path.join(folder, "")
+            words = tuple(placed(word, folder, VALIDATORS_PLACE) if word.startswith(inside)
+                          else word for word in built.words)
         tasks.append(replace(task, package_lines=task.package_lines + tuple(
             ("package-validator", word) for word in words)))
-    return replace(contest, tasks=tuple(tasks))
+    return replace(contest, tasks=tuple(tasks), validators=folder)
 
 
 __all__ = ["BuildError", "package_folders", "package_task", "with_validators"]

@@ -23,6 +23,8 @@ from . import job_tasks, results_folder
 from .checkers import job_word
 
 JOB_SCRIPT = "judge_contestant.sh"
+# The stage's folder of what is sent to the other machines as it is there.
+REMOTE_FOLDER = "sent"
 WORKER_SCRIPT = "judge_worker.sh"
 # The signals that end a run as a Ctrl-C does.
 STOP_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
@@ -96,7 +98,14 @@ def command(options, contest, names, job_folder, stage, remote_folder, environme
     for task in contest.tasks:
         if job_word(task.checker).startswith("program:"):
             line += ["--basefile", f"{folder}/./{task.checker}"]
-    line += ["--basefile", f"{stage}/./{job_tasks.FILE_NAME}",
+        if task.package:
+            # A package's tests, which its job names from the contest folder it is sent to.
+            line += ["--basefile", f"{folder}/./{os.path.relpath(task.package, folder)}/data"]
+    if contest.validators and os.path.isdir(contest.validators):
+        # The validators built here, named from the contest folder there.
+        line += ["--basefile", f"{os.path.dirname(contest.validators)}/./"
+                               f"{os.path.basename(contest.validators)}"]
+    line += ["--basefile", f"{stage}/{REMOTE_FOLDER}/./{job_tasks.FILE_NAME}",
              "--basefile", f"{job_folder}/./{JOB_SCRIPT}",
              "--transferfile", f"{stage}/./contestants/{{1}}",
              "--return", "work/{1}", "--cleanup", "--workdir", remote_folder]
@@ -105,7 +114,8 @@ def command(options, contest, names, job_folder, stage, remote_folder, environme
             line += ["--env", variable]
     # This machine among them (the login ":") gets nothing sent: its jobs judge in place.
     # With --user, what was sent is closed to the users there as the checks here require.
-    close = "chmod -R go-rwx answers inputs contestants 2>/dev/null; " if options.user else ""
+    close = ("chmod -R go-rwx answers inputs problems validators contestants 2>/dev/null; "
+             if options.user else "")
     job = (f"if [ -f {JOB_SCRIPT} ]; then {close}sh {JOB_SCRIPT} . contestants/{{1}} "
            f"work/{{1}} {{2}} {{%}} {job_tasks.FILE_NAME}; else {here}; fi")
     return line + [job] + inputs
@@ -150,6 +160,10 @@ def judge(options, contest, names, job_folder, stage, environment, work_root=Non
     folder = remote_folder()
     job_tasks.write(contest, os.path.join(stage, job_tasks.FILE_NAME))
     if remote(options):
+        # The other machines' tasks file, which names what travels as they find it.
+        os.mkdir(os.path.join(stage, REMOTE_FOLDER), 0o700)
+        job_tasks.write(contest, os.path.join(stage, REMOTE_FOLDER, job_tasks.FILE_NAME),
+                        remote=True)
         results_folder.record_remote(stage, folder, logins(options))
         stage_contestants(contest, names, stage)
     else:

@@ -255,7 +255,7 @@ namespace {
             for (const TaskToJudge& task : tasks) {
                 m_task = task.name;
                 m_test = 0;
-                if (!package_task_of(task, m_package, why))
+                if (!package_task_of(task, package_places(), m_package, why))
                     return stop(why);
                 if (!m_package.folder.empty() && !m_job.test_by_test)
                     return stop("the task of a package is scored test by test");
@@ -277,6 +277,14 @@ namespace {
         }
 
         int judge_test(const TaskToJudge& task);
+
+        // The folders a package task's files are named from on this machine.
+        PackagePlaces package_places() const
+        {
+            PackagePlaces places{m_job.contest, "", m_job.checkers};
+            places.validators = placed_path(m_job.validators, places);
+            return places;
+        }
 
         // The count of tests judged, written over the last: it only grows, so the file never
         // holds a longer count's end.

@@ -26,6 +26,9 @@ struct JobSettings {
     std::string scorer = "scorer";
     /// The folder of the toolkit's checkers.
     std::string checkers;
+    /// The folder of the contest's packages' built validators (the job key "validators", which
+    /// may start with {contest}); empty: none.
+    std::string validators;
     /// The user the programs run as (HOURVANE_USER); empty for the judge's own.
     std::string run_user;
     /// The runs' HOURVANE_HIDE (colon-separated) and HOURVANE_REQUIRE_BOX; no box: neither.

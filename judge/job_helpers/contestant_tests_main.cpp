@@ -112,6 +112,8 @@ int main(int argc, char** argv)
     for (const auto& [key, value] : tasks.settings) {
         if (key == "scoring")
             job.test_by_test = value == "tests";
+        else if (key == "validators")
+            job.validators = value;
     }
     if (!job_helpers::languages_from(tasks.settings, job.languages, why)) {
         std::fprintf(stderr, "hourvane-judge: %s, %s\n", job.name.c_str(), why.c_str());

@@ -24,24 +24,40 @@ namespace {
         return words;
     }
 
+    bool starts_with_place(const std::string& path, const std::string& place)
+    {
+        return path.compare(0, place.size(), place) == 0 && (path.size() == place.size() || path[place.size()] == '/');
+    }
+
 }  // namespace
 
-bool package_task_of(const TaskToJudge& task, PackageTask& package, std::string& why)
+std::string placed_path(const std::string& path, const PackagePlaces& places)
+{
+    const std::pair<const char*, const std::string*> known[]
+        = {{"{contest}", &places.contest}, {"{validators}", &places.validators}, {"{checkers}", &places.checkers}};
+    for (const auto& [place, folder] : known) {
+        if (starts_with_place(path, place))
+            return *folder + path.substr(std::char_traits<char>::length(place));
+    }
+    return path;
+}
+
+bool package_task_of(const TaskToJudge& task, const PackagePlaces& places, PackageTask& package, std::string& why)
 {
     package = PackageTask{};
     for (const auto& [key, value] : task.settings) {
         long number = 0;
         bool valid = true;
         if (key == "package")
-            package.folder = value;
+            package.folder = placed_path(value, places);
         else if (key == "package-input")
-            package.inputs.push_back(value);
+            package.inputs.push_back(placed_path(value, places));
         else if (key == "package-answer")
-            package.answers.push_back(value);
+            package.answers.push_back(placed_path(value, places));
         else if (key == "package-flags")
             package.flags.push_back(words_of(value));
         else if (key == "package-validator")
-            package.validator.push_back(value);
+            package.validator.push_back(placed_path(value, places));
         else if (key == "package-output" && (valid = whole_number(value, number)))
             package.output_kib = value;
         else if (key == "package-interactive")

@@ -16,8 +16,8 @@ import tempfile
 import time
 import unittest
 
-from judge_test_support import (EXAMPLE, EXPECTED_STANDINGS, install, judge, read_csv,
-                                read_text)
+from judge_test_support import (EXAMPLE, EXPECTED_STANDINGS, FAKE_SSH, install, judge,
+                                read_csv, read_text)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "judge"))
 
@@ -280,36 +280,6 @@ class OneJudgePerFolder(Suite):
         self.assertEqual(read_text(os.path.join(results, "standings.csv")), EXPECTED_STANDINGS)
 
 
-# A machine of the test's own for GNU parallel (PARALLEL_SSH): ssh [-S PATH] [-MT] HOST [--]
-# COMMAND... runs the command here, by sh in the machine's folder MACHINES/HOST as sshd would in
-# the login folder. What a machine does wrong (FAULT_HOST) runs there first, with the command in
-# $command: a return of the work folders is an rsync --server --sender. The shared session
-# (-M) leaves a socket beside the one named, as ssh's does, which the other connections wait for.
-FAKE_SSH = """#!/bin/sh
-control= master=
-while :; do
-    case ${1-} in
-        -S) control=$2; shift 2 ;;
-        -o | -p | -l | -F | -i) shift 2 ;;
-        -*M*) master=1; shift ;;
-        -*) shift ;;
-        *) break ;;
-    esac
-done
-host=$1
-if [ -n "$master" ] && [ -n "$control" ]; then
-    python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \\
-        "${control%/*}/fake-$host"
-fi
-shift
-[ "${1-}" != -- ] || shift
-command=$*
-cd "MACHINES/$host" || exit 255
-case $host in
-FAULTS
-esac
-HOME=$PWD exec sh -c "$command"
-"""
 # What a machine does to the work folders before they go back.
 RETURNING = 'case $command in *"rsync --server --sender"*) '
 MACHINE_FAULTS = {

@@ -4,6 +4,7 @@ and gives its MARK), its answer the program's standard output, its tests its dat
 tests judged by its validator (the default one with its flags, a Python one, an interactive
 one), a scoring package's groups its marks; a validator that fails is a judge error of that
 test alone, and a package that is broken is one line per fault before anything is judged.
+Judged on other machines, the packages' tests and validators travel with the jobs.
 Usage: judge_package_contest_test.py BUILD_DIR"""
 
 import csv
@@ -13,6 +14,8 @@ import subprocess
 import sys
 import tempfile
 import unittest
+
+from judge_test_support import FAKE_SSH, without_measures
 
 BUILD = os.path.abspath(sys.argv.pop(1))
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -53,11 +56,12 @@ def contest_of(folder, packages, tasks=None):
             lines.write(tasks)
 
 
-def judge(contest):
+def judge(contest, *options, **environment):
     environment = dict(os.environ, HOURVANE=os.path.join(BUILD, "runner", "Hourvane"),
                        SCORER=os.path.join(BUILD, "scorer"),
-                       HOURVANE_JUDGE_LIBEXEC=os.path.join(BUILD, "judge", "libexec"))
-    return subprocess.run([JUDGE, contest, "--jobs", "2"], env=environment, text=True,
+                       HOURVANE_JUDGE_LIBEXEC=os.path.join(BUILD, "judge", "libexec"),
+                       **environment)
+    return subprocess.run([JUDGE, contest, "--jobs", "2", *options], env=environment, text=True,
                           capture_output=True, stdin=subprocess.DEVNULL)
 
 
@@ -179,6 +183,44 @@ class PackageContest(unittest.TestCase):
         self.assertIn(f"hourvane-judge: {self.folder}/problems/broken-validator/output_validators/"
                       "bad: does not build: ", done.stderr)
         self.assertFalse(os.path.exists(os.path.join(self.folder, "results", "results.csv")))
+
+    def test_other_machines_judge_a_package_contest_from_what_is_sent_to_them(self):
+        contest_of(self.folder, ["sum", "guess", "groups", "divisor"])
+        # Two machines of the test's own, each noting the tasks files it was sent and those that
+        # name a file of this machine's contest or results, which it could not reach.
+        machines = os.path.join(os.path.dirname(self.folder), "machines")
+        for host in ("a", "b"):
+            os.makedirs(os.path.join(machines, host))
+        look = (f"    a | b) find . -name job-tasks >> ../sent; find . -name job-tasks -exec "
+                f"grep -lF {os.path.dirname(self.folder)} {{}} + >> ../unreachable ;;\n")
+        ssh = os.path.join(machines, "ssh")
+        with open(ssh, "w") as script:
+            script.write(FAKE_SSH.replace("MACHINES", machines).replace("FAULTS\n", look))
+        os.chmod(ssh, 0o755)
+        here = judge(self.folder)
+        self.assertEqual(here.returncode, 0, here.stderr)
+        there = judge(self.folder, "--results", os.path.join(self.folder, "there"), "--sshlogin",
+                      "a", "--sshlogin", "b", PARALLEL_SSH=ssh)
+        self.assertEqual(there.returncode, 0, there.stderr)
+        tables = {}
+        for results in ("results", "there"):
+            with open(os.path.join(self.folder, results, "results.csv"), newline="") as table:
+                rows = without_measures(list(csv.reader(table)))
+            with open(os.path.join(self.folder, results, "standings.csv"), newline="") as table:
+                tables[results] = (rows, table.read())
+        self.assertEqual(tables["there"], tables["results"])
+        # Each validator judged there: the default one's, the Python one's and the interactive
+        # one's words and verdicts.
+        rows = {(row[0], row[1], row[2]): row for row in tables["there"][0]}
+        self.assertIn("is no divisor of 6", rows[("poor", "divisor", "2")][19])
+        self.assertEqual([rows[("good", task, "1")][20] for task in ("sum", "guess", "divisor")],
+                         ["AC"] * 3)
+        self.assertEqual(tables["there"][1], "contestant,divisor,groups,guess,sum,sum,rank\r\n"
+                                             "good,1,100,1,1,103,1\r\npoor,0,60,0,0,60,2\r\n")
+        with open(os.path.join(machines, "sent")) as sent:
+            self.assertIn("/job-tasks", sent.read())
+        with open(os.path.join(machines, "unreachable")) as unreachable:
+            self.assertEqual(unreachable.read(), "")
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """The example contest judged across machines for real: an sshd of the test's own on
-127.0.0.1, named twice as two machines; the results equal those of a run on this machine.
+127.0.0.1, named twice as two machines; the results equal those of a run on this machine, and
+so do those of a contest of problem packages.
 Skipped (77) where sshd cannot be started.
 Usage: judge_ssh_test.py BUILD_DIR"""
 
@@ -138,6 +139,36 @@ class AcrossMachines(unittest.TestCase):
         # The work folders came back; nothing of the run stays on the other machine.
         self.assertTrue(os.path.isfile(os.path.join(FOLDER, "remote", "work", "late", "TEMP")))
         self.assertFalse(os.path.exists(remote) and os.listdir(remote))
+
+    def test_a_contest_of_packages_judges_over_ssh_as_here(self):
+        command, environment = self.installed()
+        packages = os.path.join(os.path.dirname(os.path.abspath(__file__)), "packages")
+        contest = os.path.join(FOLDER, "packages")
+        for package in ("sum", "divisor"):
+            shutil.copytree(os.path.join(packages, package),
+                            os.path.join(contest, "problems", package))
+        # Python submissions of the packages, handed in as #! scripts.
+        for contestant, programs in (("good", {"sum": "accepted/sum.py"}),
+                                     ("poor", {"divisor": "wrong_answer/itself.py"})):
+            for task, submission in programs.items():
+                path = os.path.join(contest, "contestants", contestant, task)
+                os.makedirs(os.path.dirname(path), exist_ok=True)
+                with open(os.path.join(packages, task, "submissions", submission)) as source:
+                    write(path, "#!/usr/bin/python3\n" + source.read(), 0o755)
+        environment["HOURVANE_JUDGE_REMOTE"] = os.path.join(FOLDER, "other-machine-packages")
+        tables = {}
+        for place, options in (("here", []),
+                               ("remote", ["--sshlogin", "judge-a", "--sshlogin", "judge-b"])):
+            results = os.path.join(FOLDER, f"packages-{place}")
+            run = judge(command, contest, "--jobs", "2", "--results", results, *options,
+                        environment=environment)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            tables[place] = (without_measures(read_csv(os.path.join(results, "results.csv"))),
+                             read_text(os.path.join(results, "standings.csv")))
+        self.assertEqual(tables["remote"], tables["here"])
+        self.assertEqual(tables["remote"][1], "contestant,divisor,sum,sum,rank\r\n"
+                                              "good,0,1,1,1\r\npoor,0,0,0,2\r\n")
+        self.assertIn("is no divisor of 6", "".join(row[19] for row in tables["remote"][0]))
 
     def faulty_ssh(self, fault):
         """A PARALLEL_SSH that fails as FAULT says, else is the test's ssh."""

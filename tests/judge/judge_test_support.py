@@ -125,3 +125,35 @@ def without_measures(rows):
     """The rows with what differs from run to run and place to place blanked: ticks, times,
     memory, and the message, which names the program's path where it could not start."""
     return [row[:4] + [""] * 4 + row[8:13] + [""] * 2 + row[15:] for row in rows]
+
+
+# A machine of the test's own for GNU parallel (PARALLEL_SSH): ssh [-S PATH] [-MT] HOST [--]
+# COMMAND... runs the command here, by sh in the machine's folder MACHINES/HOST as sshd would in
+# the login folder. What a machine does wrong (FAULT_HOST) runs there first, with the command in
+# $command: a return of the work folders is an rsync --server --sender. The shared session
+# (-M) leaves a socket beside the one named, as ssh's does, which the other connections wait for.
+FAKE_SSH = """#!/bin/sh
+control= master=
+while :; do
+    case ${1-} in
+        -S) control=$2; shift 2 ;;
+        -o | -p | -l | -F | -i) shift 2 ;;
+        -*M*) master=1; shift ;;
+        -*) shift ;;
+        *) break ;;
+    esac
+done
+host=$1
+if [ -n "$master" ] && [ -n "$control" ]; then
+    python3 -c 'import socket, sys; socket.socket(socket.AF_UNIX).bind(sys.argv[1])' \\
+        "${control%/*}/fake-$host"
+fi
+shift
+[ "${1-}" != -- ] || shift
+command=$*
+cd "MACHINES/$host" || exit 255
+case $host in
+FAULTS
+esac
+HOME=$PWD exec sh -c "$command"
+"""
