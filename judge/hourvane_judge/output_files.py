@@ -9,7 +9,7 @@ import time
 from .page import (contestant_html, contestant_page_name, handout_page_name, sample_path,
                    standings_html)
 from .reports import read_results
-from .tables import results_csv, standings_csv
+from .tables import results_csv, shown_names, standings_csv
 
 
 class TablesNotWritten(Exception):
@@ -58,7 +58,8 @@ def write_tables(contest, results, missing=0, total=0, read=None):
     title = os.path.basename(os.path.abspath(contest.folder))
     judged_at = time.strftime("%Y-%m-%d %H:%M %Z")
     texts = {
-        os.path.join(results, "results.csv"): results_csv(outcomes, missing, total),
+        os.path.join(results, "results.csv"): results_csv(outcomes, missing, total,
+                                                              shown_names(contest)),
         os.path.join(results, "standings.csv"): standings_csv(contest, outcomes, missing, total),
         os.path.join(results, "standings.html"):
             standings_html(contest, outcomes, title, judged_at, missing=missing, total=total),

@@ -36,6 +36,17 @@ def ranked(outcomes):
     return ranks
 
 
+def shown_names(contest):
+    """{task: the name the tables give it}: a problem package's own name (its folder's after it
+    where another task shows the same), else the task's."""
+    shown = {task.name: task.title or task.name for task in contest.tasks}
+    counts = {}
+    for text in shown.values():
+        counts[text] = counts.get(text, 0) + 1
+    return {name: text if counts[text] == 1 or text == name else f"{text} ({name})"
+            for name, text in shown.items()}
+
+
 def slot_headers(contest):
     """The task that holds each scoreboard line names its column; an empty line is slotN."""
     headers = []
@@ -70,8 +81,8 @@ def message(test):
     return test.run.get("message") or test.judgement.get("message", "")
 
 
-def results_row(name, test):
-    row = [name, test.task, test.test]
+def results_row(name, test, shown=None):
+    row = [name, (shown or {}).get(test.task, test.task), test.test]
     for _, source, key in RESULTS_COLUMNS:
         if source == "run":
             row.append(test.run.get(key, ""))
@@ -91,10 +102,11 @@ def incomplete_row(missing, total):
     return ("INCOMPLETE", f"{missing} of {total} tests not judged")
 
 
-def results_csv(outcomes, missing=0, total=0):
+def results_csv(outcomes, missing=0, total=0, shown=None):
+    """The table of every test; SHOWN: the tasks' names as shown_names gives them."""
     rows = [RESULTS_HEADER]
     for outcome in outcomes:
-        rows += [results_row(outcome.name, test) for test in outcome.tests]
+        rows += [results_row(outcome.name, test, shown) for test in outcome.tests]
     if missing:
         rows.append(incomplete_row(missing, total))
     return to_csv(rows)
@@ -104,7 +116,8 @@ def standings_csv(contest, outcomes, missing=0, total=0):
     if contest.on_scoreboard_lines:
         rows = [("contestant", *slot_headers(contest), "sum", "rank")]
     else:
-        rows = [("contestant", *(task.name for task in contest.tasks), "sum", "rank")]
+        shown = shown_names(contest)
+        rows = [("contestant", *(shown[task.name] for task in contest.tasks), "sum", "rank")]
     for rank, outcome in ranked(outcomes):
         totals = outcome.totals if contest.on_scoreboard_lines else outcome.task_totals
         rows.append((outcome.name, *totals, outcome.sum, rank))

@@ -84,13 +84,17 @@ class PackageContest(unittest.TestCase):
         with open(os.path.join(results, "standings.csv"), newline="") as table:
             standings = table.read()
         # Each pass-fail package one group of MARK 1; groups: 40 and 3 x 20.
-        self.assertEqual(standings, "contestant,divisor,groups,guess,sum,sum,rank\r\n"
+        # Each column and row named as the package names itself.
+        self.assertEqual(standings, "contestant,A Divisor,Triangle Numbers,Guess the Number,"
+                                    "Sum of Two,sum,rank\r\n"
                                     "good,1,100,1,1,103,1\r\npoor,0,60,0,0,60,2\r\n")
         rows = rows_of(os.path.join(results, "results.csv"))
-        by_test = {(row["contestant"], row["task"], row["test"]): row for row in rows}
+        shown = {"A Divisor": "divisor", "Triangle Numbers": "groups", "Guess the Number": "guess",
+                 "Sum of Two": "sum"}
+        by_test = {(row["contestant"], shown[row["task"]], row["test"]): row for row in rows}
         # The tests of data/secret, in name order, as the package judges them.
         self.assertEqual([row["test"] for row in rows if row["contestant"] == "good"
-                          and row["task"] == "groups"], ["1", "2", "3", "4", "5"])
+                          and row["task"] == "Triangle Numbers"], ["1", "2", "3", "4", "5"])
         self.assertEqual(by_test[("good", "sum", "1")]["checker_verdict"], "accepted")
         self.assertEqual(by_test[("poor", "sum", "1")]["checker_verdict"], "wrong-answer")
         self.assertIn("expected \"0.3\" found \"0\"", by_test[("poor", "sum", "1")]["checker_message"])
@@ -123,7 +127,8 @@ class PackageContest(unittest.TestCase):
         done = judge(self.folder)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         with open(os.path.join(self.folder, "results", "standings.csv"), newline="") as table:
-            self.assertEqual(table.read(), "contestant,sum,sum,rank\r\ngood,5,5,1\r\npoor,0,0,2\r\n")
+            self.assertEqual(table.read(),
+                             "contestant,Sum of Two,sum,rank\r\ngood,5,5,1\r\npoor,0,0,2\r\n")
 
     def test_the_packages_output_limit_holds(self):
         contest_of(self.folder, ["split"])
@@ -212,11 +217,11 @@ class PackageContest(unittest.TestCase):
         # Each validator judged there: the default one's, the Python one's and the interactive
         # one's words and verdicts.
         rows = {(row[0], row[1], row[2]): row for row in tables["there"][0]}
-        self.assertIn("is no divisor of 6", rows[("poor", "divisor", "2")][19])
-        self.assertEqual([rows[("good", task, "1")][20] for task in ("sum", "guess", "divisor")],
-                         ["AC"] * 3)
-        self.assertEqual(tables["there"][1], "contestant,divisor,groups,guess,sum,sum,rank\r\n"
-                                             "good,1,100,1,1,103,1\r\npoor,0,60,0,0,60,2\r\n")
+        self.assertIn("is no divisor of 6", rows[("poor", "A Divisor", "2")][19])
+        self.assertEqual([rows[("good", task, "1")][20]
+                          for task in ("Sum of Two", "Guess the Number", "A Divisor")], ["AC"] * 3)
+        self.assertEqual(tables["there"][1].splitlines()[1:],
+                         ["good,1,100,1,1,103,1", "poor,0,60,0,0,60,2"])
         with open(os.path.join(machines, "sent")) as sent:
             self.assertIn("/job-tasks", sent.read())
         with open(os.path.join(machines, "unreachable")) as unreachable:

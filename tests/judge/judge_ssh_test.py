@@ -166,7 +166,7 @@ class AcrossMachines(unittest.TestCase):
             tables[place] = (without_measures(read_csv(os.path.join(results, "results.csv"))),
                              read_text(os.path.join(results, "standings.csv")))
         self.assertEqual(tables["remote"], tables["here"])
-        self.assertEqual(tables["remote"][1], "contestant,divisor,sum,sum,rank\r\n"
+        self.assertEqual(tables["remote"][1], "contestant,A Divisor,Sum of Two,sum,rank\r\n"
                                               "good,0,1,1,1\r\npoor,0,0,0,2\r\n")
         self.assertIn("is no divisor of 6", "".join(row[19] for row in tables["remote"][0]))
 

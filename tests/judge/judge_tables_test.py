@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from hourvane_judge.contest import Contest, Task  # noqa: E402
 from hourvane_judge import reports  # noqa: E402
 from hourvane_judge.output_files import write_tables  # noqa: E402
+from hourvane_judge.tables import shown_names  # noqa: E402
 
 PROFIT = Task("profit", "2", "1", 1, 2)
 EASY = Task("easy", "1", "1", 2, 3)
@@ -74,6 +75,29 @@ class Tables(unittest.TestCase):
                          "contestant,profit,easy,slot3,sum,rank\r\n"
                          "a,10,0,0,10,1\r\nb,4,6,0,10,1\r\nd,0,0,10,10,1\r\n"
                          "c,5,0,0,5,4\r\ne,0,0,0,0,5\r\n")
+
+    def test_a_package_is_named_as_it_names_itself_and_apart_where_two_look_alike(self):
+        cases = (
+            # (task name, package's own name), ...: the names the tables show
+            ((("sum", "Sum of Two"), ("easy", "")), ("Sum of Two", "easy")),
+            ((("a", "Sum"), ("b", "Sum")), ("Sum (a)", "Sum (b)")),
+            # A package named as another task is: the package is told apart.
+            ((("easy", ""), ("sum", "easy")), ("easy", "easy (sum)")),
+            ((("sum", "sum"),), ("sum",)),
+        )
+        for tasks, shown in cases:
+            with self.subTest(tasks=tasks):
+                contest = Contest(self.folder.name, tuple(
+                    Task(name, "1", "1", 0, 1, title=title) for name, title in tasks), ())
+                self.assertEqual(tuple(shown_names(contest).values()), shown)
+        # Both tables.
+        contest = Contest(self.folder.name, (Task("sum", "1", "1", 0, 1, title="Sum, of Two"),),
+                          ("a",), on_scoreboard_lines=False)
+        judged(self.results, "a", (0, 0, 0), [("sum", 1, OK, passed(1))])
+        write_tables(contest, self.results)
+        self.assertEqual(self.read("standings.csv").splitlines()[0],
+                         'contestant,"Sum, of Two",sum,rank')
+        self.assertTrue(self.read("results.csv").splitlines()[1].startswith('a,"Sum, of Two",1,'))
 
     def test_results_quote_as_rfc_4180_and_points_come_from_the_totals(self):
         name = 'x,"y"\nz'
