@@ -284,11 +284,13 @@ class Settling:
 
 
 def contest_completeness(run):
-    """(tests missing, tests in all) over the contestants in the tables and those of this
-    run. What it reads goes into run.read as well."""
+    """(tests missing, tests in all, {name: its tests missing} of the contestants in the tables
+    that this run did not judge) over the contestants in the tables and those of this run:
+    those it did not judge lack a test where the contest has gained one since they were
+    judged. What it reads goes into run.read as well."""
     contest, names, results, read = run.contest, run.names, run.results, run.read
     present = set(os.listdir(os.path.join(results, "work")))
-    missing = 0
+    missing, others = 0, {}
     everyone = present | set(names)
     for name in everyone:
         if name in present and name not in read:
@@ -296,7 +298,9 @@ def contest_completeness(run):
                                    contest.on_scoreboard_lines)
         missing += (len(read[name][1]) if name in present
                     else sum(task.tests for task in contest.tasks))
-    return missing, len(everyone) * sum(task.tests for task in contest.tasks)
+        if name in present and name not in names and read[name][1]:
+            others[name] = read[name][1]
+    return missing, len(everyone) * sum(task.tests for task in contest.tasks), others
 
 
 def judge_again_elsewhere(options, contest, names, stage, environment, lock, settling):
@@ -506,7 +510,17 @@ def judge_with(run):
     if not options.contestants and not incomplete:
         results_folder.remove_others(results, names)
 
-    missing, total = contest_completeness(run)
+    missing, total, others = contest_completeness(run)
+    tests = sum(task.tests for task in contest.tasks)
+    for name, lacking in sorted(others.items()):
+        task, test = lacking[0]
+        if name in contest.contestants:
+            say(f"{name}, task {task}, test {test}: not in its results, judged before the "
+                f"contest had it ({len(lacking)} of {tests} tests not judged; judge {name} again)")
+        else:
+            say(f"{name}: in the tables, no longer a contestant of {options.contest} "
+                f"({len(lacking)} of {tests} tests not judged; a run of the whole contest "
+                "removes it)")
     try:
         write_tables(contest, results, missing, total, run.read)
         tables = ("the tables are written, and say that they are incomplete" if missing
@@ -528,9 +542,10 @@ def judge_with(run):
         return 128 + number
     if incomplete or missing or status == 255 or not_folders:
         say(f"{incomplete} of {len(names)} contestants not judged completely (named above)"
+            + (f", and {len(others)} judged before not judged on every test (named above)"
+               if others else "")
             + (f"; {tables}" if tables else ""))
         return 1
-    tests = sum(task.tests for task in contest.tasks)
     print(f"hourvane-judge: {len(names)} contestants, {len(contest.tasks)} tasks, {tests} tests "
           f"each, judged in {time.monotonic() - start:.1f} s: "
           f"{os.path.join(results, 'standings.html')}")

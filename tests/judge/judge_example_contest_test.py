@@ -84,6 +84,32 @@ class ExampleContest(unittest.TestCase):
         self.assertIn('<p class="incomplete">Incomplete: 28 of 28 tests not judged.',
                       read_text(os.path.join(results, "standings.html")))
 
+    def test_contestants_judged_before_a_test_was_added_are_named_when_another_is_judged(self):
+        contest = os.path.join(self.folder.name, "grown")
+        shutil.copytree(EXAMPLE, contest)
+        results = "grown"
+        run, _ = self.judged(3, contest=contest, results=results)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        # A fourth test of easy, and a contestant who left; one contestant judged again.
+        shutil.copy(os.path.join(contest, "inputs", "easy.i1"),
+                    os.path.join(contest, "inputs", "easy.i4"))
+        shutil.copy(os.path.join(contest, "answers", "easy.r1"),
+                    os.path.join(contest, "answers", "easy.r4"))
+        shutil.rmtree(os.path.join(contest, "contestants", "late"))
+        run, results = self.judged(3, "--contestants", "mixed", contest=contest, results=results)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        self.assertIn("hourvane-judge: right, task easy, test 4: not in its results, judged "
+                      "before the contest had it (1 of 15 tests not judged; judge right again)",
+                      run.stderr)
+        self.assertIn(f"hourvane-judge: late: in the tables, no longer a contestant of {contest} "
+                      "(1 of 15 tests not judged; a run of the whole contest removes it)",
+                      run.stderr)
+        self.assertIn("hourvane-judge: 0 of 1 contestants not judged completely (named above), "
+                      "and 2 judged before not judged on every test (named above); the tables "
+                      "are written, and say that they are incomplete", run.stderr)
+        self.assertEqual(read_csv(os.path.join(results, "standings.csv"))[-1],
+                         ["INCOMPLETE", "2 of 45 tests not judged"])
+
     def test_this_machine_named_as_a_login_judges_in_place(self):
         run, results = self.judged(1, "--sshlogin", ":", "--contestants", "right",
                                    results="here")
