@@ -38,6 +38,7 @@ set(TOOLKIT_LINUX_PROGRAM_SOURCES
   platform/linux/program/linux_child_start.cpp
   platform/linux/program/linux_child_user.cpp
   platform/linux/program/linux_leftovers.cpp
+  platform/linux/program/linux_processes_cpu.cpp
   platform/linux/program/linux_program.cpp
   platform/linux/program/linux_program_calls.cpp
   platform/linux/program/linux_signal_words.cpp

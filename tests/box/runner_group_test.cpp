@@ -251,6 +251,44 @@ TEST(RunnerGroup, WithoutAGroupAUserOfItsOwnIsHeldToThirtyTwoProcesses)
     EXPECT_EQ(read_report(directory)["status"], "OK");
 }
 
+// Without a group, HOURVANE_CPU_MS still holds the whole box at a tick: the CPU time of all its
+// processes together, those still running and those ended, reaped by a parent or by the
+// kernel, each of which stays within the whole second each process may use alone. A program
+// that sleeps is not ended by it. In a box and without one.
+TEST(RunnerGroup, WithoutAGroupTheCpuLimitHoldsAllTheProgramsProcessesTogether)
+{
+    struct Case {
+        std::vector<std::string> program;
+        std::string status;
+    };
+    const std::vector<Case> cases = {
+        {{"spinners", "4"}, "TO"},
+        {{"grandchild", "400", "grandchild", "400"}, "TO"},
+        {{"autoreaped", "6", "300"}, "TO"},
+        {{"sleep", "1400"}, "OK"},
+    };
+    for (const std::string box : {"", "none"}) {
+        for (const Case& one : cases) {
+            SCOPED_TRACE("box '" + box + "': " + one.program[0]);
+            TempDirectory directory;
+            std::vector<std::string> arguments = {"10", CHILD};
+            arguments.insert(arguments.end(), one.program.begin(), one.program.end());
+            Environment environment = {{"HOURVANE_CPU_MS", "500"}, {"HOURVANE_TEST_GROUP", "none"}};
+            if (!box.empty())
+                environment["HOURVANE_TEST_BOX"] = box;
+            RunResult result = run_runner(directory, arguments, environment);
+            ASSERT_EQ(result.exit_status, 0) << result.error;
+            Report report = read_report(directory);
+            EXPECT_EQ(report["status"], one.status);
+            if (one.status == "TO") {
+                EXPECT_EQ(report["message"], "Time limit exceeded");
+                EXPECT_GE(std::stod(report["time"]), 0.5);
+                EXPECT_LT(std::stol(report["ticks"]), 18 * 5) << "ended by the CPU limit, not by the 10 s";
+            }
+        }
+    }
+}
+
 // Neither a group nor a user of its own: the process limit holds nothing, and a line says so.
 TEST(RunnerGroup, WithoutAGroupOrAUserTheProcessLimitIsSaidNotToHold)
 {

@@ -708,6 +708,26 @@ int main(int argc, char** argv)
                 unsigned long next = spin + 1;
                 spin = next;
             }
+        } else if (command == "spinners") {
+            // COUNT processes spinning together: COUNT - 1 children and this one.
+            long count = atol(next());
+            for (long made = 1; made < count; ++made)
+                if (fork() == 0)
+                    break;
+            spin_for_ever(nullptr);
+        } else if (command == "autoreaped") {
+            // COUNT children one after another, each burning MS of CPU, reaped by the kernel
+            // (SIGCHLD ignored): their times reach no parent's children's times.
+            long count = atol(next());
+            long milliseconds = atol(next());
+            signal(SIGCHLD, SIG_IGN);
+            for (long made = 0; made < count; ++made) {
+                if (fork() == 0) {
+                    burn_cpu_ms(milliseconds);
+                    _exit(0);
+                }
+                while (wait(nullptr) > 0 || errno == EINTR) {}
+            }
         } else if (command == "busy") {
             burn_cpu_ms(atol(next()));
         } else if (command == "grandchild") {

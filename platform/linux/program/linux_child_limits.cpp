@@ -10,6 +10,7 @@
 
 #include "platform/linux/box/linux_box_group.h"
 #include "platform/linux/linux_syscalls.h"
+#include "platform/linux/program/linux_processes_cpu.h"
 #include "platform/program.h"
 
 namespace {
@@ -87,11 +88,11 @@ void linux_child_limits_apply(const platform::ProgramRequest& request)
     }
     posix_limit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.m_output_kib) * 1024);
     // Each process is held to the whole seconds above the CPU limit (SIGXCPU, and SIGKILL a
-    // second later): without a group that counts the box's CPU time, that is the limit; with
-    // one, which ends the run at the limit itself, a second more.
+    // second later): where neither a group nor /proc counts the box's CPU time, that is the
+    // limit; where the runner ends the run at the limit itself, a second more.
     if (limits.m_cpu_ms != 0) {
-        const rlim_t seconds
-            = (static_cast<rlim_t>(limits.m_cpu_ms) + 999) / 1000 + (linux_box_group_entered() ? 1 : 0);
+        bool counted = linux_box_group_entered() || linux_processes_cpu_countable();
+        const rlim_t seconds = (static_cast<rlim_t>(limits.m_cpu_ms) + 999) / 1000 + (counted ? 1 : 0);
         struct rlimit cpu = {seconds, seconds + 1};
         g_linux_program_calls.setrlimit(RLIMIT_CPU, &cpu);
     }

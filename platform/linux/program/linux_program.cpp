@@ -8,6 +8,7 @@
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -27,6 +28,7 @@
 #include "platform/linux/pc/linux_tick_source.h"
 #include "platform/linux/program/linux_child_start.h"
 #include "platform/linux/program/linux_leftovers.h"
+#include "platform/linux/program/linux_processes_cpu.h"
 #include "platform/linux/program/linux_program.h"
 #include "platform/program.h"
 
@@ -57,14 +59,16 @@ volatile bool g_subreaper = false;
 // What the end of the run still counts, from program_run() to program_end_leftovers(): the
 // resource use reaped so far, whether the box's group was entered by the keeper (or the
 // unboxed child) or missed, and whether the runner ended the box because the group ran out of
-// memory; the group's memory alarm while it is watched (the box is ended when it rings).
+// memory; the group's memory alarm while it is watched (the box is ended when it rings); the
+// most CPU time its processes were seen to use where no group counted it.
 struct Account {
     rusage m_usage;
     bool m_group_missed;
     bool m_memory_alarmed;
     int m_alarm_watched;
+    uint32_t m_processes_cpu_ms;
 };
-Account g_account = {{}, false, false, -1};
+Account g_account = {{}, false, false, -1, 0};
 
 // The last child was ended by SIGINT: this program ends by it too at its exit.
 bool g_interrupted = false;
@@ -132,6 +136,8 @@ void posix_note_usage(platform::ProgramEnd& end, const LinuxGroupFigures* group)
     end.m_cpu_ms = posix_ms_of(usage.ru_utime) + posix_ms_of(usage.ru_stime);
     if (group != nullptr && group->m_cpu_known && group->m_cpu_ms > end.m_cpu_ms)
         end.m_cpu_ms = group->m_cpu_ms;
+    if (g_account.m_processes_cpu_ms > end.m_cpu_ms)
+        end.m_cpu_ms = g_account.m_processes_cpu_ms;
     end.m_peak_kib = static_cast<uint32_t>(usage.ru_maxrss);
     if (group != nullptr)
         end.m_box_peak_kib = group->m_peak_kib;
@@ -170,12 +176,37 @@ void posix_note_status(platform::ProgramEnd& end, int status)
     }
 }
 
+void posix_hold_to_cpu_limit(uint32_t cpu_limit_ms);
+
+// Waits for the child's end, looking at the CPU limit at every tick: a wait for a process
+// resumes after the tick's signal, a poll does not. With no descriptor of the child (an old
+// kernel), the poll wakes every few milliseconds to look.
+void posix_wait_holding_to_cpu_limit(pid_t child, uint32_t cpu_limit_ms)
+{
+    int descriptor = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    for (;;) {
+        siginfo_t info = {};
+        if (g_linux_program_calls.waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT | WNOHANG) != 0
+            && errno != EINTR)
+            break;
+        if (info.si_pid == child)
+            break;
+        pollfd ended = {descriptor, POLLIN, 0};
+        g_linux_program_calls.poll(&ended, descriptor >= 0 ? 1 : 0, descriptor >= 0 ? -1 : 10);
+        posix_hold_to_cpu_limit(cpu_limit_ms);
+    }
+    if (descriptor >= 0)
+        g_linux_syscalls.close(descriptor);
+}
+
 // Reaps a process of this program that the tick handler may signal: it is waited for without
 // being reaped, so its id cannot be reused while a tick may still kill it; then reaped with the
 // ticks held back, and forgotten.
-int posix_reap_child(pid_t child)
+int posix_reap_child(pid_t child, uint32_t cpu_limit_ms = 0)
 {
     siginfo_t info;
+    if (cpu_limit_ms != 0)
+        posix_wait_holding_to_cpu_limit(child, cpu_limit_ms);
     while (g_linux_program_calls.waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT) != 0
         && errno == EINTR) {}
     linux_tick_source_hold();
@@ -307,12 +338,23 @@ void posix_on_memory_alarm();
 // timeout_ms of -1 waits for ever; with hurry, the timeout counts only once it is set (a child
 // asked to end that has not reported within the grace is given up on). A group that could not
 // be entered is noted on the way, and the group's memory alarm is answered.
-// Ends the child as the tick guard ends it (a time limit) once its group has used CPU_LIMIT_MS;
-// looked at whenever the wait wakes, at every tick.
+// Ends the child as the tick guard ends it (a time limit) once the box has used CPU_LIMIT_MS,
+// all its processes together: as its group counts it, or without one as /proc shows the
+// processes under the keeper (under this program for a child without a box, whose orphans come
+// back to it). Looked at whenever the wait wakes, at every tick.
 void posix_hold_to_cpu_limit(uint32_t cpu_limit_ms)
 {
+    if (cpu_limit_ms == 0 || g_child_terminated)
+        return;
     uint32_t used_ms = 0;
-    if (cpu_limit_ms != 0 && !g_child_terminated && linux_box_group_cpu_ms(used_ms) && used_ms >= cpu_limit_ms)
+    bool counted = linux_box_group_cpu_ms(used_ms);
+    if (!counted && g_child > 0) {
+        pid_t root = g_child_boxed ? g_keeper : getpid();
+        counted = linux_processes_cpu_ms(root, used_ms);
+        if (counted)
+            g_account.m_processes_cpu_ms = used_ms;
+    }
+    if (counted && used_ms >= cpu_limit_ms)
         platform::program_terminate(1);
 }
 
@@ -518,7 +560,7 @@ Outcome posix_wait_unboxed(Run& run, pid_t child, int report, uint16_t* start_er
         *start_error = posix_start_error(record.m_value, run.m_request.m_path);
         return Outcome::start_failed;
     }
-    posix_note_status(run.m_end, posix_reap_child(child));
+    posix_note_status(run.m_end, posix_reap_child(child, run.m_request.m_limits.m_cpu_ms));
     return Outcome::ran;
 }
 
@@ -540,6 +582,9 @@ Outcome posix_run(Run& run, int64_t started_ms, uint16_t* start_error)
     LinuxBoxPipes pipes = {report[0], report[1], command[0], command[1]};
     g_account.m_group_missed = false;
     g_account.m_memory_alarmed = false;
+    g_account.m_processes_cpu_ms = 0;
+    if (run.m_request.m_limits.m_cpu_ms != 0)
+        linux_processes_cpu_start();
     linux_box_group_remove();
     linux_tick_source_hold();
     linux_end_requests_hold();
