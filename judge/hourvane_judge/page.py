@@ -187,7 +187,7 @@ def public_lines(test):
     return [line for line in (f"{test.outcome} {words}".strip(), run_words(test.run),
                               measures(test.run),
                               f"verdict {verdict}" + (f", mark {mark}" if mark else "")
-                              + f", {counted(test.points, 'point')}") if line]
+                              + f", {counted(test.adds, 'point')}") if line]
 
 
 def test_cell(test, name, public):
@@ -321,7 +321,7 @@ def run_row(test, handout=False, answers=True):
             f"<td>{escape(test.outcome)}</td>"
             f"<td>{escape(run_words(test.run))}</td><td>{escape(measures(test.run))}</td>"
             f"<td>{escape(judgement.get('verdict', '?'))}</td>"
-            f"<td>{escape(judgement.get('mark', ''))}</td><td class=\"number\">{test.points}</td>"
+            f"<td>{escape(judgement.get('mark', ''))}</td><td class=\"number\">{test.adds}</td>"
             f"<td>{details}</td>{kept}</tr>")
 
 

@@ -3,7 +3,7 @@ judged, the outputs kept of each, and the scoreboard TEMP."""
 
 import os
 import re
-from dataclasses import dataclass
+from dataclasses import dataclass, replace
 
 from .outcomes import outcome as outcome_of
 
@@ -26,6 +26,13 @@ class TestOutcome:
     kept: tuple = ()
     # The judges' word for it (outcomes.py).
     outcome: str = ""
+    # What the test added to its task's total: its points, but in a group the group's marks on
+    # the group's last test where the group earned them, else 0 (None: its points).
+    added: int = None
+
+    @property
+    def adds(self):
+        return self.points if self.added is None else self.added
 
 
 @dataclass(frozen=True)
@@ -55,6 +62,26 @@ class ContestantOutcome:
 def full_marks(task, test):
     """Whether a test earned all its marks: a group's marks need every test of it so."""
     return test.judgement.get("verdict") == "passed" and test.points == number(task.mark, -1)
+
+
+def with_added(task, tests):
+    """TESTS with what each added to the task's total where the task has groups: a group's
+    marks come with its last test, once every test of it earned all its marks."""
+    if not task.groups:
+        return tests
+    by_test = {test.test: test for test in tests}
+    earned = [all(member in by_test and full_marks(task, by_test[member]) for member in members)
+              for _, members in task.groups]
+    added = []
+    for test in tests:
+        group = task.group_of(test.test)
+        if group is None:
+            added.append(replace(test, added=test.points))
+        else:
+            marks, members = task.groups[group]
+            completes = earned[group] and test.test == max(members)
+            added.append(replace(test, added=marks if completes else 0))
+    return added
 
 
 def task_total(task, tests):
@@ -324,7 +351,7 @@ def read_work(work, name, tasks, on_lines=True, not_judged=()):
                 if (task.name, last.test) not in missing:
                     missing.append((task.name, last.test))
                 previous_total -= last.points
-        tests += task_tests
+        tests += with_added(task, task_tests)
         task_totals.append(previous_total if on_lines else task_total(task, task_tests))
     # TEMP's totals, but where it disagreed with the tests': there the tests' own.
     totals = list(read_totals(work)) if on_lines else [0, 0, 0]

@@ -89,7 +89,7 @@ def results_row(name, test, shown=None):
         elif source == "test":
             row.append(test.judgement.get(key, ""))
         elif source == "points":
-            row.append(test.points)
+            row.append(test.adds)
         elif source == "outcome":
             row.append(test.outcome)
         else:

@@ -85,6 +85,11 @@ class Points(unittest.TestCase):
                                     "most,10,3,1,0,14,2\r\n")
         self.assertEqual([self.rows[("most", "subs", str(test))]["outcome"] for test in range(1, 5)],
                          ["AC", "AC", "AC", "WA"])
+        # What each test added: a group's marks with its last test, where it earned them whole;
+        # the column sums to the task's total.
+        added = {name: [self.rows[(name, "subs", str(test))]["points"] for test in range(1, 5)]
+                 for name in ("all", "most")}
+        self.assertEqual(added, {"all": ["0", "10", "0", "20"], "most": ["0", "10", "0", "0"]})
         page = read_text(os.path.join(self.folder.name, "results", "contestant-most.html"))
         self.assertIn("group 1 (tests 1, 2): 10 of 10; group 2 (tests 3, 4): 0 of 20", page)
 
@@ -109,11 +114,9 @@ class Points(unittest.TestCase):
         spun = self.rows[("most", "spin", "1")]
         self.assertEqual(spun["outcome"], "TLE", spun)
         self.assertGreaterEqual(float(spun["time"]), 1.5)
-        # Ended by the runner at its CPU limit, where the box's group counts CPU time, not by
-        # its wall limit of 4 s.
-        if spun["max_memory_kib"]:
-            self.assertEqual(spun["status"], "TO")
-            self.assertLess(float(spun["time_wall"]), 3.5, spun)
+        # Ended by the runner at its CPU limit, not by its wall limit of 4 s.
+        self.assertEqual(spun["status"], "TO")
+        self.assertLess(float(spun["time_wall"]), 3.5, spun)
 
 
 if __name__ == "__main__":
