@@ -258,6 +258,15 @@ def without_stand_in(judgement):
     return {key: value for key, value in judgement.items() if key not in DIFFERENCE_KEYS}
 
 
+def as_judged(run, judgement):
+    """The test report as the tables show it: a run that was not compiled has the verdict
+    compile-error, not the missing output the scorer saw."""
+    judgement = without_stand_in(judgement)
+    if run.get("status") == "CE":
+        judgement = {**judgement, "verdict": "compile-error"}
+    return judgement
+
+
 def kept_outputs(work, name, task, test):
     """The outputs kept of a test; a standard error that stayed empty is left out."""
     kept = []
@@ -336,7 +345,7 @@ def read_work(work, name, tasks, on_lines=True, not_judged=()):
                 continue
             total = number(judgement.get("total"), previous_total if on_lines else 0)
             points = total - previous_total
-            task_tests.append(TestOutcome(task.name, test, run, without_stand_in(judgement),
+            task_tests.append(TestOutcome(task.name, test, run, as_judged(run, judgement),
                                           points, kept_outputs(work, name, task.name, test),
                                           outcome_of(task, run, judgement, points)))
             if on_lines:

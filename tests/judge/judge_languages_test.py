@@ -103,8 +103,8 @@ class Languages(unittest.TestCase):
                     wrong = outcomes[(f"wrong-{language}", test)]
                     self.assertEqual((wrong["outcome"], wrong["points"]), ("WA", "0"), wrong)
                     broken = outcomes[(f"broken-{language}", test)]
-                    self.assertEqual((broken["status"], broken["outcome"], broken["points"]),
-                                     ("CE", "CE", "0"), broken)
+                    self.assertEqual((broken["status"], broken["verdict"], broken["outcome"],
+                                      broken["points"]), ("CE", "compile-error", "CE", "0"), broken)
                     self.assertEqual(broken["message"], f"compile error ({language})")
 
     def test_the_compilers_words_are_kept_and_on_the_contestants_page(self):
@@ -115,6 +115,11 @@ class Languages(unittest.TestCase):
                 self.assertTrue(words.strip(), language)
                 page = read_text(os.path.join(self.results, f"contestant-broken-{language}.html"))
                 self.assertIn("The compiler's words", page)
+                # Every run of the task says compile error, none a missing output.
+                self.assertEqual(page.count("<td>compile-error</td>"), 2)
+                self.assertNotIn("<td>missing-output</td>", page)
+                standings = read_text(os.path.join(self.results, "standings.html"))
+                self.assertIn("verdict compile-error", standings)
                 first_line = words.strip().splitlines()[0]
                 self.assertIn(escape(first_line), page)
                 handout = read_text(os.path.join(self.results,
