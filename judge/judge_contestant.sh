@@ -200,10 +200,30 @@ unnamed_ids() {
         END { for (id = first; id <= last; id++) if (!(id in named)) print id }'
 }
 
+# The ids that both /etc/subuid and /etc/subgid give this judge's user (by name or by id), at
+# most 4096 of each range, where newuidmap and newgidmap can map them into the box's user
+# namespace; none otherwise.
+subordinate_ids() { # UID
+    [ -x /usr/bin/newuidmap ] && [ -x /usr/bin/newgidmap ] && [ -r /etc/subuid ] && [ -r /etc/subgid ] || return 0
+    user=$(id -un 2>/dev/null) || return 0
+    awk -F: -v user="$user" -v uid="$1" '
+        ($1 == user || $1 == uid) && $2 ~ /^[0-9]+$/ && $3 ~ /^[0-9]+$/ {
+            for (id = $2 + 0; id < $2 + $3 && id < $2 + 4096; id++) given[FILENAME, id] = 1
+        }
+        END {
+            for (key in given) {
+                split(key, part, SUBSEP)
+                if (part[1] == "/etc/subuid" && (("/etc/subgid", part[2]) in given) && part[2] != uid) print part[2]
+            }
+        }' /etc/subuid /etc/subgid 2>/dev/null | sort -n
+}
+
 # Sets run_user to the user this job's programs run as (empty: as the judge), run_group to its
 # group and mode to how they are kept apart: ids or users (as root, each job a user of its own,
-# held by a lock on descriptor 8 as long as this shell lives), box (the box's user namespace)
-# or judge. The lock is this shell's: so are the answers, which no output could carry.
+# held by a lock on descriptor 8 as long as this shell lives), subids (not root: each job a
+# subordinate id of the judge's user, held so too), box (the box's user namespace, as the
+# judge's user) or judge. The lock is this shell's: so are the answers, which no output could
+# carry.
 take_user() { # UID SLOT
     run_user='' run_group='' candidate=''
     if [ -n "${HOURVANE_JUDGE_AS_JUDGE:-}" ]; then
@@ -212,11 +232,15 @@ take_user() { # UID SLOT
     fi
     if [ "$1" -ne 0 ]; then
         [ -z "${HOURVANE_JUDGE_USERS:-}" ] || fail "--user needs root on $(hostname)"
-        mode=box
-        return
-    fi
-    command -v flock >/dev/null 2>&1 || fail "judging as root needs flock (util-linux) on $(hostname)"
-    if [ -n "${HOURVANE_JUDGE_USERS:-}" ]; then
+        candidates=$(subordinate_ids "$1")
+        if [ -z "$candidates" ] || ! command -v flock >/dev/null 2>&1; then
+            mode=box
+            return
+        fi
+        mode=subids
+    elif ! command -v flock >/dev/null 2>&1; then
+        fail "judging as root needs flock (util-linux) on $(hostname)"
+    elif [ -n "${HOURVANE_JUDGE_USERS:-}" ]; then
         mode=users candidates=$HOURVANE_JUDGE_USERS
     else
         mode=ids
@@ -245,7 +269,7 @@ take_user() { # UID SLOT
     done
     # A numeric user without an entry has the group of the same number, as the runner gives it:
     # every id of HOURVANE_JUDGE_IDS taken is one, and asks nobody.
-    if [ "$mode" = ids ]; then
+    if [ "$mode" = ids ] || [ "$mode" = subids ]; then
         run_group=$run_user
     else
         run_group=$(id -g "$run_user" 2>/dev/null) || run_group=$run_user
@@ -381,7 +405,7 @@ main() { # CONTEST PROGRAMS WORK NAME SLOT TASKS
     [ "$mode" = judge ] || set -- "$@" --box "$run_hide"
     # In a box of the judge's own user, the folder of the run folders hourvane-judge made for
     # this run is hidden as a whole: the box puts this job's own back inside it.
-    [ "$mode" != box ] || [ -z "$roots" ] || set -- "$@" --other-runs "$roots"
+    case $mode in box | subids) [ -z "$roots" ] || set -- "$@" --other-runs "$roots" ;; esac
     # The runs in a session of their own where this job has a controlling terminal: the runner
     # finds none and draws no countdown over the progress bar. (true, not the special builtin
     # :, whose failed redirection would end this shell.)

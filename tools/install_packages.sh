@@ -9,6 +9,9 @@ packages+=(clang-format shellcheck pyflakes3)
 # its page in the tests, and pdftoppm (poppler-utils) its printed page; nodejs runs a
 # contestant of the tests.
 packages+=(parallel rsync openssh-client openssh-server chromium poppler-utils nodejs)
+# uidmap: newuidmap and newgidmap, with which a judge who is not root runs each job slot's
+# programs as a subordinate id of its own.
+packages+=(uidmap)
 # hourvane-judge reads problem packages' problem.yaml and testdata.yaml with python3-yaml.
 packages+=(python3-yaml)
 # The compilers of the judge's languages table that its tests compile with: Java, Rust and

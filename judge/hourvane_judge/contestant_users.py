@@ -10,6 +10,9 @@ folder to its job's user)."""
 import os
 import pwd
 
+NEWUIDMAP = "/usr/bin/newuidmap"
+NEWGIDMAP = "/usr/bin/newgidmap"
+
 
 class UserError(Exception):
     """A --user setting that would not keep contestants apart; the text says why."""
@@ -70,3 +73,39 @@ def check(names, jobs, contest_folder):
             if os.path.exists(path) and reaches(uid, gid, path):
                 raise UserError(f"--user {name} can reach {path}: make it root's alone "
                                 f"(chmod 700 {path})")
+
+
+def _ranges(path, names):
+    """The (first, count) ranges that the file of subordinate ids gives any of names."""
+    ranges = []
+    try:
+        with open(path, encoding="utf-8", errors="replace") as given:
+            for line in given:
+                fields = line.strip().split(":")
+                if len(fields) == 3 and fields[0] in names and fields[1].isdigit() and fields[2].isdigit():
+                    ranges.append((int(fields[1]), int(fields[2])))
+    except OSError:
+        pass
+    return ranges
+
+
+def without_subordinate_ids():
+    """For a judge who is not root: the words of what its programs lack on this machine where
+    its user has no subordinate ids that the box can map (both /etc/subuid and /etc/subgid,
+    newuidmap and newgidmap of Debian's uidmap); None where it has them. Each job slot's programs
+    then run as a subordinate id of their own; without, as the judge's own user."""
+    uid = os.geteuid()
+    names = {str(uid)}
+    try:
+        names.add(pwd.getpwuid(uid).pw_name)
+    except KeyError:
+        pass
+    tools = all(os.access(tool, os.X_OK) for tool in (NEWUIDMAP, NEWGIDMAP))
+    if tools and _ranges("/etc/subuid", names) and _ranges("/etc/subgid", names):
+        return None
+    user = max(names, key=len)
+    return (f"{user} has no subordinate ids here (/etc/subuid and /etc/subgid, and newuidmap "
+            "and newgidmap of the uidmap package): the programs run as the judge's own user in "
+            "the box, own their input copies and what else of the judge's the box shows them, "
+            "share the judge's count of processes (HOURVANE_PROCESSES holds only with a control "
+            "group) and queued signals")

@@ -13,7 +13,7 @@ from dataclasses import dataclass, field
 from . import (command_line, contest_unchanged, names_fit, package_tasks, package_verify,
                parallel_run, results_folder, run_lock)
 from .contest import ContestError, read_contest
-from .contestant_users import UserError, check as check_users
+from .contestant_users import UserError, check as check_users, without_subordinate_ids
 from .output_files import TablesNotWritten, write_tables
 from .reports import read_work
 
@@ -421,6 +421,10 @@ def judge_contest(arguments):
     if shutil.which("parallel") is None:
         sys.exit("hourvane-judge: GNU parallel is not installed")
     check_helper(options)
+    if os.geteuid() != 0 and not options.as_judge and not parallel_run.remote(options):
+        lacking = without_subordinate_ids()
+        if lacking:
+            say(lacking)
     notes = [note for note in contest.notes
              if note.split("/", 2)[1] in names]
     for language in contest.languages:

@@ -585,11 +585,14 @@ namespace {
     }
 
     // The run folder's PATH handed to the user the programs run as, where they have one: the
-    // judge's with their group.
+    // judge's with their group; a judge who is not root (its programs run as a subordinate id,
+    // of no group of its own) gives others what the group would get.
     bool Judging::give_to_run_user(const std::string& path, mode_t mode)
     {
         if (!m_job.run_group)
             return chmod(path.c_str(), mode & 0700) == 0;
+        if (geteuid() != 0)
+            return chmod(path.c_str(), mode | ((mode & 070) >> 3)) == 0;
         return chown(path.c_str(), 0, *m_job.run_group) == 0 && chmod(path.c_str(), mode) == 0;
     }
 

@@ -63,18 +63,22 @@ namespace {
 
     // PATH and everything in it root's with GROUP, as chown -R root:GROUP and chmod -R
     // u=rwX,g=rX,o= leave them: folders 0750, files 0750 when their owner may run them, else
-    // 0640; a link itself changes hands, and keeps its mode.
+    // 0640; a link itself changes hands, and keeps its mode. A judge who is not root, whose
+    // programs run as a subordinate id (a user of no group of the judge's), keeps PATH and
+    // gives others what the group would get: folders 0755, files 0755 or 0644.
     bool hand_over(const std::string& path, gid_t group)
     {
+        const bool as_root = geteuid() == 0;
+        const mode_t others = as_root ? 0 : 05;
         struct stat status {};
-        if (lstat(path.c_str(), &status) != 0 || lchown(path.c_str(), 0, group) != 0)
+        if (lstat(path.c_str(), &status) != 0 || (as_root && lchown(path.c_str(), 0, group) != 0))
             return false;
         if (S_ISLNK(status.st_mode))
             return true;
         if (!S_ISDIR(status.st_mode))
-            return chmod(path.c_str(), (status.st_mode & S_IXUSR) != 0 ? 0750 : 0640) == 0;
+            return chmod(path.c_str(), (status.st_mode & S_IXUSR) != 0 ? 0750 | others : 0640 | (others & 04)) == 0;
         std::vector<std::string> names;
-        if (chmod(path.c_str(), 0750) != 0 || !names_in(path, names))
+        if (chmod(path.c_str(), 0750 | others) != 0 || !names_in(path, names))
             return false;
         for (const std::string& name : names) {
             if (!hand_over(path + "/" + name, group))
@@ -164,8 +168,14 @@ bool make_run_folder(const std::string& run_root, const std::string& programs, s
         return true;
     const std::string log = run + "/Hourvane.Txt";
     int file = open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool laid_out = file >= 0 && close(file) == 0 && chmod(log.c_str(), 0644) == 0 && hand_over(program, *group)
-        && chown(run.c_str(), 0, *group) == 0 && chmod(run.c_str(), 01770) == 0;
+    bool laid_out = file >= 0 && close(file) == 0 && chmod(log.c_str(), 0644) == 0 && hand_over(program, *group);
+    // A subordinate id is in no group of the judge's: the run folder is open to all for it
+    // (sticky), and the folder above, the judge's alone, keeps every other user out: the box
+    // shows the program its working folder by its path.
+    if (geteuid() == 0)
+        laid_out = laid_out && chown(run.c_str(), 0, *group) == 0 && chmod(run.c_str(), 01770) == 0;
+    else
+        laid_out = laid_out && chmod(run.c_str(), 01777) == 0 && chmod(run_root.c_str(), 0700) == 0;
     if (!laid_out) {
         why = "cannot lay out the run folder " + run + " for the user " + user;
         return false;

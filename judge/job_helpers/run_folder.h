@@ -18,7 +18,10 @@ namespace job_helpers {
 /// everything in it become root's with that group, folders 0750 and files 0640 (0750 when
 /// their owner may run them), run/ root's with the group and mode 1770 (the user creates its
 /// outputs, but cannot remove or replace the judge's files), and run/Hourvane.Txt an empty
-/// file of mode 0644. False with WHY: the reason as the job words it (USER names the user).
+/// file of mode 0644. Not as root (the programs run as a subordinate id, of no group of the
+/// judge's), program/ stays the judge's and gives others what the group would get, run/ is
+/// mode 1777 and RUN_ROOT 0700. False with WHY: the reason as the job words it (USER names
+/// the user).
 bool make_run_folder(const std::string& run_root, const std::string& programs, std::optional<gid_t> group,
     const std::string& user, std::string& why);
 

@@ -9,9 +9,11 @@
 #include "platform/linux/box/linux_box.h"
 #include "platform/linux/box/linux_box_group.h"
 #include "platform/linux/box/linux_box_priority.h"
+#include "platform/linux/box/linux_box_subordinate.h"
 #include "platform/linux/program/linux_child_capabilities.h"
 #include "platform/linux/program/linux_child_filter.h"
 #include "platform/linux/program/linux_child_limits.h"
+#include "platform/linux/program/linux_child_user.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -83,6 +85,27 @@ void posix_report(int report, int what, int value, uint32_t cpu_ms = 0, uint32_t
     LinuxChildReport record = {what, value, cpu_ms, peak_kib};
     ssize_t written = g_linux_syscalls.write(report, &record, sizeof record);
     (void)written;
+}
+
+// A keeper made for a subordinate id waits, dumpable (as it was made), until the runner's
+// newuidmap and newgidmap have written its map (they write only a dumpable process's): it is
+// then the caller's own user, with the program's id mapped beside it.
+bool posix_await_map(int command)
+{
+    char answer = LINUX_BOX_NOT_MAPPED;
+    ssize_t got;
+    while ((got = g_linux_syscalls.read(command, &answer, 1)) < 0 && errno == EINTR) {}
+    g_linux_program_calls.prctl(PR_SET_DUMPABLE, 0);
+    return got == 1 && answer == LINUX_BOX_MAPPED;
+}
+
+// The keeper's end, once nothing of the program runs: what a program of a subordinate id made
+// in the working folder is opened to the caller, who may not read it otherwise.
+[[noreturn]] void posix_done(const LinuxChildStart& start)
+{
+    if (linux_child_user_subordinate(start.m_request->m_user))
+        linux_box_hand_back(start.m_request->m_user);
+    _exit(0);
 }
 
 // Everything in the box but the keeper: the first process of a namespace is spared by kill(-1).
@@ -196,7 +219,12 @@ void posix_await_group(int command)
 {
     g_linux_syscalls.close(pipes.m_report_read);
     g_linux_syscalls.close(pipes.m_command_write);
-    if (kind == LinuxBoxKind::user_namespace && !posix_map_caller(user, group)) {
+    if (kind == LinuxBoxKind::user_namespace && linux_child_user_subordinate(start.m_request->m_user)) {
+        if (!posix_await_map(pipes.m_command_read)) {
+            posix_report(start.m_report, LinuxChildReport::start_failed, EPERM);
+            _exit(KEEPER_FAILED);
+        }
+    } else if (kind == LinuxBoxKind::user_namespace && !posix_map_caller(user, group)) {
         posix_report(start.m_report, LinuxChildReport::box_refused, errno);
         _exit(KEEPER_FAILED);
     }
@@ -224,13 +252,13 @@ void posix_await_group(int command)
     // The usual case, a program that left nothing: the runner need not ask for the box's end.
     if (posix_box_empty()) {
         posix_report_usage(start.m_report, LinuxChildReport::ended_alone, status);
-        _exit(0);
+        posix_done(start);
     }
     posix_report(start.m_report, LinuxChildReport::ended, status);
     char nothing;
     while (g_linux_syscalls.read(pipes.m_command_read, &nothing, 1) != 0 && errno == EINTR) {}
     posix_empty_box(start.m_report);
-    _exit(0);
+    posix_done(start);
 }
 
 }  // namespace
@@ -251,6 +279,10 @@ pid_t linux_box_start(LinuxBoxKind kind, const LinuxChildStart& start, const Lin
     unsigned long made = flags | (wanted & ~static_cast<unsigned long>(CLONE_NEWNET));
     if (kind == LinuxBoxKind::pid_namespace && (wanted & CLONE_NEWNET) != 0)
         linux_box_network_prepare();
+    // The keeper of a subordinate id is made dumpable, for the tools that write its map.
+    bool subordinate = kind == LinuxBoxKind::user_namespace && linux_child_user_subordinate(start.m_request->m_user);
+    if (subordinate)
+        g_linux_program_calls.prctl(PR_SET_DUMPABLE, 1);
     long keeper = g_linux_program_calls.clone(made, nullptr);
     if (keeper < 0) {
         made = flags;
@@ -259,6 +291,10 @@ pid_t linux_box_start(LinuxBoxKind kind, const LinuxChildStart& start, const Lin
     if (keeper == 0)
         posix_keep(kind, start, pipes, user, group, made);
     int saved = errno;
+    if (subordinate)
+        g_linux_program_calls.prctl(PR_SET_DUMPABLE, 0);
+    if (subordinate && keeper > 0)
+        (void)linux_box_map_subordinate(static_cast<pid_t>(keeper), start.m_request->m_user, pipes.m_command_write);
     linux_box_network_handed_over();
     if (keeper < 0)
         linux_box_network_end();
