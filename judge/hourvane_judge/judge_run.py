@@ -440,6 +440,12 @@ def judge_contest(arguments):
         say(f"{options.contest}/contestants/{entry!r}: not a folder: not judged")
 
     results = os.path.abspath(options.results)
+    for option, folder in (("--results", results), ("--work-folder", options.work_folder)):
+        part = folder and results_folder.handed_part(folder, options.contest)
+        if part:
+            sys.exit(f"hourvane-judge: {option} {os.path.abspath(folder)} lies in {part}: what "
+                     "is there goes to the jobs, a contestant's folder to its programs: name a "
+                     "folder outside contestants/, answers/ and inputs/")
     os.umask(0o077)
     try:
         results_folder.prepare(results)

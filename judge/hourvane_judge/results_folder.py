@@ -53,6 +53,22 @@ def prepare(results):
     os.makedirs(os.path.join(results, "work"), mode=0o700, exist_ok=True)
 
 
+# The parts of a contest folder that go to the jobs: answers/ and inputs/ with every job, and a
+# contestant's folder into its run folder, where its programs read it.
+HANDED = ("contestants", "answers", "inputs")
+
+
+def handed_part(folder, contest):
+    """The part of the contest folder CONTEST among those handed to the jobs that FOLDER is or
+    lies in, else None: results or work kept there would go to the programs."""
+    real = os.path.realpath(folder)
+    for part in HANDED:
+        place = os.path.realpath(os.path.join(contest, part))
+        if real == place or real.startswith(place.rstrip("/") + "/"):
+            return os.path.join(os.path.abspath(contest), part)
+    return None
+
+
 def new_stage(results):
     """A fresh folder of this run's own in RESULTS, with work/ in it."""
     stage = tempfile.mkdtemp(prefix=".run-", dir=results)

@@ -3,7 +3,8 @@
 a profit table, a scoreboard or a TEMP.$$$ of the program's own), the program gets no test
 number, honest programs in sh, Python and Node score as ever, and every name a contest allows
 is judged under its own name. Also what a run does to the results folder: a re-judge cut by
-Ctrl-C keeps the earlier tables whole, a folder hourvane-judge did not make is refused, and a
+Ctrl-C keeps the earlier tables whole, a folder hourvane-judge did not make is refused, as are results or work folders among what
+the jobs are handed (contestants/, answers/, inputs/), and a
 contestant that fills the results disk is named while the others are judged.
 Usage: judge_safety_test.py BUILD_DIR"""
 
@@ -436,6 +437,32 @@ class ResultsFolder(unittest.TestCase):
             run = judge(self.command, EXAMPLE, "--results", empty, "--contestants", "right")
             self.assertEqual(run.returncode, 0, run.stderr)
         self.assertEqual(stat.S_IMODE(os.stat(empty).st_mode), 0o700, "the tables quote answers")
+
+    def test_a_results_or_work_folder_among_what_the_programs_are_handed_is_refused(self):
+        contest = os.path.join(self.folder, "handed")
+        shutil.copytree(EXAMPLE, contest)
+        # A contestant's folder is copied into its run folder, and answers and inputs go with
+        # every job: results or work there would hand the others' outputs to a program.
+        for part in ("contestants/right/results", "contestants/new", "answers/results",
+                     "inputs/results", "contestants"):
+            for option in ("--results", "--work-folder"):
+                with self.subTest(part=part, option=option):
+                    folder = os.path.join(contest, part)
+                    given = (folder if option == "--results" else
+                             [os.path.join(self.folder, "handed-results"), "--work-folder",
+                              folder])
+                    existed = os.path.exists(folder)
+                    run = judge(self.command, contest, "--jobs", "2",
+                                *(["--results", given] if option == "--results" else
+                                  ["--results", *given]))
+                    self.assertEqual(run.returncode, 1, run.stderr)
+                    self.assertIn(f"hourvane-judge: {option} {folder} lies in "
+                                  f"{os.path.join(contest, part.split('/')[0])}: ", run.stderr)
+                    self.assertEqual(os.path.exists(folder), existed)
+        # The contest folder's own results/ is none of them.
+        run = judge(self.command, contest, "--jobs", "2", "--contestants", "right")
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(contest, "results", "standings.csv")))
 
     @unittest.skipUnless(os.geteuid() == 0, "mounting a small disk needs root")
     def test_a_contestant_that_fills_the_results_disk_is_named_and_the_others_are_judged(self):
