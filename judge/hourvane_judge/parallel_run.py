@@ -303,12 +303,15 @@ class Progress:
         if not self.draws:
             return
         if text != self.drawn:
-            print(f"\r{text}\x1b[K", end="", file=sys.stderr, flush=True)
+            # Blanks over what is left of the last line: every terminal shows them, a dumb
+            # one or one without TERM too, where an erase sequence would show as "[K".
+            blanks = " " * (len(self.drawn) - len(text))
+            print(f"\r{text}{blanks}", end="", file=sys.stderr, flush=True)
             self.drawn = text
 
     def end(self):
         if self.drawn:
-            print("\r\x1b[K", end="", file=sys.stderr, flush=True)
+            print(f"\r{' ' * len(self.drawn)}\r", end="", file=sys.stderr, flush=True)
 
 
 def claim_words(claims, skip=()):

@@ -1,6 +1,9 @@
 """The progress hourvane-judge draws on a terminal: the tests judged and left over all the
-contestants of this machine, from each running job's count and each ended job's whole."""
+contestants of this machine, from each running job's count and each ended job's whole, drawn
+over itself with blanks alone, which every terminal (TERM=dumb too) shows as drawn."""
 
+import contextlib
+import io
 import os
 import sys
 import tempfile
@@ -35,6 +38,29 @@ class Progressing(unittest.TestCase):
             write(os.path.join(stage, "claims", "1"), "2 0\n")
             self.assertRegex(progress.text(), r": 20 of 40 tests judged, 20 left, 2 of 4 ")
             self.assertEqual(progress.ended, {0, 1})
+
+    def test_each_line_is_drawn_over_the_last_with_blanks_and_no_escape_sequence(self):
+        with tempfile.TemporaryDirectory() as stage:
+            os.mkdir(os.path.join(stage, "claims"))
+            progress = Progress(stage, 12, tests_each=10)
+            drawn = io.StringIO()
+            with contextlib.redirect_stderr(drawn):
+                for number in range(11):
+                    write(os.path.join(stage, "claims", str(number)), f"{number} 0\n")
+                progress.show()
+                # "0 left" is shorter than the "10 left" before it.
+                write(os.path.join(stage, "claims", "11"), "11 0\n")
+                progress.show()
+                progress.end()
+            said = drawn.getvalue()
+            self.assertNotIn("\x1b", said)
+            lines = said.split("\r")[1:]
+            self.assertRegex(lines[0], r"^hourvane-judge: 110 of 120 tests judged, 10 left, ")
+            self.assertRegex(lines[1], r"^hourvane-judge: 120 of 120 tests judged, 0 left, ")
+            # Each draw covers the one before it whole, and the end leaves the line blank.
+            self.assertGreaterEqual(len(lines[1]), len(lines[0]))
+            self.assertEqual(lines[2], " " * len(lines[1].rstrip(" ")))
+            self.assertEqual(lines[3], "")
 
 
 if __name__ == "__main__":
