@@ -404,6 +404,10 @@ def main(arguments):
 def judge_contest(arguments):
     """Judges the contest the command line names; the exit status."""
     options = command_line.parse(arguments)
+    temporary = os.environ.get("TMPDIR")
+    if temporary and not (os.path.isdir(temporary) and os.access(temporary, os.W_OK | os.X_OK)):
+        sys.exit(f"hourvane-judge: TMPDIR {temporary} is no folder to write in: GNU parallel and "
+                 "the jobs keep their temporary files there (name one, or unset TMPDIR)")
     if options.as_judge and options.user:
         sys.exit("hourvane-judge: --as-judge and --user exclude each other")
     contest = checked_contest(options)

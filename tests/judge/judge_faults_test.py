@@ -2,7 +2,8 @@
 by SIGTERM, SIGHUP or SIGINT, or killed outright, leaves nothing running and its earlier tables
 whole (the next run removes what a killed one left); two judges on one results folder; every
 report that comes back checked whole and the totals against the scoreboard; a full disk named;
-the contest unchanged during the run; names that fit the results folder's file system.
+the contest unchanged during the run; names that fit the results folder's file system; a
+TMPDIR that cannot be used.
 Usage: judge_faults_test.py BUILD_DIR"""
 
 import os
@@ -440,6 +441,23 @@ class ReportsReadWhole(unittest.TestCase):
 
 
 @unittest.skipUnless(os.geteuid() == 0, "mounting a small disk needs root")
+class TheJudgesEnvironment(Suite):
+    def test_a_temporary_folder_that_cannot_be_used_is_named_before_anything_is_judged(self):
+        plain_file = os.path.join(self.folder, "tmp-is-a-file")
+        write_file(plain_file, "")
+        for temporary in (os.path.join(self.folder, "no-such-tmp"), plain_file):
+            with self.subTest(temporary=temporary):
+                results = os.path.join(self.folder, "tmp-results")
+                run = judge(self.command, EXAMPLE, "--jobs", "2", "--results", results,
+                            environment=dict(os.environ, TMPDIR=temporary))
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertEqual(run.stderr.splitlines()[-1],
+                                 f"hourvane-judge: TMPDIR {temporary} is no folder to write in: "
+                                 "GNU parallel and the jobs keep their temporary files there "
+                                 "(name one, or unset TMPDIR)")
+                self.assertFalse(os.path.exists(results))
+
+
 class FullDisks(Suite):
     def mounted(self, folder, size):
         os.makedirs(folder, exist_ok=True)
