@@ -39,8 +39,14 @@ def program(variable, name):
     return found
 
 
+def shown(text):
+    """TEXT with each control character (C0, DEL, C1) as \\xNN, as the reports show bytes: what
+    a checker or a program wrote reaches the terminal shown, never obeyed."""
+    return "".join(f"\\x{ord(c):02x}" if c < " " or "\x7f" <= c <= "\x9f" else c for c in text)
+
+
 def say(text):
-    print(f"hourvane-judge: {text}", file=sys.stderr)
+    print(f"hourvane-judge: {shown(text)}", file=sys.stderr)
 
 
 # The signal that ended the run (the first one), which a Ctrl-C, a SIGTERM and a SIGHUP all do

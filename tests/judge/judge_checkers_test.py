@@ -171,13 +171,18 @@ class Checkers(unittest.TestCase):
 
     def test_a_checker_of_the_contests_own_and_one_that_fails(self):
         lines = {"prog": "prog 1 2 - checkers/own", "east": "east 1 1"}
-        broken = {"prog": {1: "ok", 2: "boom", 3: "ok"}, "east": {1: "5\r\n", 2: "5\r\n"}}
+        # The failing checker quotes the output, escape sequences and all.
+        broken = {"prog": {1: "ok", 2: "boom\x1b]0;t\x07\x1b[2J", 3: "ok"},
+                  "east": {1: "5\r\n", 2: "5\r\n"}}
         run, results = self.judged("own", OWN, lines, {"a": outputs_of(OWN), "b": broken},
                                    files=[("checkers/own", CHECKER, 0o755)])
         # b's judging stops at the failed checker, named; a is judged whole.
         self.assertEqual(run.returncode, 1)
         self.assertIn("hourvane-judge: b, task prog, test 2: the checker ", run.stderr)
-        self.assertIn("failed (status 3): fail: cannot judge boom", run.stderr)
+        # Its words reach the organiser's terminal with the control bytes shown, not obeyed.
+        self.assertIn("failed (status 3): fail: cannot judge boom\\x1b]0;t\\x07\\x1b[2J",
+                      run.stderr)
+        self.assertNotIn("\x1b", run.stderr)
         self.assertIn("1 of 2 contestants not judged completely", run.stderr)
         self.assertEqual(run.stdout, "hourvane-judge: a judged: 3 points (2 1 0), 5 tests\n")
         rows = self.check_rows(results, "a", OWN)
