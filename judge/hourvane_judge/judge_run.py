@@ -114,8 +114,9 @@ def job_environment(options, contest, results, work_root=None):
 DISK_FULL = "4"
 
 
-def why_missing(stage, number, failed):
-    """What is known of why job NUMBER left tests unjudged."""
+def why_missing(stage, number, failed, work_root=None):
+    """What is known of why job NUMBER left tests unjudged (its work folder on this machine in
+    WORK_ROOT where the run has one, else in the stage)."""
     try:
         with open(os.path.join(stage, "work", str(number), "not-judged"),
                   encoding="utf-8", errors="replace") as reason:
@@ -132,7 +133,8 @@ def why_missing(stage, number, failed):
         if status == DISK_FULL:
             remote = results_folder.remote_of(stage)
             if login == ":":
-                where, folder = "this machine", os.path.join(stage, "work", str(number))
+                where, folder = "this machine", os.path.join(work_root or os.path.join(
+                    stage, "work"), str(number))
             else:
                 where, folder = login, remote[0] if remote else "its run's folder"
             return f"the disk of {where} is full, in {folder} (its job said so above)", False
@@ -261,7 +263,7 @@ class Settling:
         if not complete:
             if failed is None:
                 failed = parallel_run.failed_jobs(stage)
-            reason, says_where = why_missing(stage, number, failed)
+            reason, says_where = why_missing(stage, number, failed, self.work_root)
             if not_put:
                 reason, says_where = not_put, False
             machines = dict(parallel_run.machines(stage), **self.judged_again)

@@ -510,6 +510,28 @@ class FullDisks(Suite):
                                      r"14 tests not judged\)")
         self.assertNotIn("0 of 4 contestants not judged completely", run.stderr)
 
+    def test_a_full_work_folder_is_named_as_the_disk_that_is_full(self):
+        disk = os.path.join(self.folder, "work-disk")
+        self.mounted(disk, "48k")
+        contest = os.path.join(self.folder, "full-work")
+        shutil.copytree(EXAMPLE, contest)
+        for task in ("profit", "easy", "edge"):
+            write_file(os.path.join(contest, "contestants", "big", task),
+                       f"#!/bin/sh\nhead -c 60000 /dev/zero > {task}.res\n", 0o755)
+        results = os.path.join(self.folder, "full-work-results")
+        run = judge(self.command, contest, "--jobs", "1", "--results", results, "--contestants",
+                    "big", "--work-folder", disk,
+                    environment=self.environment("full-work", os.path.join(self.folder,
+                                                                         "full-work-runs")))
+        print(f"full work folder: exit {run.returncode}; said:\n{run.stderr}", file=sys.stderr)
+        self.assertEqual(run.returncode, 1, run.stderr)
+        # The disk that is full is the work folder's, not the results folder's.
+        self.assertRegex(run.stderr, r"hourvane-judge: big, task profit, test [0-9]+: the disk of "
+                                     r"this machine is full, in " + re.escape(disk)
+                                     + r"/hourvane-judge-work\.[^/ ]+/0 \(its job said so "
+                                       r"above\) \([0-9]+ of 14 tests not judged\)")
+        self.assertNotIn(f"full, in {results}", run.stderr)
+
 
 class NamesThatFit(Suite):
     def test_names_that_would_not_fit_or_look_the_same_are_refused_before_anything_is_judged(self):
