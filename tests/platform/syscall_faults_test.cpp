@@ -108,7 +108,8 @@ const FaultCase CASES[] = {
     // The child's steps before its exec: a switch of user or an exec that failed is a start
     // that failed; the rest leave the child as it would be.
     {"getrlimit", 0, "", 0, ""},
-    {"setrlimit", 0, "", 0, ""},
+    // A limit that cannot be set: the program is not run without it.
+    {"setrlimit", 0, "", 0, "cannot start {child}: data error (154)", Child::not_run},
     {"sched_setaffinity", 0, "", 0, ""},
     {"setgroups", 0, "", 0, "cannot start {child}: data error (154)", Child::not_run, true},
     {"setgid", 0, "", 0, "cannot start {child}: data error (154)", Child::not_run, true},

@@ -15,12 +15,26 @@
 
 namespace {
 
-void posix_limit(int resource, rlim_t value)
+// Sets a limit: 0, or the errno value of one that could not be set (the program is then not
+// started: it would run without it). A caller held to no more already (a hard limit below the
+// one asked, which only root may raise) holds the program to that.
+int posix_set_limit(int resource, rlimit limit)
+{
+    if (g_linux_program_calls.setrlimit(resource, &limit) == 0)
+        return 0;
+    int error = errno;
+    rlimit found = {};
+    if (g_linux_program_calls.getrlimit(resource, &found) == 0 && found.rlim_cur <= limit.rlim_cur
+        && found.rlim_max <= limit.rlim_max)
+        return 0;
+    return error;
+}
+
+int posix_limit(int resource, rlim_t value)
 {
     if (value == 0)
-        return;
-    struct rlimit limit = {value, value};
-    g_linux_program_calls.setrlimit(resource, &limit);
+        return 0;
+    return posix_set_limit(resource, {value, value});
 }
 
 // Out of memory, the kernel ends the process of the highest score first: the contestant's
@@ -42,11 +56,10 @@ void posix_first_to_go()
 // the runner and the keeper win their core: the program must not get it too, or it could take
 // the same priority and hold the core against them; nor (an RLIMIT_NICE above 20) a nice value
 // below the one it starts with, theirs.
-void posix_no_higher_priority()
+int posix_no_higher_priority()
 {
-    struct rlimit none = {0, 0};
-    g_linux_program_calls.setrlimit(RLIMIT_RTPRIO, &none);
-    g_linux_program_calls.setrlimit(RLIMIT_NICE, &none);
+    int error = posix_set_limit(RLIMIT_RTPRIO, {0, 0});
+    return error != 0 ? error : posix_set_limit(RLIMIT_NICE, {0, 0});
 }
 
 // Queued signals and POSIX message queues are counted for the user across the machine, and
@@ -57,45 +70,46 @@ constexpr rlim_t PROGRAM_SIGNALS_QUEUED = 128;
 constexpr rlim_t PROGRAM_QUEUE_BYTES = 131072;
 
 // A limit of at most value, soft and hard; one that is lower already stays.
-void posix_at_most(int resource, rlim_t value)
+int posix_at_most(int resource, rlim_t value)
 {
     struct rlimit found = {RLIM_INFINITY, RLIM_INFINITY};
     g_linux_program_calls.getrlimit(resource, &found);
     rlim_t hard = found.rlim_max < value ? found.rlim_max : value;
-    struct rlimit limit = {found.rlim_cur < hard ? found.rlim_cur : hard, hard};
-    g_linux_program_calls.setrlimit(resource, &limit);
+    return posix_set_limit(resource, {found.rlim_cur < hard ? found.rlim_cur : hard, hard});
 }
 
-void posix_small_shared_limits()
+int posix_small_shared_limits()
 {
-    posix_at_most(RLIMIT_SIGPENDING, PROGRAM_SIGNALS_QUEUED);
-    posix_at_most(RLIMIT_MSGQUEUE, PROGRAM_QUEUE_BYTES);
+    int error = posix_at_most(RLIMIT_SIGPENDING, PROGRAM_SIGNALS_QUEUED);
+    return error != 0 ? error : posix_at_most(RLIMIT_MSGQUEUE, PROGRAM_QUEUE_BYTES);
 }
 
 }  // namespace
 
-void linux_child_limits_apply(const platform::ProgramRequest& request)
+int linux_child_limits_apply(const platform::ProgramRequest& request)
 {
     const platform::ProgramLimits& limits = request.m_limits;
     posix_first_to_go();
-    posix_no_higher_priority();
-    posix_small_shared_limits();
-    if (!linux_box_group_entered()) {
-        posix_limit(RLIMIT_AS, static_cast<rlim_t>(limits.m_memory_kib) * 1024);
+    int error = posix_no_higher_priority();
+    if (error == 0)
+        error = posix_small_shared_limits();
+    if (error == 0 && !linux_box_group_entered()) {
+        error = posix_limit(RLIMIT_AS, static_cast<rlim_t>(limits.m_memory_kib) * 1024);
         // Counted for the user across the machine: a limit for a user of the child's own only.
-        if (request.m_user.m_switch)
-            posix_limit(RLIMIT_NPROC, limits.m_processes);
+        if (error == 0 && request.m_user.m_switch)
+            error = posix_limit(RLIMIT_NPROC, limits.m_processes);
     }
-    posix_limit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.m_output_kib) * 1024);
+    if (error == 0)
+        error = posix_limit(RLIMIT_FSIZE, static_cast<rlim_t>(limits.m_output_kib) * 1024);
     // Each process is held to the whole seconds above the CPU limit (SIGXCPU, and SIGKILL a
     // second later): where neither a group nor /proc counts the box's CPU time, that is the
     // limit; where the runner ends the run at the limit itself, a second more.
-    if (limits.m_cpu_ms != 0) {
+    if (error == 0 && limits.m_cpu_ms != 0) {
         bool counted = linux_box_group_entered() || linux_processes_cpu_countable();
         const rlim_t seconds = (static_cast<rlim_t>(limits.m_cpu_ms) + 999) / 1000 + (counted ? 1 : 0);
-        struct rlimit cpu = {seconds, seconds + 1};
-        g_linux_program_calls.setrlimit(RLIMIT_CPU, &cpu);
+        error = posix_set_limit(RLIMIT_CPU, {seconds, seconds + 1});
     }
+    return error;
 }
 
 int linux_child_core_apply(const platform::ProgramLimits& limits)

@@ -10,8 +10,9 @@
 /// ends when the machine runs out of memory, and leaves it no limit that would let it ask for
 /// a real-time priority or a nice value below its own (RLIMIT_RTPRIO, RLIMIT_NICE), and small
 /// limits of what its user shares with the runner (RLIMIT_SIGPENDING, RLIMIT_MSGQUEUE). Only
-/// async-signal-safe calls: it runs between fork and exec, before the switch of user.
-void linux_child_limits_apply(const platform::ProgramRequest& request);
+/// async-signal-safe calls: it runs between fork and exec, before the switch of user. Returns 0,
+/// or the errno value of a limit that could not be set (the program is then not started).
+int linux_child_limits_apply(const platform::ProgramRequest& request);
 
 /// Keeps the calling process, and everything it starts, on the one core the limits name
 /// (m_core), where they name one: 0, or the errno value of a core it may not run on (the

@@ -107,12 +107,14 @@ void linux_child_run(const LinuxChildStart& start)
         (void)written;
     }
     posix_own_session_without_terminal();
-    linux_child_limits_apply(*start.m_request);
+    int limits_error = linux_child_limits_apply(*start.m_request);
     // In a box the keeper took the program's core before its filter, which refuses a change.
     int core_error = start.m_contained ? 0 : linux_child_core_apply(start.m_request->m_limits);
     if (!start.m_contained)
         linux_child_capabilities_bound();
     int error = linux_child_user_apply(start.m_request->m_user);
+    if (error == 0)
+        error = limits_error;
     if (error == 0)
         error = core_error;
     linux_child_capabilities_clear();
