@@ -113,6 +113,20 @@ def unsafe(name):
     return None
 
 
+# A field that is SECONDS (or MARK): a task line's first one ends its name.
+SECONDS_FIELD = re.compile(r"[0-9]+(\.[0-9]+)?")
+
+
+def name_with_blanks(fields):
+    """The name a task line gives in more than one word ("two words 1 1", or quoted), or None."""
+    first_number = next((at for at, field in enumerate(fields) if SECONDS_FIELD.fullmatch(field)),
+                        None)
+    # A second word that starts as a number would is SECONDS written wrong ("1,5").
+    if first_number is None or first_number < 2 or fields[1][0] in "0123456789+-.":
+        return None
+    return " ".join(fields[:first_number]).strip("\"'")
+
+
 def milliseconds(text):
     """Seconds written with at most three decimals, in milliseconds."""
     whole, _, fraction = text.partition(".")
@@ -267,6 +281,14 @@ class Checker:
             elif not 1 <= number <= task.tests or entry != f"{task.name}.i{number}":
                 self.problem(f"inputs/{entry}: no answer answers/{task.name}.r{number}")
 
+    def fit_task_name(self, name):
+        """Whether a package's folder names a task; a problem where it does not."""
+        why = unsafe(name) or ("holds a blank: a task's name is one word"
+                               if any(character.isspace() for character in name) else None)
+        if why:
+            self.problem(f"problems/{name}: the task name {name!r} {why}")
+        return why is None
+
     def read_tasks(self):
         """The tasks in their order; whether they fit the scoreboard's three lines."""
         path = os.path.join(self.folder, "tasks")
@@ -274,7 +296,7 @@ class Checker:
         if packages and not os.path.exists(path):
             # Without a tasks file every package is a task, in name order.
             tasks = [package_task(Task, name, folder, self.problems)
-                     for name, folder in packages.items()]
+                     for name, folder in packages.items() if self.fit_task_name(name)]
             return tuple(task for task in tasks if task is not None), False
         try:
             with open(path, encoding="utf-8") as tasks_file:
@@ -292,6 +314,12 @@ class Checker:
             if not fields and not setting_words:
                 continue
             where = f"tasks line {number}"
+            split_name = name_with_blanks(fields)
+            if split_name:
+                self.problem(f"{where}: {split_name!r} is no task name: a task's name is one word, "
+                             f"without blanks, as its files' names are (found {fields[1]!r} "
+                             "where SECONDS should be)")
+                continue
             if not 3 <= len(fields) <= 5:
                 self.problem(f"{where}: expected NAME SECONDS MARK [MEMORY_KIB [CHECKER]] "
                              f"[SETTING=VALUE...], found {line.strip()!r}")

@@ -52,6 +52,12 @@ class ContestCheck(unittest.TestCase):
             ("", ANSWERS, (), ("a",), ["tasks: no tasks"]),
             ("easy 1\n", ANSWERS, (), ("a",), ["tasks line 1: expected NAME SECONDS MARK"]),
             ("easy 1,5 1\n", ANSWERS, (), ("a",), ["SECONDS '1,5' is neither whole seconds"]),
+            # A name of more than one word, bare or quoted, is no name.
+            ("two words 1 1\n", ANSWERS, (), ("a",),
+             ["tasks line 1: 'two words' is no task name: a task's name is one word, without "
+              "blanks, as its files' names are (found 'words' where SECONDS should be)"]),
+            ('"big sum" 0.5 1 answer=stdout\n', ANSWERS, (), ("a",),
+             ["tasks line 1: 'big sum' is no task name"]),
             ("easy 0.0 1\n", ANSWERS, (), ("a",), ["SECONDS 0.0 is no time at all"]),
             ("easy 1.5 1 wall=1\n", ANSWERS, (), ("a",), ["wall=1 is below the CPU limit 1.5"]),
             ("easy 1 1 wall=3\n", ANSWERS, (), ("a",), ["wall= needs SECONDS of CPU time"]),
@@ -119,6 +125,16 @@ class ContestCheck(unittest.TestCase):
                 self.assertEqual(len(said), len(lines), said)
                 for line, expected in zip(sorted(said), sorted(lines)):
                     self.assertIn(expected, line)
+
+    def test_a_package_folder_whose_name_holds_a_blank_is_no_task(self):
+        with tempfile.TemporaryDirectory() as folder:
+            os.makedirs(os.path.join(folder, "problems", "two words"))
+            os.makedirs(os.path.join(folder, "contestants", "a"))
+            with self.assertRaises(ContestError) as refused:
+                read_contest(folder)
+            self.assertEqual(str(refused.exception).splitlines(),
+                             ["problems/two words: the task name 'two words' holds a blank: a "
+                              "task's name is one word"])
 
     def test_groups_that_cannot_be_judged_are_refused_on_their_line(self):
         cases = [
