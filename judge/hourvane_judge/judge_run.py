@@ -384,6 +384,25 @@ def judge_tools(runner):
     return helper_folder(runner, "hourvane-judge-package-test") or library_folder()
 
 
+def check_programs(options):
+    """Stops the judge in one line when $HOURVANE or $SCORER names no program this machine can
+    run: otherwise every test of every contestant would fail on it. (Over --sshlogin they are
+    the other machines' to find.)"""
+    if parallel_run.remote(options):
+        return
+    for variable, name in (("HOURVANE", "Hourvane"), ("SCORER", "scorer")):
+        named = program(variable, name)
+        found = named if os.sep in named else shutil.which(named)
+        if not found or not os.path.isfile(found) or not os.access(found, os.X_OK):
+            if not found:
+                what = "not found on PATH"
+            elif not os.path.exists(found):
+                what = "no such file"
+            else:
+                what = "not a program this judge can run"
+            sys.exit(f"hourvane-judge: {variable} names {named}: {what}; nothing was judged")
+
+
 def check_helper(options):
     """Stops the judge in one line when this machine's jobs would find no helper."""
     runner = program("HOURVANE", "Hourvane")
@@ -432,6 +451,7 @@ def judge_contest(arguments):
             sys.exit(f"hourvane-judge: {error}")
     if shutil.which("parallel") is None:
         sys.exit("hourvane-judge: GNU parallel is not installed")
+    check_programs(options)
     check_helper(options)
     if os.geteuid() != 0 and not options.as_judge and not parallel_run.remote(options):
         lacking = without_subordinate_ids()

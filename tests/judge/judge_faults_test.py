@@ -533,6 +533,28 @@ class FullDisks(Suite):
         self.assertNotIn(f"full, in {results}", run.stderr)
 
 
+class ProgramsNamed(Suite):
+    def test_a_runner_or_scorer_that_cannot_run_stops_the_judge_in_one_line_first(self):
+        not_a_program = os.path.join(self.folder, "scorer.txt")
+        write_file(not_a_program, "not a program\n")
+        cases = (
+            ("SCORER", "/nowhere/scorer", "no such file"),
+            ("HOURVANE", "/nowhere/Hourvane", "no such file"),
+            ("SCORER", not_a_program, "not a program this judge can run"),
+            ("HOURVANE", self.folder, "not a program this judge can run"),
+            ("SCORER", "no-scorer-of-this-name", "not found on PATH"),
+        )
+        for number, (variable, named, why) in enumerate(cases):
+            with self.subTest(variable=variable, named=named):
+                results = os.path.join(self.folder, f"named-{number}")
+                run = judge(self.command, EXAMPLE, "--results", results,
+                            environment=dict(os.environ, **{variable: named}))
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertEqual(run.stderr, f"hourvane-judge: {variable} names {named}: {why}; "
+                                             "nothing was judged\n")
+                self.assertFalse(os.path.exists(results))
+
+
 class NamesThatFit(Suite):
     def test_names_that_would_not_fit_or_look_the_same_are_refused_before_anything_is_judged(self):
         long_name = "n" * 250
