@@ -112,12 +112,23 @@ def results_csv(outcomes, missing=0, total=0, shown=None):
     return to_csv(rows)
 
 
+# The columns of standings.csv that are no task's.
+STANDINGS_OWN = ("contestant", "sum", "rank")
+
+
+def task_header(shown):
+    """A task's column from the name the tables give it; one named as a column of the table's
+    own (an a+b task "sum") is "task NAME", so that every column has a name of its own."""
+    return f"task {shown}" if shown in STANDINGS_OWN else shown
+
+
 def standings_csv(contest, outcomes, missing=0, total=0):
     if contest.on_scoreboard_lines:
         rows = [("contestant", *slot_headers(contest), "sum", "rank")]
     else:
         shown = shown_names(contest)
-        rows = [("contestant", *(shown[task.name] for task in contest.tasks), "sum", "rank")]
+        rows = [("contestant", *(task_header(shown[task.name]) for task in contest.tasks), "sum",
+                 "rank")]
     for rank, outcome in ranked(outcomes):
         totals = outcome.totals if contest.on_scoreboard_lines else outcome.task_totals
         rows.append((outcome.name, *totals, outcome.sum, rank))

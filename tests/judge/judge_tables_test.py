@@ -12,7 +12,7 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "judge"))
 
 from hourvane_judge.contest import Contest, Task  # noqa: E402
-from hourvane_judge import reports  # noqa: E402
+from hourvane_judge import reports, tables  # noqa: E402
 from hourvane_judge.output_files import write_tables  # noqa: E402
 from hourvane_judge.tables import shown_names  # noqa: E402
 
@@ -98,6 +98,20 @@ class Tables(unittest.TestCase):
         self.assertEqual(self.read("standings.csv").splitlines()[0],
                          'contestant,"Sum, of Two",sum,rank')
         self.assertTrue(self.read("results.csv").splitlines()[1].startswith('a,"Sum, of Two",1,'))
+
+    def test_a_task_named_as_a_column_of_the_standings_own_is_told_apart(self):
+        cases = (
+            (tuple(Task(name, "1", "1", 0, 1) for name in ("sum", "rank", "contestant", "pair")),
+             "contestant,task sum,task rank,task contestant,pair,sum,rank"),
+            # A package that names itself so.
+            ((Task("p", "1", "1", 0, 1, title="sum"), Task("q", "1", "1", 0, 1)),
+             "contestant,task sum,q,sum,rank"),
+        )
+        for tasks, header in cases:
+            with self.subTest(header=header):
+                contest = Contest(self.results, tasks, (), on_scoreboard_lines=False)
+                outcome = reports.ContestantOutcome("a", (0, 0, 0), (), (1,) * len(tasks), False)
+                self.assertEqual(tables.standings_csv(contest, [outcome]).splitlines()[0], header)
 
     def test_results_quote_as_rfc_4180_and_points_come_from_the_totals(self):
         name = 'x,"y"\nz'
