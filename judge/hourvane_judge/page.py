@@ -180,19 +180,30 @@ def private_details(test):
     return [line for line in lines if line]
 
 
-def public_lines(test):
+def group_words(task, test):
+    """Where TEST is in a group of TASK: which, and that its marks come with all its tests."""
+    group = task.group_of(test.test) if task is not None else None
+    if group is None:
+        return ""
+    marks, members = task.groups[group]
+    return (f"group {group + 1} (tests {', '.join(map(str, members))}): "
+            f"{counted(marks, 'point')} for all its tests together")
+
+
+def public_lines(test, task=None):
     verdict = test.judgement.get("verdict", "?")
     mark = test.judgement.get("mark")
     words = dict(OUTCOME_WORDS).get(test.outcome, "")
     return [line for line in (f"{test.outcome} {words}".strip(), run_words(test.run),
                               measures(test.run),
                               f"verdict {verdict}" + (f", mark {mark}" if mark else "")
-                              + f", {counted(test.adds, 'point')}") if line]
+                              + f", {counted(test.adds, 'point')}", group_words(task, test))
+            if line]
 
 
-def test_cell(test, name, public):
+def test_cell(test, name, public, task=None):
     css = outcome_class(test)
-    lines = [escape(line) for line in public_lines(test)]
+    lines = [escape(line) for line in public_lines(test, task)]
     if not public:
         lines += [f"<code>{escape(line)}</code>" for line in private_details(test)]
         anchor = f"{test.task}-{test.test}"
@@ -210,7 +221,7 @@ def contestant_row(contest, rank, outcome, public):
         name = f'<a href="{link(contestant_page_name(outcome.name))}">{name}</a>'
     cells = [f'<td class="rank">{rank}</td>', f'<td class="name">{name}</td>']
     for index, task in enumerate(contest.tasks):
-        tests = "".join(test_cell(test, outcome.name, public) for test in outcome.tests
+        tests = "".join(test_cell(test, outcome.name, public, task) for test in outcome.tests
                         if test.task == task.name)
         cells.append(f'<td class="task" data-label="{escape(task.name)}">'
                      f'<span class="total">{outcome.task_totals[index]}</span>'

@@ -92,6 +92,10 @@ class Points(unittest.TestCase):
         self.assertEqual(added, {"all": ["0", "10", "0", "20"], "most": ["0", "10", "0", "0"]})
         page = read_text(os.path.join(self.folder.name, "results", "contestant-most.html"))
         self.assertIn("group 1 (tests 1, 2): 10 of 10; group 2 (tests 3, 4): 0 of 20", page)
+        # A test's cell in the standings says what it added and the group its marks are in.
+        standings = read_text(os.path.join(self.folder.name, "results", "standings-public.html"))
+        self.assertIn("verdict passed, mark 1, 0 points<br>group 1 (tests 1, 2): 10 points for "
+                      "all its tests together", standings)
 
     def test_a_checkers_points_are_the_tests_marks_up_to_its_mark(self):
         # (test, outcome, points, checker verdict): 1 off is 2 points, 2 off 1, 3 off 0 points,
