@@ -194,6 +194,7 @@ namespace {
             , m_errors(".stderr")
             , m_board(job.work + "/board")
             , m_stdout(job.work + "/outputs/.stdout")
+            , m_run_stdout(".stdout")
         {
         }
 
@@ -372,6 +373,10 @@ namespace {
             return std::strtoull(value, nullptr, 10);
         }
 
+        // Where a checker or a validator finds the whole output it judges: the work folder's,
+        // out of the program's reach, and not the results' (which keep outputs cut).
+        std::string checked_output() const { return m_job.work + "/checked.res"; }
+
         std::string kept_as(const char* kind) const
         {
             return m_job.work + "/outputs/" + m_task + "." + std::to_string(m_test) + "." + kind;
@@ -400,6 +405,7 @@ namespace {
         const std::string m_errors;
         const std::string m_board;
         const std::string m_stdout;
+        const std::string m_run_stdout;
         // The words the runner is given for the task's program, and, where its source did not
         // compile, the compiler's verdict in place of every run.
         std::vector<std::string> m_program_words;
@@ -473,13 +479,15 @@ namespace {
         // descriptors name no folder of the judge's beyond its working folder.
         if (!remove_path(m_errors, why))
             return stop(why);
-        // An answer on standard output goes straight into the work folder, out of the
-        // program's reach but for its own descriptor; the output limit bounds it as a file.
+        // An answer on standard output goes to a file of the run folder's, made anew by the
+        // job (the program's descriptors name no folder of the judge's beyond its working
+        // folder), and is copied into the work folder from the job's own descriptor after the
+        // run, never by its name; the output limit bounds it as a file.
         int captured = -1;
         if (task.answer_on_stdout && !m_package.interactive) {
-            if (!write_new(m_stdout, "", why)
-                || (captured = open(m_stdout.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC)) < 0)
-                return stop("cannot lay out the standard output " + m_stdout);
+            if (!write_new(m_run_stdout, "", why)
+                || (captured = open(m_run_stdout.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC)) < 0)
+                return stop("cannot lay out the standard output " + m_run_stdout);
             run.output = captured;
         }
         run.error_file = m_errors;
@@ -491,10 +499,14 @@ namespace {
             status = run_interactive(run, validator_request(), m_interaction, why) ? m_interaction.runner_status : -1;
         else
             status = run_child(run, true, why);
+        const bool output_kept
+            = captured < 0 || (keep_descriptor(captured, m_stdout, why) && remove_path(m_run_stdout, why));
         if (captured >= 0)
             close(captured);
         if (stop_asked())
             return ENDED_BY_SIGNAL;
+        if (!output_kept)
+            return stop("cannot keep the standard output: " + why);
         if (status < 0)
             return stop("cannot start Hourvane: " + why);
         if (status != 0)
@@ -657,11 +669,15 @@ namespace {
         std::string why;
         const std::string report = m_job.work + "/reports/" + task.name + ".compile";
         const std::string words = m_job.work + "/outputs/" + task.name + ".compile";
-        if (!write_new(words, "", why))
-            return stop("cannot lay out " + words + ": " + why);
-        int said = open(words.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
+        // The compiler's words go to a file of the run folder's, copied into the work folder
+        // after the compile from this job's descriptor: none of the compile's descriptors
+        // names a folder of the judge's beyond the run folder.
+        const std::string said_here = folder + "/.compile";
+        if (!write_new(said_here, "", why))
+            return stop("cannot lay out " + said_here + ": " + why);
+        int said = open(said_here.c_str(), O_RDWR | O_APPEND | O_NOFOLLOW | O_CLOEXEC);
         if (said < 0)
-            return stop("cannot open " + words);
+            return stop("cannot open " + said_here);
         ChildRun run;
         run.words = {m_job.runner, COMPILE_SECONDS};
         const std::vector<std::string> command = with_places(language.compile, Places{source, base, ".", base, ""});
@@ -678,11 +694,15 @@ namespace {
         run.new_session = m_job.new_session;
         run.ignore_interrupts = true;
         int status = run_child(run, true, why);
+        std::string not_kept;
+        const bool words_kept = keep_descriptor(said, words, not_kept);
         close(said);
         if (stop_asked())
             return ENDED_BY_SIGNAL;
         if (status < 0)
             return stop("cannot start Hourvane to compile " + source + ": " + why);
+        if (!words_kept || !remove_path(said_here, not_kept))
+            return stop("cannot keep the compiler's words: " + not_kept);
         const std::string facts = report_text(report);
         if (status != 0 || facts.empty())
             return stop("Hourvane could not compile " + source + " (status " + std::to_string(status) + ")");
@@ -723,16 +743,22 @@ namespace {
             return judge_package_output(task, output, checked);
         std::string why;
         const std::string found = answer_of(task);
-        const std::string kept = kept_as("res");
-        if (!found.empty() && !keep_output(found, kept, why))
+        // The checker judges the whole output, moved out of the run folder into the work
+        // folder; the results keep at most its first 64 KiB, as of every other output.
+        const std::string whole = checked_output();
+        if (!remove_path(whole, why) || (!found.empty() && !keep_output(found, whole, why)))
             return stop("cannot keep the output " + found);
-        if (!is_file(kept))
+        if (!is_file(whole))
             return ALL_JUDGED;
         const std::string answer = m_answers + "/" + task.name + ".r" + std::to_string(m_test);
         CheckerProgram checker = checker_program(task.checker, m_job.checkers, m_job.contest);
         checker.seconds = std::max(1, std::atoi(setting_or("HOURVANE_JUDGE_CHECKER_SECONDS", "30")));
         const std::string words_file = m_job.work + "/reports/" + task.name + "." + std::to_string(m_test) + ".words";
-        if (!call_checker(checker, input, kept, answer, words_file, checked, why))
+        const bool called = call_checker(checker, input, whole, answer, words_file, checked, why);
+        std::string not_kept;
+        if (!keep_record(whole, kept_as("res"), not_kept))
+            return stop("cannot keep the output " + found + ": " + not_kept);
+        if (!called)
             return stop("the checker " + checker.path + " could not be started: " + why);
         // A stop signal that came while it ran (a Ctrl-C ends it too) interrupts the test: the
         // checker's end says nothing of the checker.
@@ -766,18 +792,24 @@ namespace {
     int Judging::judge_package_output(const TaskToJudge& task, const std::string& output, CheckerVerdict& checked)
     {
         std::string why;
-        const std::string kept = kept_as("res");
         ValidatorEnd end;
         if (m_package.interactive) {
             end = m_interaction.validator;
         } else {
+            // The validator judges the whole output, moved into the work folder; the results
+            // keep at most its first 64 KiB.
             const std::string found = answer_of(task);
-            if (!found.empty() && !keep_output(found, kept, why))
+            const std::string whole = checked_output();
+            if (!remove_path(whole, why) || (!found.empty() && !keep_output(found, whole, why)))
                 return stop("cannot keep the output " + found);
             // No output at all is an empty one.
-            if (!is_file(kept) && !write_new(kept, "", why))
+            if (!is_file(whole) && !write_new(whole, "", why))
                 return stop(why);
-            if (!call_validator(validator_request(), kept, end, why))
+            const bool called = call_validator(validator_request(), whole, end, why);
+            std::string not_kept;
+            if (!keep_record(whole, kept_as("res"), not_kept))
+                return stop("cannot keep the output " + found + ": " + not_kept);
+            if (!called)
                 return stop("the validator " + m_package.validator.front() + " could not be started: " + why);
         }
         const std::string feedback = m_job.work + "/validator/feedback/judgemessage.txt";

@@ -127,6 +127,21 @@ bool lay_out_input(const std::string& from, const std::string& to, std::string& 
     return laid_out;
 }
 
+bool keep_descriptor(int from, const std::string& to, std::string& why)
+{
+    if (lseek(from, 0, SEEK_SET) != 0)
+        return failed(why, "read back", to);
+    if (!remove_path(to, why))
+        return false;
+    int copy = open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (copy < 0)
+        return failed(why, "create", to);
+    bool kept = copy_bytes(from, copy, to, to, why);
+    if (close(copy) != 0 && kept)
+        kept = failed(why, "write", to);
+    return kept;
+}
+
 bool keep_cut(const std::string& from, const std::string& to, uint64_t most, uint64_t& kept, std::string& why)
 {
     int source = open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);

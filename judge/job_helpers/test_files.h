@@ -33,6 +33,12 @@ bool keep_unless_empty(const std::string& from, const std::string& to, std::stri
 /// that were kept. False with WHY.
 bool keep_cut(const std::string& from, const std::string& to, uint64_t most, uint64_t& kept, std::string& why);
 
+/// Writes every byte of the open file FROM (from its start, whatever its offset) to TO, a new
+/// file of mode 0600 in place of whatever stood there: the bytes of the file this process
+/// opened, never of what now bears its name (a program may have put a link of its own there).
+/// False with WHY.
+bool keep_descriptor(int from, const std::string& to, std::string& why);
+
 /// Removes whatever stands at PATH (a link itself, not what it names). False with WHY.
 bool remove_path(const std::string& path, std::string& why);
 

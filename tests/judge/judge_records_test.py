@@ -53,6 +53,13 @@ class Records(unittest.TestCase):
                 write_program(os.path.join(contestants, contestant), task, text)
         return contest
 
+    def retask(self, contest, line):
+        """The contest's task easy as LINE of the tasks file."""
+        path = os.path.join(contest, "tasks")
+        text = read_text(path)
+        with open(path, "w", encoding="utf-8") as tasks:
+            tasks.write(text.replace("easy 1 1\n", line + "\n"))
+
     def rows(self, results, contestant, task):
         return [row for row in read_csv(os.path.join(results, "results.csv"))[1:]
                 if row[0] == contestant and row[1] == task]
@@ -110,6 +117,28 @@ class Records(unittest.TestCase):
                 self.assertEqual([row[10] for row in self.rows(results, "looker", "easy")],
                                  ["1", "1", "1"])
 
+    def test_no_descriptor_of_a_program_names_a_path_of_the_judges(self):
+        # Its answer on standard output: each of the shell's descriptors names a file of its
+        # working folder or /dev/null.
+        looker = ("#!/bin/sh\necho \"cwd $(pwd)\" >&2\n"
+                  "for fd in 0 1 2; do echo \"fd $fd $(readlink /proc/$$/fd/$fd)\" >&2; done\n"
+                  "read -r line\n" + SUM_OF_INPUT.replace(" > easy.res", ""))
+        contest = self.contest("descriptors", {"looker": {"easy": looker}})
+        self.retask(contest, "easy 1 1 - tokens answer=stdout")
+        results = os.path.join(self.folder, "results-descriptors")
+        run = judge(self.command, contest, "--jobs", "1", "--results", results)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual([row[10] for row in self.rows(results, "looker", "easy")], ["1", "1", "1"])
+        for test in (1, 2, 3):
+            seen = read_text(os.path.join(results, "work", "looker", "outputs",
+                                          f"easy.{test}.stderr")).splitlines()
+            folder = [line[4:] for line in seen if line.startswith("cwd ")][0]
+            for line in seen:
+                if line.startswith("fd "):
+                    path = line.split(" ", 2)[2]
+                    self.assertTrue(path == "/dev/null" or path.startswith(folder + "/"),
+                                    (test, line))
+
     def test_a_program_cannot_rewrite_the_contests_input_for_the_contestants_after_it(self):
         # Writes over its standard input through /proc, then answers what it read first.
         rewriter = "#!/bin/sh\nread -r line\nprintf '100 200\\n' 1<>/proc/self/fd/0\n" + SUM_OF_INPUT
@@ -165,6 +194,19 @@ class Records(unittest.TestCase):
                   "head -c 102400 /dev/zero | tr '\\0' e >&2\n"
                   "if [ -e held ]; then echo tampered > held; else ln easy.res held; fi\n")
         contest = self.contest("kept", {"keeper": {"easy": keeper}})
+        # The same with a checker to judge the output: it judges the whole, and the results
+        # keep 64 KiB of it as of any other.
+        checked = self.contest("kept-checked", {"keeper": {"easy": keeper.replace(
+            SUM_OF_INPUT, SUM_OF_INPUT.replace("'%s\\r\\n'", "'%s\\n'"))}})
+        self.retask(checked, "easy 1 1 - tokens")
+        results = os.path.join(self.folder, "results-kept-checked")
+        run = judge(self.command, checked, "--jobs", "1", "--results", results)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        # Its output is no answer (a token of x's follows it): judged whole, a wrong answer.
+        self.assertEqual([row[18] for row in self.rows(results, "keeper", "easy")],
+                         ["wrong-answer"] * 3)
+        self.assertEqual(read_text(os.path.join(results, "work", "keeper", "outputs", "easy.1.res")),
+                         "3\n" + "x" * 65534 + "\n[cut at 64 KiB: 36866 bytes more not kept]\n")
         for bound in (None, "100"):
             with self.subTest(bound=bound):
                 results = os.path.join(self.folder, f"results-kept-{bound}")
