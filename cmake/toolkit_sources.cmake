@@ -33,6 +33,7 @@ set(TOOLKIT_LINUX_PROGRAM_SOURCES
   platform/linux/box/linux_box_mounts.cpp
   platform/linux/box/linux_box_namespaces.cpp
   platform/linux/box/linux_box_subordinate.cpp
+  platform/linux/box/linux_box_root_only.cpp
   platform/linux/box/linux_box_network.cpp
   platform/linux/program/linux_child_capabilities.cpp
   platform/linux/program/linux_child_limits.cpp

@@ -320,6 +320,9 @@ const Reach REACHES[] = {
     {"the superuser's folder", {"list", "/root", "out.txt"}, {}, "2"},
     {"another contest in /var/tmp", {"copy", "{elsewhere}/secret", "out.txt"}, {}, "missing"},
     {"the machine's /var", {"list", "/var", "out.txt"}, {}, "2"},
+    // uid 0 without capabilities still reads what root keeps to its owner alone.
+    {"root's own /etc/shadow", {"copy", "/etc/shadow", "out.txt"}, {}, "missing"},
+    {"root's own /etc/gshadow", {"copy", "/etc/gshadow", "out.txt"}, {}, "missing"},
     // What HOURVANE_SHOW names is shown, read-only, and HOURVANE_HIDE holds inside it.
     {"a folder HOURVANE_SHOW names", {"copy", "{elsewhere}/secret", "out.txt"}, {"HOURVANE_SHOW={elsewhere}"},
         "another contest's answers"},

@@ -9,6 +9,7 @@
 #include "platform/linux/box/linux_box.h"
 #include "platform/linux/box/linux_box_group.h"
 #include "platform/linux/box/linux_box_priority.h"
+#include "platform/linux/box/linux_box_root_only.h"
 #include "platform/linux/box/linux_box_subordinate.h"
 #include "platform/linux/program/linux_child_capabilities.h"
 #include "platform/linux/program/linux_child_filter.h"
@@ -172,6 +173,10 @@ bool posix_box_empty()
     return g_linux_program_calls.waitid(P_ALL, 0, &info, WEXITED | WNOHANG | WNOWAIT) != 0 && errno == ECHILD;
 }
 
+// Whether the program runs as uid 0: the keeper is (a runner of root's, or a user namespace
+// that maps uid 0), and the program keeps its user.
+bool posix_runs_as_root(const LinuxChildStart& start) { return getuid() == 0 && !start.m_request->m_user.m_switch; }
+
 // The namespaces beside the PID one and the view of the file system; what could not be made is
 // reported, and with HOURVANE_REQUIRE_BOX the program is then not started.
 void posix_furnish(const LinuxChildStart& start, unsigned long made)
@@ -180,6 +185,9 @@ void posix_furnish(const LinuxChildStart& start, unsigned long made)
     uint32_t missing = linux_box_enter_namespaces(box, made, CLONE_NEWIPC | CLONE_NEWNS);
     if ((missing & LINUX_BOX_MOUNTS) == 0)
         missing |= linux_box_make_view(start.m_path, box);
+    // A program that runs as uid 0 reads what root owns without any capability.
+    if (posix_runs_as_root(start) && ((missing & LINUX_BOX_MOUNTS) != 0 || !linux_box_cover_root_only()))
+        missing |= LINUX_BOX_ROOT_ONLY;
     // While the network namespace's maker finishes: the program's bounds of capabilities and
     // its filter, which the keeper shares from here on (it needs none of what they take).
     linux_child_capabilities_bound();

@@ -26,6 +26,7 @@ const PieceWords PIECE_WORDS[] = {
     {LINUX_BOX_HIDDEN, "HOURVANE_HIDE folders"},
     {LINUX_BOX_WORK, "writable working folder"},
     {LINUX_BOX_SHOWN, "HOURVANE_SHOW folders"},
+    {LINUX_BOX_ROOT_ONLY, "root-only files of /etc covered"},
 };
 
 }  // namespace

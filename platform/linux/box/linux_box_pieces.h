@@ -19,8 +19,9 @@ enum LinuxBoxPiece : uint32_t {
     LINUX_BOX_TMP = 1u << 6,
     LINUX_BOX_PROC = 1u << 7,
     LINUX_BOX_HIDDEN = 1u << 8,
-    LINUX_BOX_WORK = 1u << 9,    ///< the working folder, writable inside a read-only view
-    LINUX_BOX_SHOWN = 1u << 10,  ///< the folders the request shows beside the system's
+    LINUX_BOX_WORK = 1u << 9,        ///< the working folder, writable inside a read-only view
+    LINUX_BOX_SHOWN = 1u << 10,      ///< the folders the request shows beside the system's
+    LINUX_BOX_ROOT_ONLY = 1u << 11,  ///< for a program of uid 0: what only root may read of /etc, covered
 };
 
 /// Every piece of the view of the file system.
