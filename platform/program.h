@@ -56,6 +56,12 @@ struct BoxRequest {
     const char* m_hidden;  ///< folders shown empty and read-only, separated by ":"; "" for none
     bool m_required;       ///< a box that lacks a piece starts nothing (BOX_INCOMPLETE)
     const char* m_shown;   ///< folders shown read-only beside the system's, separated by ":"
+    /// Pieces that a caller made once for a slot of its own, used by each of its runs in place of
+    /// new ones where the platform can, each checked clean before the child starts: a
+    /// descriptor of a network namespace (-1: none), and the name of a group kept between runs
+    /// ("": none). The child never holds either.
+    int32_t m_slot_network;
+    const char* m_slot_group;
 };
 
 /// One run of a child program.

@@ -38,11 +38,24 @@ const char* long_value(const char* name)
     }
 }
 
+// A group's name is one folder name of letters, digits, '-' and '_'.
+bool slot_group_name_fits(const char* name)
+{
+    uint16_t length = 0;
+    for (; name[length] != '\0'; ++length) {
+        char c = name[length];
+        bool fits = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
+        if (!fits || length == 64)
+            return false;
+    }
+    return length != 0;
+}
+
 }  // namespace
 
 bool child_box_read(platform::BoxRequest& request)
 {
-    request = {DEFAULT_TMP_KIB, false, "", false, ""};
+    request = {DEFAULT_TMP_KIB, false, "", false, "", -1, ""};
     String tmp = environment_value("HOURVANE_TMP");
     if (tmp.length() != 0 && !positive_decimal(tmp.view(), request.m_tmp_kib)) {
         write_value_error("HOURVANE_TMP", tmp.view());
@@ -52,6 +65,15 @@ bool child_box_read(platform::BoxRequest& request)
     request.m_hidden = long_value("HOURVANE_HIDE");
     request.m_required = is_one("HOURVANE_REQUIRE_BOX");
     request.m_shown = long_value("HOURVANE_SHOW");
+    // The slot's pieces are an optimisation: a value that names none is no error, the run makes
+    // its own.
+    uint32_t network = 0;
+    String network_text = environment_value("HOURVANE_NETWORK_FD");
+    if (network_text.length() != 0 && positive_decimal(network_text.view(), network) && network > 2 && network < 65536)
+        request.m_slot_network = static_cast<int32_t>(network);
+    const char* group = long_value("HOURVANE_GROUP_NAME");
+    if (slot_group_name_fits(group))
+        request.m_slot_group = group;
     return true;
 }
 

@@ -1,5 +1,6 @@
 // What the child's box holds beyond its processes: HOURVANE_TMP, HOURVANE_NETWORK,
-// HOURVANE_HIDE, HOURVANE_SHOW and HOURVANE_REQUIRE_BOX.
+// HOURVANE_HIDE, HOURVANE_SHOW and HOURVANE_REQUIRE_BOX; and the pieces of a caller's slot,
+// HOURVANE_NETWORK_FD and HOURVANE_GROUP_NAME.
 //
 // Portable code: no operating-system calls here.
 #pragma once
@@ -8,7 +9,7 @@
 
 #include "platform/program.h"
 
-/// Reads the five variables into the run's box. False, with the runner's value error line
+/// Reads the seven variables into the run's box. False, with the runner's value error line
 /// written, for a HOURVANE_TMP that is not a positive decimal number.
 bool child_box_read(platform::BoxRequest& request);
 

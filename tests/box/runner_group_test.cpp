@@ -128,7 +128,7 @@ protected:
 RunResult run_runner(const TempDirectory& directory, const std::vector<std::string>& arguments, Environment environment)
 {
     environment["HOURVANE_REPORT"] = REPORT;
-    return testing_support::run_program(RUNNER, arguments, environment, directory.path());
+    return runner_testing::run_runner(directory, arguments, environment);
 }
 
 Report read_report(const TempDirectory& directory) { return testing_support::read_report(directory, REPORT); }

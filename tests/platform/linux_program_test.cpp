@@ -28,7 +28,8 @@ using testing_support::WorkingDirectory;
 // A run without limits, as the caller's user, in a box of the runner's defaults.
 platform::ProgramRequest request_for(const std::string& path, const std::string& tail)
 {
-    return {path.c_str(), tail.data(), static_cast<uint8_t>(tail.size()), {}, {}, {65536, false, "", false, ""}};
+    return {
+        path.c_str(), tail.data(), static_cast<uint8_t>(tail.size()), {}, {}, {65536, false, "", false, "", -1, ""}};
 }
 
 // The run alone, without the end of what the child left; its start error, 0 when it ran.

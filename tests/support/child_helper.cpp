@@ -51,6 +51,9 @@
 //   ids FILE          writes its user id, group id and number of supplementary groups
 //   clock FILE        writes the monotonic clock's reading now, in nanoseconds, to FILE
 //   link TARGET NAME  makes NAME a symbolic link to TARGET (an existing NAME is removed first)
+//   netns NAME        writes the name of its network namespace ("net:[N]") to NAME
+//   timewait PORT NAME  connects to itself over 127.0.0.1:PORT and closes its end first, which
+//                     leaves the connection in TIME_WAIT after it has ended; writes 0 (or errno)
 //   uring FILE        asks for an io_uring with a kernel poller thread, through the 64-bit system
 //                     call and, on x86-64, the 32-bit one; writes the errno values as "type" does
 //   keys FILE         asks the kernel's key store for a key of its own (add_key, to its process's
@@ -441,6 +444,27 @@ int send_byte(const sockaddr* address, socklen_t length, int family)
     return result;
 }
 
+// The end that closes first waits in TIME_WAIT; the server closes after it has seen that.
+int leave_time_wait(const sockaddr_in& address)
+{
+    int server = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    int client = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const auto* where = reinterpret_cast<const sockaddr*>(&address);
+    if (server < 0 || client < 0 || bind(server, where, sizeof address) != 0 || listen(server, 1) != 0
+        || connect(client, where, sizeof address) != 0)
+        return errno;
+    int accepted = accept4(server, nullptr, nullptr, SOCK_CLOEXEC);
+    if (accepted < 0)
+        return errno;
+    close(client);
+    char end;
+    if (read(accepted, &end, 1) != 0)
+        return EPROTO;
+    close(accepted);
+    close(server);
+    return 0;
+}
+
 std::string ipc_name(const char* key) { return std::string("/hourvane-") + key; }
 
 void ipc_make(const char* key_text)
@@ -570,6 +594,17 @@ int main(int argc, char** argv)
             unlink(name);
             if (symlink(target, name) != 0)
                 return 97;
+        } else if (command == "netns") {
+            const char* name = next();
+            char target[64] = {};
+            ssize_t got = readlink("/proc/self/ns/net", target, sizeof target - 1);
+            write_file(name, got > 0 ? std::string(target) : "unknown");
+        } else if (command == "timewait") {
+            sockaddr_in address = {};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(static_cast<uint16_t>(atoi(next())));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            write_file(next(), std::to_string(leave_time_wait(address)));
         } else if (command == "uring") {
             const char* name = next();
             int set_up = set_up_io_uring();

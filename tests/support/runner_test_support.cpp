@@ -1,7 +1,10 @@
 // Test support for the runner's end-to-end tests.
 #include "tests/support/runner_test_support.h"
 
+#include "judge/job_helpers/slot_pieces.h"
+
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -74,9 +77,90 @@ void kill_marked(const std::string& marker)
         kill(pid, SIGKILL);
 }
 
-testing_support::RunResult run_runner_as_itself(const std::string& directory, const std::vector<std::string>& arguments,
-    const std::vector<std::string>& environment, const std::function<void(pid_t)>& meanwhile)
+namespace {
+
+    struct Slot {
+        int m_network = -1;
+        std::string m_group;
+        // A run is under way: one beside it is a run of no slot.
+        bool m_busy = false;
+    };
+
+    Slot& the_slot()
+    {
+        static Slot slot = [] {
+            Slot made;
+            int network = job_helpers::make_slot_network();
+            // Handed down through the shell to the runner: no close-on-exec mark.
+            if (network >= 0)
+                made.m_network = fcntl(network, F_DUPFD, 10);
+            if (network >= 0)
+                close(network);
+            made.m_group = job_helpers::slot_group_name();
+            std::atexit([] { job_helpers::remove_slot_group(job_helpers::slot_group_name()); });
+            return made;
+        }();
+        return slot;
+    }
+
+    // Marks the slot busy for one run, and free again at its end.
+    struct SlotRun {
+        bool m_held;
+        explicit SlotRun(bool wanted)
+            : m_held(wanted && !the_slot().m_busy)
+        {
+            if (m_held)
+                the_slot().m_busy = true;
+        }
+        ~SlotRun()
+        {
+            if (m_held)
+                the_slot().m_busy = false;
+        }
+        SlotRun(const SlotRun&) = delete;
+        SlotRun& operator=(const SlotRun&) = delete;
+    };
+
+    bool slot_wanted()
+    {
+        const char* wanted = std::getenv("HOURVANE_TEST_SLOT");
+        return wanted != nullptr && *wanted != '\0';
+    }
+
+    std::map<std::string, std::string> settings_of(
+        const SlotRun& run, const std::map<std::string, std::string>& environment)
+    {
+        std::map<std::string, std::string> settings;
+        if (!run.m_held)
+            return settings;
+        if (the_slot().m_network >= 0 && environment.count("HOURVANE_NETWORK_FD") == 0)
+            settings["HOURVANE_NETWORK_FD"] = std::to_string(the_slot().m_network);
+        if (environment.count("HOURVANE_GROUP_NAME") == 0)
+            settings["HOURVANE_GROUP_NAME"] = the_slot().m_group;
+        return settings;
+    }
+
+}  // namespace
+
+testing_support::RunResult run_runner(const testing_support::TempDirectory& directory,
+    const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment)
 {
+    SlotRun slot(slot_wanted());
+    std::map<std::string, std::string> all = environment;
+    all.merge(settings_of(slot, environment));
+    return testing_support::run_program(RUNNER, arguments, all, directory.path());
+}
+
+testing_support::RunResult run_runner_as_itself(const std::string& directory, const std::vector<std::string>& arguments,
+    const std::vector<std::string>& given, const std::function<void(pid_t)>& meanwhile)
+{
+    SlotRun slot(slot_wanted());
+    std::map<std::string, std::string> named;
+    for (const std::string& entry : given)
+        named[entry.substr(0, entry.find('='))] = "";
+    std::vector<std::string> environment = given;
+    for (const auto& [name, value] : settings_of(slot, named))
+        environment.push_back(name + "=" + value);
     // The shell runs the runner in its own process, so $$ is the runner's id.
     std::string script = "exec \"$0\"";
     for (const std::string& argument : arguments)

@@ -16,11 +16,14 @@ inline const std::string RUNNER = RUNNER_PATH;
 inline const std::string CHILD = CHILD_HELPER_PATH;
 
 /// Runs the built runner (the tests' build) in directory with exactly the environment given.
-inline testing_support::RunResult run_runner(const testing_support::TempDirectory& directory,
-    const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {})
-{
-    return testing_support::run_program(RUNNER, arguments, environment, directory.path());
-}
+///
+/// With HOURVANE_TEST_SLOT set in the tests' environment, this and run_runner_as_itself() run
+/// each run that is not beside another as a run of one job slot, as hourvane-judge's are: the
+/// environment gains the slot's network namespace (HOURVANE_NETWORK_FD, made once for the test's
+/// process where the system allows) and its group's name (HOURVANE_GROUP_NAME), unless it names
+/// its own. The slot's group is removed when the test's process ends.
+testing_support::RunResult run_runner(const testing_support::TempDirectory& directory,
+    const std::vector<std::string>& arguments, const std::map<std::string, std::string>& environment = {});
 
 /// The numbers of the run log's lines; a line that is not digits and CR LF fails the test.
 std::vector<long> run_log_lines(

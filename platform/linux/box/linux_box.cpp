@@ -198,8 +198,13 @@ void posix_furnish(const LinuxChildStart& start, unsigned long made)
         _exit(KEEPER_FAILED);
     }
     (void)linux_child_filter_apply();
-    // Last: the maker has had the time of the view to make it.
-    missing |= linux_box_enter_namespaces(box, made, CLONE_NEWNET);
+    // Last: the maker has had the time of the view to make it. The slot's namespace is looked
+    // into through the box's own /proc, which shows the keeper's namespace and nothing of the
+    // machine's; a uid 0 program could write the namespace's settings through any other.
+    bool own_proc = (missing & (LINUX_BOX_MOUNTS | LINUX_BOX_PROC)) == 0;
+    bool joined = (linux_box_namespace_flags(box) & CLONE_NEWNET) != 0 && own_proc && linux_box_network_slot_join();
+    if (!joined)
+        missing |= linux_box_enter_namespaces(box, made, CLONE_NEWNET);
     if (missing == 0)
         return;
     posix_report(start.m_report, LinuxChildReport::box_missing, static_cast<int>(missing));
@@ -285,7 +290,8 @@ pid_t linux_box_start(LinuxBoxKind kind, const LinuxChildStart& start, const Lin
     // itself while the runner makes the group), never in this call.
     unsigned long wanted = linux_box_namespace_flags(start.m_request->m_box);
     unsigned long made = flags | (wanted & ~static_cast<unsigned long>(CLONE_NEWNET));
-    if (kind == LinuxBoxKind::pid_namespace && (wanted & CLONE_NEWNET) != 0)
+    if (kind == LinuxBoxKind::pid_namespace && (wanted & CLONE_NEWNET) != 0
+        && !linux_box_network_slot_take(start.m_request->m_box))
         linux_box_network_prepare();
     // The keeper of a subordinate id is made dumpable, for the tools that write its map.
     bool subordinate = kind == LinuxBoxKind::user_namespace && linux_child_user_subordinate(start.m_request->m_user);

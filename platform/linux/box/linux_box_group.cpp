@@ -14,6 +14,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -29,6 +30,7 @@ struct Folder {
     char m_path[PATH_ROOM];
     char m_procs[PATH_ROOM];  // its cgroup.procs, for the keeper to enter it without formatting
     bool m_made;
+    bool m_kept;  // the slot's, left for its next run
 };
 
 LinuxGroupLayout g_layout = LinuxGroupLayout::none;
@@ -39,6 +41,15 @@ Folder g_cpu = {};
 int g_alarm = -1;
 bool g_entered = false;
 unsigned g_serial = 0;
+// The slot's group, where the caller named one: its name, and what an earlier run left counted
+// in it that the kernel could not take back (a few of its kernel objects, bytes), and its count
+// of processes killed at the limit before this run.
+const char* g_kept_name = "";
+int g_kept_lock = -1;
+uint64_t g_kept_memory = 0;
+uint64_t g_kept_oom_kills = 0;
+// The most of an earlier run's memory a kept group may still hold: beyond it, a new group.
+constexpr uint64_t KEPT_MEMORY_MOST = 1024 * 1024;
 
 // The whole of one small kernel file, NUL-terminated.
 char g_text[65536];
@@ -237,14 +248,34 @@ bool posix_own_folder(const char* controller, char out[PATH_ROOM], char mount_po
     return false;
 }
 
-// A new folder for this run below parent: "hourvane-PID-N".
+// A new folder for this run below parent: "hourvane-PID-N"; or the slot's, made by the slot's
+// first run and found by the others, with no process in it.
 bool posix_make_folder(Folder& folder, const char* parent)
 {
-    char name[64];
-    snprintf(name, sizeof name, "hourvane-%ld-%u", static_cast<long>(getpid()), g_serial);
+    char name[80];
+    if (g_kept_name[0] != '\0')
+        snprintf(name, sizeof name, "%s", g_kept_name);
+    else
+        snprintf(name, sizeof name, "hourvane-%ld-%u", static_cast<long>(getpid()), g_serial);
     folder.m_made = false;
+    folder.m_kept = g_kept_name[0] != '\0';
     if (!posix_join(folder.m_path, parent, name) || !posix_join(folder.m_procs, folder.m_path, "cgroup.procs"))
         return false;
+    if (folder.m_kept) {
+        // One run at a time holds the slot's group, until the runner ends (a run beside it,
+        // given the same name, makes its own): the lock of its memory folder, taken first.
+        if (mkdir(folder.m_path, 0755) != 0 && errno != EEXIST)
+            return false;
+        if (&folder == &g_memory && g_kept_lock < 0) {
+            g_kept_lock = open(folder.m_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (g_kept_lock >= 0 && flock(g_kept_lock, LOCK_EX | LOCK_NB) != 0) {
+                close(g_kept_lock);
+                g_kept_lock = -1;
+            }
+        }
+        folder.m_made = g_kept_lock >= 0 && posix_read_text(folder.m_procs) == 0;
+        return folder.m_made;
+    }
     // A folder of this name is left from an earlier process of the same id, killed before it
     // could remove it: it is removed when empty, as it then is.
     if (mkdir(folder.m_path, 0755) != 0
@@ -264,6 +295,8 @@ void posix_pause()
 // runner has reaped the keeper.
 void posix_remove_folder(Folder& folder)
 {
+    if (folder.m_kept)
+        folder.m_made = false;
     if (!folder.m_made)
         return;
     for (int attempt = 0; attempt < REMOVE_TRIES; ++attempt) {
@@ -345,8 +378,24 @@ bool posix_make_split(uint32_t memory_kib, uint32_t processes)
         return false;
     bool limited = true;
     char value[32];
-    if (memory_kib != 0) {
-        posix_limit_text(value, static_cast<uint64_t>(memory_kib) * 1024);
+    g_kept_memory = 0;
+    g_kept_oom_kills = 0;
+    if (g_memory.m_kept) {
+        // What earlier runs left charged is taken back, and what the kernel cannot take back is
+        // neither this run's to hold nor to be counted in its peak.
+        limited = posix_write_in(g_memory, "memory.force_empty", "0");
+        g_kept_memory = posix_number_in(g_memory, "memory.usage_in_bytes", nullptr);
+        g_kept_oom_kills = posix_number_in(g_memory, "memory.oom_control", "oom_kill");
+        limited = limited && g_kept_memory <= KEPT_MEMORY_MOST
+            && posix_write_in(g_memory, "memory.max_usage_in_bytes", "0")
+            && posix_write_if_offered(g_memory, "memory.memsw.max_usage_in_bytes", "0");
+        // A kept group's limits are this run's: first none (memory and swap together first, which
+        // may never be below the memory alone), then the run's.
+        limited = limited && posix_write_if_offered(g_memory, "memory.memsw.limit_in_bytes", "-1")
+            && posix_write_in(g_memory, "memory.limit_in_bytes", "-1");
+    }
+    if (limited && memory_kib != 0) {
+        posix_limit_text(value, static_cast<uint64_t>(memory_kib) * 1024 + g_kept_memory);
         // Memory first: the limit of memory and swap together may never be below it.
         limited = posix_write_in(g_memory, "memory.limit_in_bytes", value)
             && posix_write_if_offered(g_memory, "memory.memsw.limit_in_bytes", value);
@@ -357,8 +406,9 @@ bool posix_make_split(uint32_t memory_kib, uint32_t processes)
         limited = posix_own_folder("pids", parent, mount_point) && posix_make_folder(g_pids, parent)
             && posix_write_in(g_pids, "pids.max", value);
     }
-    if (limited && posix_own_folder("cpuacct", parent, mount_point))
-        posix_make_folder(g_cpu, parent);
+    if (limited && posix_own_folder("cpuacct", parent, mount_point) && posix_make_folder(g_cpu, parent) && g_cpu.m_kept
+        && !posix_write_in(g_cpu, "cpuacct.usage", "0"))
+        posix_remove_folder(g_cpu);
     // The kernel kills one process at the memory limit; the alarm lets the runner end the rest
     // of the box, as the unified hierarchy's group kill does.
     char control[PATH_ROOM];
@@ -481,17 +531,32 @@ void linux_box_group_sweep()
     errno = saved;
 }
 
-LinuxGroupLayout linux_box_group_make(uint32_t memory_kib, uint32_t processes)
+LinuxGroupLayout linux_box_group_make(uint32_t memory_kib, uint32_t processes, const char* kept)
 {
     linux_box_group_remove();
     ++g_serial;
     g_tables_read = false;
-    if (linux_box_group_layout_allowed(LinuxGroupLayout::unified) && posix_make_unified(memory_kib, processes))
+    // The unified hierarchy's counters of CPU time and of kills at the limit cannot be reset:
+    // a kept group is one of the split hierarchies only.
+    g_kept_name = "";
+    if (linux_box_group_layout_allowed(LinuxGroupLayout::unified) && posix_make_unified(memory_kib, processes)) {
         g_layout = LinuxGroupLayout::unified;
-    else if (linux_box_group_layout_allowed(LinuxGroupLayout::split) && posix_make_split(memory_kib, processes))
+        return g_layout;
+    }
+    bool split = linux_box_group_layout_allowed(LinuxGroupLayout::split);
+    g_kept_name = kept;
+    if (split && kept[0] != '\0' && posix_make_split(memory_kib, processes)) {
+        g_layout = LinuxGroupLayout::split;
+        return g_layout;
+    }
+    // No kept group, or one an earlier run left unclean: one of this run's own.
+    g_kept_name = "";
+    if (split && posix_make_split(memory_kib, processes))
         g_layout = LinuxGroupLayout::split;
     return g_layout;
 }
+
+bool linux_box_group_kept() { return g_layout != LinuxGroupLayout::none && (g_unified.m_kept || g_memory.m_kept); }
 
 LinuxGroupLayout linux_box_group_layout() { return g_layout; }
 
@@ -540,9 +605,9 @@ LinuxGroupFigures linux_box_group_figures()
         figures.m_cpu_known = g_cpu.m_made;
         if (g_cpu.m_made)
             figures.m_cpu_ms = static_cast<uint32_t>(posix_number_in(g_cpu, "cpuacct.usage", nullptr) / 1000000);
-        figures.m_peak_kib
-            = static_cast<uint32_t>(posix_number_in(g_memory, "memory.max_usage_in_bytes", nullptr) / 1024);
-        figures.m_out_of_memory = posix_number_in(g_memory, "memory.oom_control", "oom_kill") != 0;
+        uint64_t peak = posix_number_in(g_memory, "memory.max_usage_in_bytes", nullptr);
+        figures.m_peak_kib = static_cast<uint32_t>((peak > g_kept_memory ? peak - g_kept_memory : 0) / 1024);
+        figures.m_out_of_memory = posix_number_in(g_memory, "memory.oom_control", "oom_kill") > g_kept_oom_kills;
     }
     return figures;
 }

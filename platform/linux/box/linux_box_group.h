@@ -25,7 +25,19 @@ struct LinuxGroupFigures {
 /// to its children; the v1 hierarchies otherwise; only layouts linux_box_group_layout_allowed()
 /// allows are tried. Returns the layout made; none when no group could be made, and
 /// nothing is left behind then. A group made before and not removed is removed first.
-LinuxGroupLayout linux_box_group_make(uint32_t memory_kib, uint32_t processes);
+///
+/// kept, where not empty, names the group of a caller's slot (HOURVANE_GROUP_NAME): the folder
+/// of that name beside the runner's own group, made by the slot's first run and left for the
+/// next, never removed by the runner. Its run starts with no process in it, its counters reset
+/// (its peak, its CPU time, its kills at the limit counted from the run's start) and its
+/// limits the run's own; memory that earlier runs left charged is taken back, and the little the
+/// kernel cannot take back (some of its objects, at most 1 MiB) is neither counted nor held
+/// against the run. Where it cannot be had so (a process in it, more left charged, the unified
+/// hierarchy, whose counters cannot be reset), the run makes a group of its own.
+LinuxGroupLayout linux_box_group_make(uint32_t memory_kib, uint32_t processes, const char* kept = "");
+
+/// Whether the group made last is the slot's kept one.
+bool linux_box_group_kept();
 
 /// Whether a layout may be tried: always in the installed runner; in the tests' build, as the
 /// switch HOURVANE_TEST_GROUP says (unified, split or none; unset: any).

@@ -6,12 +6,23 @@
 // its view; the keeper then joins it. A keeper in a user namespace cannot join a namespace of
 // the machine's user namespace, so there the keeper makes its own, as it does wherever the
 // maker could not be had.
+//
+// A caller that runs many programs one after another (a judging job) can make one namespace for
+// all of them and hand its descriptor down (HOURVANE_NETWORK_FD): the keeper joins it in place
+// of a new one, once it has seen that nothing of an earlier run is left in it. Sockets are the
+// only thing a program without capabilities leaves in a network namespace (a TCP connection
+// lingers in TIME_WAIT for a minute after its processes are gone); one of them left, and the
+// keeper makes a namespace of its own, as without the descriptor. The program never holds the
+// descriptor: it is closed at every exec. One run at a time holds the namespace.
 #include <errno.h>
 #include <fcntl.h>
+#include <linux/nsfs.h>
 #include <net/if.h>
 #include <sched.h>
 #include <signal.h>
+#include <stdio.h>
 #include <string.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
@@ -35,6 +46,40 @@ struct Maker {
 };
 
 Maker g_maker = {-1, -1, -1, -1};
+// The slot's namespace, where the caller handed one down and it is one.
+int g_slot = -1;
+
+// The kernel's tables of the sockets of the caller's network namespace, each one line of
+// headings and a line for every socket.
+const char* const SOCKET_TABLES[]
+    = {"/proc/self/net/tcp", "/proc/self/net/tcp6", "/proc/self/net/udp", "/proc/self/net/udp6",
+        "/proc/self/net/udplite", "/proc/self/net/udplite6", "/proc/self/net/raw", "/proc/self/net/raw6",
+        "/proc/self/net/icmp", "/proc/self/net/icmp6", "/proc/self/net/unix", "/proc/self/net/packet"};
+
+// Whether a table holds a line beyond its headings. A table the kernel does not offer (no
+// IPv6) holds none; one that cannot be read is taken as holding some.
+bool posix_table_holds_sockets(const char* name)
+{
+    int table = g_linux_syscalls.open(name, O_RDONLY | O_CLOEXEC, 0);
+    if (table < 0)
+        return errno != ENOENT;
+    char text[512];
+    int lines = 0;
+    ssize_t got;
+    while (lines < 2 && ((got = g_linux_syscalls.read(table, text, sizeof text)) > 0 || (got < 0 && errno == EINTR)))
+        for (ssize_t at = 0; at < got; ++at)
+            lines += text[at] == '\n' ? 1 : 0;
+    g_linux_syscalls.close(table);
+    return lines >= 2 || got < 0;
+}
+
+bool posix_holds_sockets()
+{
+    for (const char* table : SOCKET_TABLES)
+        if (posix_table_holds_sockets(table))
+            return true;
+    return false;
+}
 
 void posix_close(int& descriptor)
 {
@@ -76,6 +121,42 @@ bool linux_box_loopback_up()
     up = up && g_linux_pc_calls.ioctl(socket_fd, SIOCSIFFLAGS, &request) == 0;
     g_linux_syscalls.close(socket_fd);
     return up;
+}
+
+bool linux_box_network_slot_take(const platform::BoxRequest& box)
+{
+    if (g_slot >= 0)
+        g_linux_syscalls.close(g_slot);
+    g_slot = -1;
+    int given = box.m_slot_network;
+    if (given <= STDERR_FILENO || box.m_network)
+        return false;
+    int saved = errno;
+    // A run holds the namespace as its own until its box is gone (the lock goes with the last
+    // of the runner and its keeper): a run beside it, given the same one, makes its own. The
+    // lock is taken on a description of the run's own, which the caller's copies do not share.
+    char own[32];
+    snprintf(own, sizeof own, "/proc/self/fd/%d", given);
+    if (g_linux_pc_calls.ioctl(given, NS_GET_NSTYPE, nullptr) == CLONE_NEWNET
+        && g_linux_syscalls.fcntl(given, F_SETFD, FD_CLOEXEC) == 0) {
+        g_slot = g_linux_syscalls.open(own, O_RDONLY | O_CLOEXEC, 0);
+        if (g_slot >= 0 && g_linux_syscalls.flock(g_slot, LOCK_EX | LOCK_NB) != 0) {
+            g_linux_syscalls.close(g_slot);
+            g_slot = -1;
+        }
+    }
+    errno = saved;
+    return g_slot >= 0;
+}
+
+bool linux_box_network_slot_join()
+{
+    if (g_slot < 0)
+        return false;
+    // The keeper's copy of the descriptor stays until it ends, and with it the lock.
+    bool joined = g_linux_program_calls.setns(g_slot, CLONE_NEWNET) == 0;
+    // Joined and found unclean: the namespace made next stands in its place.
+    return joined && !posix_holds_sockets();
 }
 
 void linux_box_network_prepare()

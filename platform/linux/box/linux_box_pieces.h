@@ -48,6 +48,17 @@ bool linux_box_loopback_up();
 /// its own.
 void linux_box_network_prepare();
 
+/// In the runner, before it makes a keeper: whether the box is to join the network namespace of
+/// the caller's slot (box.m_slot_network, a descriptor of one, which is then closed at every
+/// exec) in place of making one. Then no maker is needed.
+bool linux_box_network_slot_take(const platform::BoxRequest& box);
+
+/// In the keeper, with the box's own view and /proc: joins the slot's namespace and looks in it
+/// for a socket of an earlier run. True when it joined one that holds none; false where there
+/// is none to join or it could not be joined (the keeper is then where it was) or it was not
+/// clean (the keeper is in it, and makes its own).
+bool linux_box_network_slot_join();
+
 /// In the runner, once the keeper is made (or could not be): lets go of its ends of the maker,
 /// which stays until the keeper has joined its namespace or ended.
 void linux_box_network_handed_over();

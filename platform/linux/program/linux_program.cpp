@@ -293,7 +293,8 @@ bool posix_box_refused(int error)
 LinuxGroupLayout posix_make_group(const platform::ProgramRequest& request)
 {
     const platform::ProgramLimits& limits = request.m_limits;
-    LinuxGroupLayout layout = linux_box_group_make(limits.m_memory_kib, limits.m_processes);
+    LinuxGroupLayout layout = linux_box_group_make(limits.m_memory_kib, limits.m_processes,
+        request.m_box.m_slot_group != nullptr ? request.m_box.m_slot_group : "");
     g_account.m_alarm_watched = linux_box_group_memory_alarm();
     if (layout == LinuxGroupLayout::none && limits.m_processes != 0 && !request.m_user.m_switch)
         posix_say_processes_unheld();
