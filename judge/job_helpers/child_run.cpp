@@ -81,8 +81,11 @@ namespace {
             (void)ignored;
             _exit(127);
         }
-        // Nothing else of the job reaches the program: not its locks, not its files.
-        closefrom(3);
+        // Nothing else of the job reaches the program: not its locks, not its files. (A
+        // descriptor put in its own place keeps its close-on-exec mark.)
+        if (run.passed >= 0 && (run.passed == 3 ? fcntl(3, F_SETFD, 0) : dup2(run.passed, 3)) < 0)
+            _exit(127);
+        closefrom(run.passed >= 0 ? 4 : 3);
         execvpe(words[0], words, environment);
         int failure = errno;
         const char* start = "hourvane-judge-tests: cannot run ";

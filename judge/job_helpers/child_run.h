@@ -26,6 +26,9 @@ struct ChildRun {
     /// descriptor error, else /dev/null.
     std::string error_file;
     int error = -1;
+    /// A descriptor of the job's that the program gets as its descriptor 3; -1: none. Every
+    /// other descriptor beyond its standard files is closed.
+    int passed = -1;
     /// The folder it starts in; empty: this process's own.
     std::string folder;
     /// In a session of its own (no controlling terminal to draw on).

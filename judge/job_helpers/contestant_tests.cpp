@@ -11,6 +11,7 @@
 #include "judge/job_helpers/package_task.h"
 #include "judge/job_helpers/report_file.h"
 #include "judge/job_helpers/run_folder.h"
+#include "judge/job_helpers/slot_pieces.h"
 #include "judge/job_helpers/test_files.h"
 
 #include <algorithm>
@@ -207,6 +208,13 @@ namespace {
             // hourvane-judge puts the whole work folder on the disk once: no flush per run.
             if (const char* no_sync = std::getenv("HOURVANE_NO_SYNC"); no_sync != nullptr && *no_sync != '\0')
                 run.variables.emplace_back("HOURVANE_NO_SYNC", no_sync);
+            // The pieces of the box the job made once: the runner checks them clean for each run.
+            if (m_job.slot_network >= 0) {
+                run.passed = m_job.slot_network;
+                run.variables.emplace_back("HOURVANE_NETWORK_FD", "3");
+            }
+            if (!m_job.slot_group.empty())
+                run.variables.emplace_back("HOURVANE_GROUP_NAME", m_job.slot_group);
         }
 
         // The run folder laid out and entered, the tests judged, and the folder removed.
@@ -964,12 +972,24 @@ int judge_tests(const JobSettings& job, const std::vector<TaskToJudge>& tasks)
     JobSettings pinned = job;
     if (job.pin_slot > 0)
         pinned.core = take_core(job.pin_slot);
+    // The box's slowest pieces made once for every run of the job, unless the judge asks for
+    // every piece anew (HOURVANE_JUDGE_SLOT_PIECES=0).
+    const char* slot_pieces = std::getenv("HOURVANE_JUDGE_SLOT_PIECES");
+    if (slot_pieces == nullptr || std::string(slot_pieces) != "0") {
+        pinned.slot_network = make_slot_network();
+        pinned.slot_group = slot_group_name();
+    }
     std::vector<TaskToJudge> judged = tasks;
     for (TaskToJudge& task : judged) {
         if (task.program.empty())
             task.program = program_for_task(job.programs.empty() ? "program" : job.programs, task.name);
     }
-    return Judging(pinned).judge_in_run_folder(judged);
+    const int status = Judging(pinned).judge_in_run_folder(judged);
+    if (!pinned.slot_group.empty())
+        remove_slot_group(pinned.slot_group);
+    if (pinned.slot_network >= 0)
+        close(pinned.slot_network);
+    return status;
 }
 
 }  // namespace job_helpers

@@ -46,6 +46,10 @@ struct JobSettings {
     /// The core the job's programs run on (the runner's HOURVANE_CORE), taken for pin_slot;
     /// -1: any.
     int core = -1;
+    /// The box's pieces that the job made once for all its runs (slot_pieces.h): a network
+    /// namespace's descriptor (-1: none) and the group's name (empty: none).
+    int slot_network = -1;
+    std::string slot_group;
     /// Where the run folder is laid out (RUN_FOLDER_ROOT/run, with a copy of PROGRAMS) and,
     /// when the tests are judged, removed again; empty: the current folder is the run folder.
     std::string run_folder_root;
