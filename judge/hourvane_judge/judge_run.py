@@ -214,7 +214,17 @@ class Settling:
         self.judged_again = {}
 
     def ended(self, number):
-        """Contestant NUMBER's job ended by itself while the run goes on."""
+        """Contestant NUMBER's job ended by itself while the run goes on. What came back from
+        another machine is put in place now only when it is whole; the rest waits for the run's
+        end, where what came back wrong is judged again elsewhere."""
+        if parallel_run.remote_stage(self.stage):
+            work = os.path.join(self.stage, "work", str(number))
+            if not os.path.isdir(work):
+                return
+            outcome, missing = read_work(work, self.names[number], self.contest.tasks,
+                                         self.contest.on_scoreboard_lines)
+            if missing or outcome.faults or os.path.exists(os.path.join(work, "not-judged")):
+                return
         self.settle(number, None, False)
 
     def rest(self, interrupted):

@@ -198,6 +198,9 @@ def judge(options, contest, names, job_folder, stage, environment, work_root=Non
     progress = (Progress(stage, len(names), os.isatty(2), ended, tests_each,
                          work_root if work_root and not remote(options) else None)
                 if watching_claims else None)
+    # Over ssh, each job's work folder is back once the job log has its row.
+    if remote(options) and ended is not None:
+        progress = JobLogWatch(stage, ended)
     try:
         while True:
             try:
@@ -312,6 +315,44 @@ class Progress:
     def end(self):
         if self.drawn:
             print(f"\r{' ' * len(self.drawn)}\r", end="", file=sys.stderr, flush=True)
+
+
+class JobLogWatch:
+    """Over ssh: each job that the job log names as ended well, its work folder sent back,
+    handed to ENDED once; the same calls as Progress, which draws nothing here (parallel's bar
+    does)."""
+
+    def __init__(self, stage, ended):
+        self.stage = stage
+        self.on_ended = ended
+        self.ended = set()
+
+    def show(self):
+        for number in sorted(logged_successes(self.stage) - self.ended):
+            self.ended.add(number)
+            self.on_ended(number)
+
+    def end(self):
+        pass
+
+
+def logged_successes(stage):
+    """The job numbers whose last row in the job log ended with status 0."""
+    return {number for number, row in last_rows(stage).items() if row[6] == "0" and row[7] == "0"}
+
+
+def last_rows(stage):
+    """{job number: its last row of the job log}."""
+    rows = {}
+    try:
+        with open(os.path.join(stage, "jobs.log"), newline="", encoding="utf-8",
+                  errors="replace") as log:
+            for row in list(csv.reader(log, delimiter="\t"))[1:]:
+                if len(row) >= 9 and row[0].isdigit():
+                    rows[int(row[0]) - 1] = row
+    except FileNotFoundError:
+        pass
+    return rows
 
 
 def claim_words(claims, skip=()):

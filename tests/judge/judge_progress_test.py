@@ -1,6 +1,8 @@
 """The progress hourvane-judge draws on a terminal: the tests judged and left over all the
 contestants of this machine, from each running job's count and each ended job's whole, drawn
-over itself with blanks alone, which every terminal (TERM=dumb too) shows as drawn."""
+over itself with blanks alone, which every terminal (TERM=dumb too) shows as drawn; and over
+ssh, each job handed on for its results to be put in place as soon as the job log says it
+ended well (its work folder is back by then)."""
 
 import contextlib
 import io
@@ -11,7 +13,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "judge"))
 
-from hourvane_judge.parallel_run import Progress  # noqa: E402
+from hourvane_judge.parallel_run import JobLogWatch, Progress  # noqa: E402
 
 
 def write(path, text):
@@ -61,6 +63,33 @@ class Progressing(unittest.TestCase):
             self.assertGreaterEqual(len(lines[1]), len(lines[0]))
             self.assertEqual(lines[2], " " * len(lines[1].rstrip(" ")))
             self.assertEqual(lines[3], "")
+
+
+LOG_HEADINGS = "Seq\tHost\tStarttime\tJobRuntime\tSend\tReceive\tExitval\tSignal\tCommand\n"
+
+
+def log_row(sequence, exit_value, signal="0"):
+    return f"{sequence}\tjudge@b\t1.0\t0.5\t0\t0\t{exit_value}\t{signal}\tsh judge_contestant.sh\n"
+
+
+class WatchingTheJobLog(unittest.TestCase):
+    def test_each_job_that_ended_well_is_handed_on_once_as_its_row_comes(self):
+        with tempfile.TemporaryDirectory() as stage:
+            handed = []
+            watch = JobLogWatch(stage, handed.append)
+            watch.show()
+            self.assertEqual(handed, [])
+            # Job 2 (number 1) ends well; job 1 fails on its first try; job 3 is killed.
+            write(os.path.join(stage, "jobs.log"),
+                  LOG_HEADINGS + log_row(2, 0) + log_row(1, 255) + log_row(3, 0, "9"))
+            watch.show()
+            self.assertEqual(handed, [1])
+            # Job 1's try on another machine ends well; job 3 is not tried again.
+            write(os.path.join(stage, "jobs.log"), LOG_HEADINGS + log_row(2, 0) + log_row(1, 255)
+                  + log_row(3, 0, "9") + log_row(1, 0))
+            watch.show()
+            watch.show()
+            self.assertEqual(handed, [1, 0])
 
 
 if __name__ == "__main__":
