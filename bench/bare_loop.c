@@ -6,18 +6,23 @@
    in a fresh work folder of its own; every program is started as the helper starts it
    (posix_spawn: a clone that shares the memory until the exec, no shell), with its standard
    input from the test's input (the runner) or /dev/null (the scorer) and its output to
-   /dev/null.
+   /dev/null. Each worker makes the box's slowest pieces once, as the job's helper does (a
+   loopback-only network namespace handed down as HOURVANE_NETWORK_FD, the group
+   HOURVANE_GROUP_NAME), unless HOURVANE_JUDGE_SLOT_PIECES=0.
    Usage: bare_loop JOBS RUNNER SCORER CONTEST ALONE TESTS TASK... -- NAME...
      CONTEST/contestants/NAME/TASK.sh is the program, CONTEST/inputs/TASK.iN its input,
      CONTEST/answers the answers; ALONE/NAME becomes the work folder (made anew). */
 #define _GNU_SOURCE
 #include <errno.h>
 #include <fcntl.h>
+#include <net/if.h>
 #include <sched.h>
 #include <spawn.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +37,26 @@ static const char* g_contest;
 static const char* g_alone;
 static int g_tests;
 static char g_core[32];
+static char g_network[48];
+static char g_group[64];
+
+/* A loopback-only network namespace, its loopback up and no figures of earlier connections
+   kept; the worker stays in its own. Its descriptor, or -1. */
+static int slot_network(void) {
+    int own = open("/proc/self/ns/net", O_RDONLY | O_CLOEXEC), made = -1;
+    if (own < 0 || unshare(CLONE_NEWNET) != 0)
+        return -1;
+    int sock = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    struct ifreq request = {0};
+    memcpy(request.ifr_name, "lo", 3);
+    int metrics = open("/proc/sys/net/ipv4/tcp_no_metrics_save", O_WRONLY | O_CLOEXEC);
+    if (sock >= 0 && ioctl(sock, SIOCGIFFLAGS, &request) == 0 && (request.ifr_flags |= IFF_UP)
+        && ioctl(sock, SIOCSIFFLAGS, &request) == 0 && metrics >= 0 && write(metrics, "1\n", 2) == 2)
+        made = open("/proc/self/ns/net", O_RDONLY);
+    if (setns(own, CLONE_NEWNET) != 0)
+        abort();
+    return made;
+}
 
 /* Runs words in folder with the environment and these more variables; its exit status. */
 static int run(char* const* words, const char* folder, const char* input, char* const* more) {
@@ -40,7 +65,8 @@ static int run(char* const* words, const char* folder, const char* input, char* 
     for (char** entry = environ; *entry != NULL && count < MOST_VARIABLES - 8; ++entry)
         environment[count++] = *entry;
     for (; *more != NULL; ++more)
-        environment[count++] = *more;
+        if (**more != '\0')
+            environment[count++] = *more;
     environment[count] = NULL;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -79,7 +105,7 @@ static void judge(const char* name, char** tasks, int task_count) {
             snprintf(task_word, sizeof task_word, "TASK=%s", tasks[task]);
             snprintf(number, sizeof number, "NO=%d", test);
             char* runner_words[] = {(char*)g_runner, "1", program, NULL};
-            char* runner_more[] = {run_report, g_core, NULL};
+            char* runner_more[] = {run_report, g_core, g_network, g_group, NULL};
             run(runner_words, work, input, runner_more);
             char* scorer_words[] = {(char*)g_scorer, NULL};
             char* scorer_more[] = {test_report, task_word, number, "MARK=1", answers, NULL};
@@ -124,6 +150,14 @@ int main(int argc, char** argv) {
         if (worker > 0)
             continue;
         snprintf(g_core, sizeof g_core, "HOURVANE_CORE=%d", cores[(slot - 1) % core_count]);
+        const char* pieces = getenv("HOURVANE_JUDGE_SLOT_PIECES");
+        if (pieces == NULL || strcmp(pieces, "0") != 0) {
+            int network = slot_network();
+            if (network >= 0)
+                snprintf(g_network, sizeof g_network, "HOURVANE_NETWORK_FD=%d", network);
+            /* The runners sweep it away once this worker is gone. */
+            snprintf(g_group, sizeof g_group, "HOURVANE_GROUP_NAME=hourvane-%ld-0", (long)getpid());
+        }
         for (int at = slot - 1; at < name_count; at += jobs)
             judge(names[at], tasks, task_count);
         _exit(0);

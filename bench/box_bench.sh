@@ -52,6 +52,22 @@ cd "$work/run"
 judge_core=$(python3 -c 'import os; cores = sorted(os.sched_getaffinity(0)); print(cores[min(1, len(cores) - 1)])')
 judge_path="env HOURVANE_USER=2100000777 HOURVANE_HIDE=$work/hidden/contest:$work/hidden/results"
 judge_path+=" HOURVANE_REQUIRE_BOX=1 HOURVANE_PROCESSES=64 HOURVANE_OUTPUT=65536 HOURVANE_REPORT=$work/run/run.rep"
+# And the judge's path as a job runs it now: with the pieces the job makes once for all its runs
+# (a loopback-only network namespace handed down as descriptor 7, a group kept between runs).
+slot_pieces="env HOURVANE_GROUP_NAME=hourvane-$$-0"
+if [ "$(id -u)" = 0 ]; then
+    unshare --net sh -c 'ip link set lo up && echo 1 > /proc/sys/net/ipv4/tcp_no_metrics_save && echo ready &&
+        exec sleep 100000' > "$work/slot.ready" &
+    holder=$!
+    until [ -s "$work/slot.ready" ]; do sleep 0.05; done
+    exec 7< "/proc/$holder/ns/net"
+    kill "$holder"
+    slot_pieces+=" HOURVANE_NETWORK_FD=7"
+    joined=$($slot_pieces "$runner" 10 /bin/readlink /proc/self/ns/net)
+    [ "$joined" = "$(readlink /proc/self/fd/7)" ] || { echo "the runner did not join the slot's namespace" >&2; exit 1; }
+fi
+trap 'rm -rf "$work"; find /sys/fs/cgroup -depth -type d -name "hourvane-$$-0" -exec rmdir {} + 2> /dev/null || true' EXIT
+judge_slot_path="$slot_pieces ${judge_path#env } HOURVANE_CORE=$judge_core $runner 10 /bin/true"
 judge_core_path="$judge_path HOURVANE_CORE=$judge_core $runner 10 /bin/true"
 judge_path+=" taskset -c $judge_core $runner 10 /bin/true"
 $judge_path
@@ -61,6 +77,8 @@ for round in $(seq "$rounds"); do
         -n "Hourvane, whole box" "${pin[*]} $runner 10 /bin/true" \
         -n "Hourvane, the judge's path, pinned whole" "$judge_path" \
         -n "Hourvane, the judge's path" "$judge_core_path" \
+        -n "Hourvane, the judge's path, slot's pieces" "$judge_slot_path" \
+        -n "Hourvane, whole box, slot's pieces" "${pin[*]} $slot_pieces $runner 10 /bin/true" \
         -n "timeout, pinned as the judge's job" "taskset -c $judge_core timeout 10 /bin/true" \
         -n "Hourvane, before (PID namespace)" "${pin[*]} $before 10 /bin/true" \
         -n "timeout" "${pin[*]} timeout 10 /bin/true" \
@@ -83,6 +101,9 @@ print("  the judge's path pinned whole / timeout pinned as its job  %.2f"
       % (ms("Hourvane, the judge's path, pinned whole") / ms("timeout, pinned as the judge's job")))
 print("  the judge's path / timeout pinned as its job  %.2f  (goal <= 1.25)"
       % (ms("Hourvane, the judge's path") / ms("timeout, pinned as the judge's job")))
+print("  the judge's path with the slot's pieces / timeout pinned as its job  %.2f  (goal <= 1.25)"
+      % (ms("Hourvane, the judge's path, slot's pieces") / ms("timeout, pinned as the judge's job")))
+print("  whole box with the slot's pieces / timeout  %.2f" % (ms("Hourvane, whole box, slot's pieces") / ms("timeout")))
 print("  whole box / before   %.2f" % (box / ms("Hourvane, before (PID namespace)")))
 PY
 
