@@ -9,10 +9,11 @@
 //
 // A caller that runs many programs one after another (a judging job) can make one namespace for
 // all of them and hand its descriptor down (HOURVANE_NETWORK_FD): the keeper joins it in place
-// of a new one, once it has seen that nothing of an earlier run is left in it. Sockets are the
-// only thing a program without capabilities leaves in a network namespace (a TCP connection
-// lingers in TIME_WAIT for a minute after its processes are gone); one of them left, and the
-// keeper makes a namespace of its own, as without the descriptor. The program never holds the
+// of a new one, once it has seen that nothing of an earlier run is left in it. Sockets (and
+// what becomes of them: a TCP connection lingers in TIME_WAIT for a minute after its processes
+// are gone, a fragment of a datagram waits half a minute for the rest) are what a program
+// without capabilities leaves in a network namespace; one of them left, and the keeper makes a
+// namespace of its own, as without the descriptor. The program never holds the
 // descriptor: it is closed at every exec. One run at a time holds the namespace.
 #include <errno.h>
 #include <fcntl.h>
@@ -49,34 +50,42 @@ Maker g_maker = {-1, -1, -1, -1};
 // The slot's namespace, where the caller handed one down and it is one.
 int g_slot = -1;
 
-// The kernel's tables of the sockets of the caller's network namespace, each one line of
-// headings and a line for every socket.
-const char* const SOCKET_TABLES[]
-    = {"/proc/self/net/tcp", "/proc/self/net/tcp6", "/proc/self/net/udp", "/proc/self/net/udp6",
-        "/proc/self/net/udplite", "/proc/self/net/udplite6", "/proc/self/net/raw", "/proc/self/net/raw6",
-        "/proc/self/net/icmp", "/proc/self/net/icmp6", "/proc/self/net/unix", "/proc/self/net/packet"};
+// The kernel's counts of what the caller's network namespace holds: its sockets ("sockets:
+// used", every family's, a closing TCP socket's too), its TCP connections in TIME_WAIT (which
+// are no sockets any more) and its IP fragments waiting to be put together. (Its tables of
+// sockets list the machine's whole hash tables, milliseconds each to read.)
+struct Count {
+    const char* m_file;
+    const char* m_key;  // the number after it is the count
+};
+const Count COUNTS[] = {{"/proc/self/net/sockstat", "sockets: used "}, {"/proc/self/net/sockstat", " tw "},
+    {"/proc/self/net/sockstat", "FRAG: inuse "}, {"/proc/self/net/sockstat6", "FRAG6: inuse "}};
 
-// Whether a table holds a line beyond its headings. A table the kernel does not offer (no
-// IPv6) holds none; one that cannot be read is taken as holding some.
-bool posix_table_holds_sockets(const char* name)
+// Whether the count is 0. A file the kernel does not offer (no IPv6) counts nothing; one that
+// cannot be read or lacks the count is taken as holding something.
+bool posix_counts_none(const Count& count)
 {
-    int table = g_linux_syscalls.open(name, O_RDONLY | O_CLOEXEC, 0);
-    if (table < 0)
-        return errno != ENOENT;
-    char text[512];
-    int lines = 0;
+    int file = g_linux_syscalls.open(count.m_file, O_RDONLY | O_CLOEXEC, 0);
+    if (file < 0)
+        return errno == ENOENT;
+    char text[1024];
+    size_t used = 0;
     ssize_t got;
-    while (lines < 2 && ((got = g_linux_syscalls.read(table, text, sizeof text)) > 0 || (got < 0 && errno == EINTR)))
-        for (ssize_t at = 0; at < got; ++at)
-            lines += text[at] == '\n' ? 1 : 0;
-    g_linux_syscalls.close(table);
-    return lines >= 2 || got < 0;
+    while (used + 1 < sizeof text
+        && ((got = g_linux_syscalls.read(file, text + used, sizeof text - 1 - used)) > 0
+            || (got < 0 && errno == EINTR)))
+        used += got > 0 ? static_cast<size_t>(got) : 0;
+    g_linux_syscalls.close(file);
+    text[used] = '\0';
+    const char* found = strstr(text, count.m_key);
+    return found != nullptr && found[strlen(count.m_key)] == '0'
+        && (found[strlen(count.m_key) + 1] == ' ' || found[strlen(count.m_key) + 1] == '\n');
 }
 
 bool posix_holds_sockets()
 {
-    for (const char* table : SOCKET_TABLES)
-        if (posix_table_holds_sockets(table))
+    for (const Count& count : COUNTS)
+        if (!posix_counts_none(count))
             return true;
     return false;
 }
