@@ -6,6 +6,7 @@
 #include "judge/job_helpers/child_run.h"
 #include "judge/job_helpers/contestant_tests.h"
 #include "judge/job_helpers/report_file.h"
+#include "judge/job_helpers/slot_pieces.h"
 #include "judge/job_helpers/test_files.h"
 
 #include <gtest/gtest.h>
@@ -431,6 +432,7 @@ TEST_F(JobTests, TheRunsAreGivenTheJobsSettings)
     write_script("run/program/easy", "true\n");
     auto settings
         = job("env | grep '^HOURVANE_' | grep -v '^HOURVANE_JUDGE_' | sort > ../seen\necho \"$1 $2\" >> ../seen\n"
+              "readlink /proc/self/fd/3 | cut -c1-5 >> ../seen\n"
                 + HONEST_RUNNER,
             HONEST_SCORER);
     settings.run_user = "2100000007";
@@ -460,12 +462,18 @@ TEST_F(JobTests, TheRunsAreGivenTheJobsSettings)
     CPU_ZERO(&after);
     ASSERT_EQ(sched_getaffinity(0, sizeof after, &after), 0);
     EXPECT_TRUE(CPU_EQUAL(&before, &after));
+    // The job's network namespace, where the system lets it make one, reaches each run as its
+    // descriptor 3; its group by name.
+    int network = job_helpers::make_slot_network();
+    if (network >= 0)
+        close(network);
     EXPECT_EQ(read("seen"),
-        "HOURVANE_CORE=" + std::to_string(core) + "\nHOURVANE_HIDE=/contest:/results:" + path("roots")
-            + "\nHOURVANE_MEMORY=4096\n"
-              "HOURVANE_OUTPUT=100\nHOURVANE_PROCESSES=64\nHOURVANE_REPORT="
-            + path("work/reports/easy.1.run")
-            + "\nHOURVANE_REPORT_AS_WRITTEN=1\nHOURVANE_REQUIRE_BOX=1\nHOURVANE_USER=2100000007\n1 ./program/easy\n");
+        "HOURVANE_CORE=" + std::to_string(core) + "\nHOURVANE_GROUP_NAME=hourvane-" + std::to_string(getpid())
+            + "-0\nHOURVANE_HIDE=/contest:/results:" + path("roots") + "\nHOURVANE_MEMORY=4096\n"
+            + (network >= 0 ? "HOURVANE_NETWORK_FD=3\n" : "")
+            + "HOURVANE_OUTPUT=100\nHOURVANE_PROCESSES=64\nHOURVANE_REPORT=" + path("work/reports/easy.1.run")
+            + "\nHOURVANE_REPORT_AS_WRITTEN=1\nHOURVANE_REQUIRE_BOX=1\nHOURVANE_USER=2100000007\n1 ./program/easy\n"
+            + (network >= 0 ? "net:[\n" : ""));
     for (const char* name : {"HOURVANE_OUTPUT", "HOURVANE_JUDGE_CORES", "HOURVANE_JUDGE_LOCKS"})
         unsetenv(name);
 }
