@@ -82,19 +82,24 @@ fi
 
 alone_command="$work/bare_loop {jobs} $runner $scorer $contest $memory/alone-{jobs} $tests $tasks -- ${names//$'\n'/ }"
 judge_command="$judge $contest --jobs {jobs} --results $work/results-{jobs} ${JUDGE_OPTIONS:-}"
+# And the judge as it was before its jobs made the box's slowest pieces once (ANEW=0: not run).
+commands=("$alone_command" "$judge_command")
+if [ "${ANEW:-1}" != 0 ]; then
+    commands+=("env HOURVANE_JUDGE_SLOT_PIECES=0 $judge $contest --jobs {jobs} --results $work/anew-{jobs} ${JUDGE_OPTIONS:-}")
+fi
 # Every run into fresh folders: none replaces the work folders of the run before it.
-fresh="rm -rf $memory/alone-{jobs} $work/results-{jobs}"
+fresh="rm -rf $memory/alone-{jobs} $work/results-{jobs} $work/anew-{jobs}"
 # ROUNDS hyperfine runs of one run per command each, so that every round times all the commands
 # within a minute or two of each other (on a shared machine the load moves more than that
 # between blocks of runs); with INTERLEAVE=0, one hyperfine run of ROUNDS runs per command.
 if [ "${INTERLEAVE:-1}" != 0 ]; then
     for round in $(seq "$rounds"); do
         hyperfine -N --style basic --runs 1 --prepare "$fresh" --export-json "$work/cost-$round.json" \
-            -L jobs "${jobs// /,}" "$alone_command" "$judge_command" >&2
+            -L jobs "${jobs// /,}" "${commands[@]}" >&2
     done
 else
     hyperfine -N --style basic --runs "$rounds" --prepare "$fresh" --export-json "$work/cost-1.json" \
-        -L jobs "${jobs// /,}" "$alone_command" "$judge_command" >&2
+        -L jobs "${jobs// /,}" "${commands[@]}" >&2
 fi
 [ -z "${KEEP_JSON:-}" ] || cp "$work"/cost-*.json "$KEEP_JSON/"
 
@@ -106,20 +111,26 @@ times, ratios = {}, {}
 for path in paths:
     medians = {}
     for result in json.load(open(path))["results"]:
-        kind = "alone" if "bare_loop" in result["command"] else "judge"
+        kind = ("alone" if "bare_loop" in result["command"]
+                else "anew" if "SLOT_PIECES=0" in result["command"] else "judge")
         jobs = int(result["parameters"]["jobs"])
         times.setdefault(jobs, {}).setdefault(kind, []).extend(result["times"])
         medians.setdefault(jobs, {})[kind] = result["median"]
     for jobs, pair in medians.items():
         ratios.setdefault(jobs, []).append(pair["judge"] / pair["alone"])
 rounds = len(paths) > 1
+kinds = [kind for kind in ("alone", "judge", "anew") if kind in times[min(times)]]
+anew = "anew" in kinds
 print(f"{runs} tests, {cores} cores; medians of {len(times[min(times)]['judge'])} runs of each"
-      + (f", in {len(paths)} interleaved rounds" if rounds else ""))
+      + (f", in {len(paths)} interleaved rounds" if rounds else "")
+      + ("; anew: the judge with every piece of the box made for each run" if anew else ""))
 print("| jobs | alone: ms per test | judge: ms per test | judge / alone |"
       + (" median of the rounds' judge / alone |" if rounds else "")
-      + " alone: runs/s (of linear) | judge: runs/s (of linear) |")
-print("|---:|---:|---:|---:|" + ("---:|" if rounds else "") + "---:|---:|")
-rate = {jobs: {kind: runs / statistics.median(times[jobs][kind]) for kind in ("alone", "judge")}
+      + (" anew: ms per test | anew / alone |" if anew else "")
+      + "".join(f" {kind}: runs/s (of linear) |" for kind in kinds))
+print("|---:|---:|---:|---:|" + ("---:|" if rounds else "") + ("---:|---:|" if anew else "")
+      + "---:|" * len(kinds))
+rate = {jobs: {kind: runs / statistics.median(times[jobs][kind]) for kind in kinds}
         for jobs in times}
 first = min(times)
 for jobs in sorted(times):
@@ -127,7 +138,10 @@ for jobs in sorted(times):
     line = (f"| {jobs} | {1000 * alone * jobs / runs:.2f} | {1000 * judge * jobs / runs:.2f} "
             f"| {judge / alone:.2f} |")
     line += f" {statistics.median(ratios[jobs]):.2f} |" if rounds else ""
-    for kind in ("alone", "judge"):
+    if anew:
+        again = statistics.median(times[jobs]["anew"])
+        line += f" {1000 * again * jobs / runs:.2f} | {again / alone:.2f} |"
+    for kind in kinds:
         linear = rate[first][kind] / first * jobs
         line += f" {rate[jobs][kind]:.0f} ({rate[jobs][kind] / linear:.0%}) |"
     print(line)
