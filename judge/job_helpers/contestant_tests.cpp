@@ -130,13 +130,17 @@ namespace {
             {{"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"LANG", "C.UTF-8"}, {"HOME", "/tmp"}, {"TMPDIR", "/tmp"}});
     }
 
+    // A memory limit the judge sets by itself (one the organiser did not name): only for a root
+    // judge, whose runner holds it for the box as a whole. Without the box's group (as for
+    // most judges who are not root) it can be held only as each process's address space,
+    // which Java and Node.js exceed as they start: their compiles and runs would all fail.
+    std::string memory_by_default(const char* kib) { return geteuid() == 0 ? kib : ""; }
+
     // The memory limit of a task's runs: the task's own, else 262144 KiB (256 MiB), so that no
-    // run can take the machine's memory. Only for a root judge, whose runner holds it for the
-    // box as a whole: without the box's group (as for most judges who are not root) it can be
-    // held only as each process's address space, which Java and Node.js exceed as they start.
+    // run can take the machine's memory.
     std::string memory_of(const TaskToJudge& task)
     {
-        return task.memory.empty() && geteuid() == 0 ? "262144" : task.memory;
+        return task.memory.empty() ? memory_by_default("262144") : task.memory;
     }
 
     const char* setting_or(const char* name, const char* otherwise)
@@ -692,7 +696,7 @@ namespace {
         run.words.insert(run.words.end(), command.begin(), command.end());
         run.variables = {{"HOURVANE_REPORT", report}, {"HOURVANE_REPORT_AS_WRITTEN", "1"},
             {"HOURVANE_USER", m_job.run_user}, {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""},
-            {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""}, {"HOURVANE_MEMORY", COMPILE_MEMORY_KIB},
+            {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""}, {"HOURVANE_MEMORY", memory_by_default(COMPILE_MEMORY_KIB)},
             {"HOURVANE_PROCESSES", COMPILE_PROCESSES}, {"HOURVANE_OUTPUT", COMPILE_OUTPUT_KIB}};
         name_the_environment(run);
         add_core(run);

@@ -6,6 +6,8 @@ built-in language replaced by the contest's table.
 Usage: judge_languages_test.py BUILD_DIR"""
 
 import os
+import pwd
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -152,6 +154,43 @@ class Languages(unittest.TestCase):
         # Run with -S, as the contest's table says: no site module, so it ends with 0.
         outcomes = self.outcomes()
         self.assertEqual(outcomes[("plain-python3", "1")]["status"], "OK")
+
+
+@unittest.skipUnless(os.geteuid() == 0, "judging as another user needs root")
+class NotRoot(unittest.TestCase):
+    def test_a_judge_who_is_not_root_compiles_and_runs_every_language(self):
+        # Without the box's group the runner holds memory as an address-space limit, which a
+        # JVM's reserve alone passes as it starts.
+        nobody = pwd.getpwnam("nobody")
+        with tempfile.TemporaryDirectory() as folder:
+            os.chmod(folder, 0o755)
+            command = install(BUILD, os.path.join(folder, "prefix"))
+            contest_folder = os.path.join(folder, "contest")
+            write(os.path.join(contest_folder, "tasks"), "sum 1 5 - tokens answer=stdout\n")
+            write(os.path.join(contest_folder, "inputs", "sum.i1"), "1 2\n")
+            write(os.path.join(contest_folder, "answers", "sum.r1"), "3\n")
+            for language, (name, text) in SOURCES.items():
+                write(os.path.join(contest_folder, "contestants", language, name),
+                      text.replace("ADD", "0"))
+            for root, folders, files in os.walk(folder):
+                for name in folders + files:
+                    path = os.path.join(root, name)
+                    os.chmod(path, os.stat(path).st_mode | 0o755 if name in folders
+                             else os.stat(path).st_mode | 0o444)
+            for root, folders, files in os.walk(contest_folder):
+                for name in [""] + folders + files:
+                    os.chown(os.path.join(root, name), nobody.pw_uid, nobody.pw_gid)
+            done = subprocess.run(
+                ["setpriv", f"--reuid={nobody.pw_uid}", f"--regid={nobody.pw_gid}",
+                 "--clear-groups", "env", "-i", f"PATH={os.environ['PATH']}", "HOME=/tmp",
+                 command, contest_folder, "--jobs", "4"],
+                stdin=subprocess.DEVNULL, capture_output=True, text=True)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            rows = read_csv(os.path.join(contest_folder, "results", "results.csv"))
+            outcomes = {row[0]: dict(zip(rows[0], row)) for row in rows[1:]}
+            for language in SOURCES:
+                with self.subTest(language=language):
+                    self.assertEqual(outcomes[language]["outcome"], "AC", outcomes[language])
 
 
 if __name__ == "__main__":
