@@ -490,7 +490,7 @@ def judge_contest(arguments):
                      "folder outside contestants/, answers/ and inputs/")
     os.umask(0o077)
     try:
-        results_folder.prepare(results)
+        results_folder.prepare(results, contest.folder)
     except results_folder.ResultsError as error:
         sys.exit(f"hourvane-judge: {error}")
     unfit = names_fit.problems(contest, results)

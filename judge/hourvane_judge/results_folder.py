@@ -2,7 +2,7 @@
 and changed only where a contestant was judged completely. Nothing in it is deleted that
 hourvane-judge did not write; a folder it did not make is refused.
 
-  RESULTS/.hourvane-judge     the marker
+  RESULTS/.hourvane-judge     the marker, which names the contest judged into it
   RESULTS/work/NAME/          each contestant's work folder: TEMP, Hourvane.Txt, reports/
   RESULTS/results.csv, standings.csv, standings.html
   RESULTS/.run-XXXX/          one run's stage, removed when the run ends; one that a killed run
@@ -33,9 +33,37 @@ class ResultsError(Exception):
     """A results folder that hourvane-judge may not use; the text says why."""
 
 
-def prepare(results):
+def judged_contest(results):
+    """The contest folder whose results RESULTS holds, as its marker names it (None for a marker
+    that names none, as those of earlier versions)."""
+    try:
+        with open(os.path.join(results, MARKER), encoding="utf-8", errors="replace") as marker:
+            for line in marker:
+                if line.startswith("contest "):
+                    named = json.loads(line[len("contest "):])
+                    return named if isinstance(named, str) else None
+    except (OSError, ValueError):
+        pass
+    return None
+
+
+def another_contest(results, contest_folder):
+    """The other contest folder whose results RESULTS holds, else None. A results folder in the
+    contest being judged is its own (the contest was moved or copied with its results), and one
+    whose contest is gone goes to the contest judged now."""
+    earlier = judged_contest(results)
+    if earlier is None or os.path.realpath(results).startswith(
+            os.path.realpath(contest_folder).rstrip("/") + "/"):
+        return None
+    try:
+        return None if os.path.samefile(earlier, contest_folder) else earlier
+    except OSError:
+        return None
+
+
+def prepare(results, contest_folder):
     """Makes RESULTS (mode 0700: its tables quote the answers) or checks that it is one of
-    hourvane-judge's own; an empty folder becomes one."""
+    hourvane-judge's own, of this contest (CONTEST_FOLDER); an empty folder becomes one."""
     if os.path.islink(results) or (os.path.exists(results) and not os.path.isdir(results)):
         raise ResultsError(f"{results} is not a folder")
     if not os.path.exists(results):
@@ -47,9 +75,15 @@ def prepare(results):
                                f"has no {MARKER}): name a new or empty folder with --results")
         os.chmod(results, 0o700)
     else:
+        # Judging into it would replace another contest's results with this one's.
+        other = another_contest(results, contest_folder)
+        if other is not None:
+            raise ResultsError(f"{results} holds the results of another contest, {other}: "
+                               "name a new or empty folder with --results")
         os.chmod(results, 0o700)
     with open(os.path.join(results, MARKER), "w", encoding="utf-8") as marker:
         marker.write(MARKER_TEXT)
+        marker.write(f"contest {json.dumps(os.path.abspath(contest_folder))}\n")
     os.makedirs(os.path.join(results, "work"), mode=0o700, exist_ok=True)
 
 

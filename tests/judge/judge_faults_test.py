@@ -280,6 +280,39 @@ class OneJudgePerFolder(Suite):
                       again.stderr)
         self.assertEqual(read_text(os.path.join(results, "standings.csv")), EXPECTED_STANDINGS)
 
+    def test_a_folder_that_holds_another_contests_results_is_refused(self):
+        runs = os.path.join(self.folder, "two-contests-runs")
+        first, second = (os.path.join(self.folder, name) for name in ("first", "second"))
+        shutil.copytree(EXAMPLE, first)
+        shutil.copytree(EXAMPLE, second)
+        results = os.path.join(self.folder, "two-contests")
+        environment = self.environment("two-contests", runs)
+        done = judge(self.command, first, "--jobs", "3", "--results", results,
+                     environment=environment)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        before = read_text(os.path.join(results, "standings.csv"))
+        refused = judge(self.command, second, "--jobs", "3", "--results", results,
+                        environment=environment)
+        self.assertEqual(refused.returncode, 1, refused.stderr)
+        self.assertEqual(refused.stderr.splitlines()[-1],
+                         f"hourvane-judge: {results} holds the results of another contest, "
+                         f"{first}: name a new or empty folder with --results")
+        self.assertEqual(read_text(os.path.join(results, "standings.csv")), before)
+        # Its own contest, moved with its results in it or moved away from them, judges there.
+        own = os.path.join(second, "results")
+        self.assertEqual(judge(self.command, second, "--jobs", "3",
+                               environment=environment).returncode, 0)
+        moved = os.path.join(self.folder, "second-moved")
+        os.rename(second, moved)
+        self.assertEqual(judge(self.command, moved, "--jobs", "3",
+                               environment=environment).returncode, 0)
+        self.assertFalse(os.path.exists(own))
+        os.rename(first, os.path.join(self.folder, "first-moved"))
+        again = judge(self.command, moved, "--jobs", "3", "--results", results,
+                      environment=environment)
+        self.assertEqual(again.returncode, 0, again.stderr)
+        self.assertEqual(read_text(os.path.join(results, "standings.csv")), EXPECTED_STANDINGS)
+
 
 # What a machine does to the work folders before they go back.
 RETURNING = 'case $command in *"rsync --server --sender"*) '
