@@ -23,7 +23,7 @@ class Settle(unittest.TestCase):
                           contestants=("ann", "bob", "cid", "dan"))
         with tempfile.TemporaryDirectory() as folder:
             results = os.path.join(folder, "results")
-            results_folder.prepare(results)
+            results_folder.prepare(results, os.path.join(folder, "contest"))
             stage = results_folder.new_stage(results)
             said = {0: "task edge, test 1: cannot lay out the test's input edge.in",
                     1: "hourvane-judge-tests ended with status 9", 2: None}
