@@ -481,6 +481,12 @@ def judge_contest(arguments):
     for entry in () if options.contestants else contest.not_folders:
         say(f"{options.contest}/contestants/{entry!r}: not a folder: not judged")
 
+    # The jobs here tell the box the folders to hide (the contest's answers and inputs, the
+    # work folders) in a colon-separated list, and refuse one whose name holds a colon.
+    for folder in () if parallel_run.remote(options) else (options.contest, options.work_folder):
+        if folder and ":" in os.path.abspath(folder):
+            sys.exit(f"hourvane-judge: {os.path.abspath(folder)}: its path holds a colon, and "
+                     "the box cannot hide a folder so named from the programs: name one without")
     results = os.path.abspath(options.results)
     for option, folder in (("--results", results), ("--work-folder", options.work_folder)):
         part = folder and results_folder.handed_part(folder, options.contest)

@@ -2,8 +2,8 @@
 by SIGTERM, SIGHUP or SIGINT, or killed outright, leaves nothing running and its earlier tables
 whole (the next run removes what a killed one left); two judges on one results folder; every
 report that comes back checked whole and the totals against the scoreboard; a full disk named;
-the contest unchanged during the run; names that fit the results folder's file system; a
-TMPDIR that cannot be used.
+the contest unchanged during the run; names that fit the results folder's file system, and
+paths without a colon; a TMPDIR that cannot be used.
 Usage: judge_faults_test.py BUILD_DIR"""
 
 import os
@@ -615,6 +615,26 @@ class NamesThatFit(Suite):
                               "above", run.stderr)
                 self.assertNotIn("Traceback", run.stderr)
                 self.assertEqual(os.listdir(os.path.join(results, "work")), [])
+
+    def test_a_folder_whose_path_holds_a_colon_is_refused_before_anything_is_judged(self):
+        # The box is told the folders to hide (the contest's answers and inputs, the work
+        # folders) in a colon-separated list: each job refused such a folder for itself.
+        colon = os.path.join(self.folder, "contest:2027")
+        shutil.copytree(EXAMPLE, colon)
+        work = os.path.join(self.folder, "work:2027")
+        os.mkdir(work)
+        results = os.path.join(self.folder, "colon-results")
+        for contest, options, named in ((colon, (), colon), (colon, ("--as-judge",), colon),
+                                        (EXAMPLE, ("--work-folder", work), work)):
+            with self.subTest(contest=contest, options=options):
+                run = judge(self.command, contest, "--jobs", "2", "--results", results,
+                            *options)
+                self.assertEqual(run.returncode, 1, run.stderr)
+                self.assertEqual(run.stderr.splitlines()[-1],
+                                 f"hourvane-judge: {named}: its path holds a colon, and the box "
+                                 "cannot hide a folder so named from the programs: name one "
+                                 "without")
+                self.assertFalse(os.path.exists(results))
 
     def test_a_name_given_twice_is_judged_once(self):
         results = os.path.join(self.folder, "twice")
