@@ -1,7 +1,9 @@
 // The keys of the key:value reports, named once for every program that writes or reads them:
 // the runner (run report), the scorer (test report), the judging job's helper, and
 // hourvane-judge's tables, which read the keys from this file (hourvane_judge/report_keys.py):
-// one `inline constexpr char NAME[] = "key";` per line.
+// one `inline constexpr char NAME[] = "key";` per line. The judge's own reports use them too:
+// the job's helper writes a run report of its own for a source that did not compile, and the
+// package helper a result report per test that hourvane-judge's package check reads.
 #pragma once
 
 namespace report_keys {
@@ -43,5 +45,13 @@ inline constexpr char ALLOCATION_VALUE[] = "allocation-value";
 inline constexpr char CHECKER_VERDICT[] = "checker-verdict";
 inline constexpr char CHECKER_MESSAGE[] = "checker-message";
 inline constexpr char CHECKER_POINTS[] = "checker-points";
+
+// The result report of a problem package's test (the package helper's reports/N.result), after
+// its TEST.
+inline constexpr char OUTCOME[] = "outcome";
+inline constexpr char VALIDATOR_STATUS[] = "validator-status";
+inline constexpr char VALIDATOR_FAILURE[] = "validator-failure";
+inline constexpr char JUDGE_MESSAGE[] = "judge-message";
+inline constexpr char SCORE[] = "score";
 
 }  // namespace report_keys

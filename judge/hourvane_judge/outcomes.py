@@ -3,6 +3,8 @@
 OLE (the time, memory and output limits), RTE (runtime error), CE (compile error), NS (not
 submitted: no program to start) and JE (the judge failed)."""
 
+from .report_keys import KEYS
+
 # Every outcome, in the legend's order, with its words.
 OUTCOME_WORDS = (
     ("AC", "accepted"), ("PA", "partly accepted"), ("WA", "wrong answer"),
@@ -19,39 +21,39 @@ OUTPUT_LIMIT_SIGNAL = "25"
 
 def cpu_milliseconds(run):
     try:
-        return round(float(run.get("time", "")) * 1000)
+        return round(float(run.get(KEYS.TIME, "")) * 1000)
     except ValueError:
         return 0
 
 
 def outcome(task, run, judgement, points):
     """The outcome of one test of TASK whose reports are RUN and JUDGEMENT, worth POINTS."""
-    status = run.get("status")
+    status = run.get(KEYS.STATUS)
     if status == "CE":
         return "CE"
-    if judgement.get("checker-verdict") == "judge-error":
+    if judgement.get(KEYS.CHECKER_VERDICT) == "judge-error":
         return "JE"
-    if judgement.get("verdict") == "stopped" or status is None:
+    if judgement.get(KEYS.VERDICT) == "stopped" or status is None:
         return "JE"
     if status == "XX":
         # A program that could not be started is the contestant's; any other failure to run
         # it (the box could not be made) the judge's.
-        return "NS" if run.get("message", "").startswith("cannot start ") else "JE"
-    if run.get("oom-killed") == "1":
+        return "NS" if run.get(KEYS.MESSAGE, "").startswith("cannot start ") else "JE"
+    if run.get(KEYS.OOM_KILLED) == "1":
         return "MLE"
     if status == "TO" or (task.cpu_ms and cpu_milliseconds(run) > task.cpu_ms):
         return "TLE"
-    if status == "SG" and run.get("exitsig") == OUTPUT_LIMIT_SIGNAL:
+    if status == "SG" and run.get(KEYS.EXIT_SIGNAL) == OUTPUT_LIMIT_SIGNAL:
         return "OLE"
     # A problem package's validator judged the test: in an interactive test also one whose
     # program wrote after the validator had ended (a broken pipe).
-    if task.package and judgement.get("checker-verdict") in PACKAGE_VERDICTS:
-        return PACKAGE_VERDICTS[judgement["checker-verdict"]]
+    if task.package and judgement.get(KEYS.CHECKER_VERDICT) in PACKAGE_VERDICTS:
+        return PACKAGE_VERDICTS[judgement[KEYS.CHECKER_VERDICT]]
     if status in ("RE", "SG"):
         return "RTE"
-    if judgement.get("checker-verdict") == "presentation-error":
+    if judgement.get(KEYS.CHECKER_VERDICT) == "presentation-error":
         return "PE"
-    if judgement.get("verdict") == "passed":
-        partial = "checker-points" in judgement and str(points) != task.mark
+    if judgement.get(KEYS.VERDICT) == "passed":
+        partial = KEYS.CHECKER_POINTS in judgement and str(points) != task.mark
         return "PA" if partial else "AC"
     return "PA" if points > 0 else "WA"

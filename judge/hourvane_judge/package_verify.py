@@ -18,6 +18,7 @@ import subprocess
 from .package_grading import best_score, grade
 from .package_programs import BuildError, build, language_of
 from .problem_package import SUBMISSION_FOLDERS, PackageError, read_package
+from .report_keys import KEYS
 
 # A package without a time limit gets one from its accepted submissions: twice the slowest,
 # up to a whole second, as the format infers it.
@@ -214,21 +215,21 @@ def judge_submission(verification, kind, entry, time_limit, runner, hide, runs):
     for number, test in enumerate(package.tests(), start=1):
         result = read_report(os.path.join(work, "reports", f"{number}.result"))
         run = read_report(os.path.join(work, "reports", f"{number}.run"))
-        outcome = result.get("outcome", "JE")
-        seconds = float(run.get("time") or 0)
+        outcome = result.get(KEYS.OUTCOME, "JE")
+        seconds = float(run.get(KEYS.TIME) or 0)
         slowest = max(slowest, seconds)
         if outcome in ("AC", "WA") and seconds > time_limit:
             outcome = "TLE"
         score = None
-        if outcome == "AC" and package.validator_scores and "score" in result:
+        if outcome == "AC" and package.validator_scores and KEYS.SCORE in result:
             try:
-                score = float(result["score"])
+                score = float(result[KEYS.SCORE])
             except ValueError:
                 outcome = "JE"
-                result["validator-failure"] = f"score.txt holds {result['score']!r}"
+                result[KEYS.VALIDATOR_FAILURE] = f"score.txt holds {result[KEYS.SCORE]!r}"
         if outcome == "JE" and not words:
-            reason = ("the validator " + result["validator-failure"]
-                      if "validator-failure" in result else run.get("message", "not judged"))
+            reason = ("the validator " + result[KEYS.VALIDATOR_FAILURE]
+                      if KEYS.VALIDATOR_FAILURE in result else run.get(KEYS.MESSAGE, "not judged"))
             words = f"JE on {test.name}: {reason}"
         verdicts[test.name] = outcome
         scores[test.name] = (outcome, score)

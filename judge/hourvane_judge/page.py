@@ -9,6 +9,7 @@ from html import escape
 from urllib.parse import quote
 
 from .outcomes import OUTCOME_WORDS
+from .report_keys import KEYS
 from .reports import full_marks
 from .tables import ranked
 
@@ -102,9 +103,9 @@ pre { white-space: pre-wrap; overflow-wrap: anywhere; font-size: .85em; backgrou
 
 
 def outcome_class(test):
-    if test.run.get("status") == "XX":
+    if test.run.get(KEYS.STATUS) == "XX":
         return "not-started"
-    if test.outcome == "WA" and test.judgement.get("verdict") == "missing-output":
+    if test.outcome == "WA" and test.judgement.get(KEYS.VERDICT) == "missing-output":
         return "missing-output"
     return OUTCOME_CLASSES.get(test.outcome, "stopped")
 
@@ -125,13 +126,13 @@ def link(path):
 
 def run_words(run):
     """What happened in the run, in words that hold nothing of its output."""
-    status = run.get("status", "?")
+    status = run.get(KEYS.STATUS, "?")
     words = [f"{STATUS_WORDS.get(status, status)} ({status})"]
-    if run.get("exitcode") not in (None, "", "0"):
-        words.append(f"exit code {run['exitcode']}")
-    if run.get("exitsig"):
-        words.append(f"signal {run['exitsig']}")
-    if run.get("oom-killed") == "1":
+    if run.get(KEYS.EXIT_CODE) not in (None, "", "0"):
+        words.append(f"exit code {run[KEYS.EXIT_CODE]}")
+    if run.get(KEYS.EXIT_SIGNAL):
+        words.append(f"signal {run[KEYS.EXIT_SIGNAL]}")
+    if run.get(KEYS.OOM_KILLED) == "1":
         words.append("memory limit")
     return ", ".join(words)
 
@@ -139,14 +140,14 @@ def run_words(run):
 def measures(run):
     """The run's figures that its report holds: a run never started has its ticks only."""
     parts = []
-    if run.get("ticks"):
-        ticks = run["ticks"]
+    if run.get(KEYS.TICKS):
+        ticks = run[KEYS.TICKS]
         parts.append(counted(int(ticks), "tick") if ticks.isdigit() else f"{ticks} ticks")
-    if run.get("time"):
-        parts.append(f"CPU {run['time']} s")
-    if run.get("time-wall"):
-        parts.append(f"wall {run['time-wall']} s")
-    memory = run.get("max-memory") or run.get("max-rss")
+    if run.get(KEYS.TIME):
+        parts.append(f"CPU {run[KEYS.TIME]} s")
+    if run.get(KEYS.TIME_WALL):
+        parts.append(f"wall {run[KEYS.TIME_WALL]} s")
+    memory = run.get(KEYS.MAX_MEMORY) or run.get(KEYS.MAX_RSS)
     if memory:
         parts.append(f"memory {memory} KiB")
     return ", ".join(parts)
@@ -154,12 +155,12 @@ def measures(run):
 
 def first_difference(judgement):
     """Where a wrong output went wrong, as the test report locates it."""
-    if "line" in judgement:
-        return (f"line {judgement['line']} column {judgement.get('column', '?')}: "
-                f"expected \"{judgement.get('expected', '')}\" found \"{judgement.get('found', '')}\"")
-    if "reference" in judgement:
-        return (f"claimed {judgement.get('claimed', '')}, allocation worth "
-                f"{judgement.get('allocation-value', '')}, reference {judgement['reference']}")
+    if KEYS.LINE in judgement:
+        return (f"line {judgement[KEYS.LINE]} column {judgement.get(KEYS.COLUMN, '?')}: "
+                f"expected \"{judgement.get(KEYS.EXPECTED, '')}\" found \"{judgement.get(KEYS.FOUND, '')}\"")
+    if KEYS.REFERENCE in judgement:
+        return (f"claimed {judgement.get(KEYS.CLAIMED, '')}, allocation worth "
+                f"{judgement.get(KEYS.ALLOCATION_VALUE, '')}, reference {judgement[KEYS.REFERENCE]}")
     return ""
 
 
@@ -167,15 +168,15 @@ def private_details(test):
     """The lines that quote the program, the answer or the output: never on the public page."""
     run, judgement = test.run, test.judgement
     lines = []
-    if run.get("message"):
-        lines.append(run["message"])
-    if judgement.get("verdict") == "stopped":
-        lines.append("scorer: " + judgement.get("message", ""))
-    elif judgement.get("checker-verdict"):
-        lines.append(f"checker: {judgement['checker-verdict']}"
-                     + (f", {judgement['checker-message']}" if judgement.get("checker-message")
+    if run.get(KEYS.MESSAGE):
+        lines.append(run[KEYS.MESSAGE])
+    if judgement.get(KEYS.VERDICT) == "stopped":
+        lines.append("scorer: " + judgement.get(KEYS.MESSAGE, ""))
+    elif judgement.get(KEYS.CHECKER_VERDICT):
+        lines.append(f"checker: {judgement[KEYS.CHECKER_VERDICT]}"
+                     + (f", {judgement[KEYS.CHECKER_MESSAGE]}" if judgement.get(KEYS.CHECKER_MESSAGE)
                         else ""))
-    elif judgement.get("verdict") == "failed":
+    elif judgement.get(KEYS.VERDICT) == "failed":
         lines.append(first_difference(judgement))
     return [line for line in lines if line]
 
@@ -191,8 +192,8 @@ def group_words(task, test):
 
 
 def public_lines(test, task=None):
-    verdict = test.judgement.get("verdict", "?")
-    mark = test.judgement.get("mark")
+    verdict = test.judgement.get(KEYS.VERDICT, "?")
+    mark = test.judgement.get(KEYS.MARK)
     words = dict(OUTCOME_WORDS).get(test.outcome, "")
     return [line for line in (f"{test.outcome} {words}".strip(), run_words(test.run),
                               measures(test.run),
@@ -324,15 +325,15 @@ def run_row(test, handout=False, answers=True):
     css = outcome_class(test)
     details = "" if handout and not answers else "<br>".join(
         f"<code>{escape(line)}</code>" for line in private_details(test))
-    if handout and not answers and test.run.get("message"):
-        details = f"<code>{escape(test.run['message'])}</code>"
+    if handout and not answers and test.run.get(KEYS.MESSAGE):
+        details = f"<code>{escape(test.run[KEYS.MESSAGE])}</code>"
     kept = "" if handout else f"<td>{kept_links(test)}</td>"
     return (f'<tr id="{escape(test.task)}-{test.test}">'
             f'<td class="number"><span class="test {css}">{test.test}</span></td>'
             f"<td>{escape(test.outcome)}</td>"
             f"<td>{escape(run_words(test.run))}</td><td>{escape(measures(test.run))}</td>"
-            f"<td>{escape(judgement.get('verdict', '?'))}</td>"
-            f"<td>{escape(judgement.get('mark', ''))}</td><td class=\"number\">{test.adds}</td>"
+            f"<td>{escape(judgement.get(KEYS.VERDICT, '?'))}</td>"
+            f"<td>{escape(judgement.get(KEYS.MARK, ''))}</td><td class=\"number\">{test.adds}</td>"
             f"<td>{details}</td>{kept}</tr>")
 
 

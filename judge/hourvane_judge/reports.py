@@ -6,10 +6,11 @@ import re
 from dataclasses import dataclass, replace
 
 from .outcomes import outcome as outcome_of
+from .report_keys import KEYS
 
 
 # Keys of the test report that locate where an output first differs from the answer.
-DIFFERENCE_KEYS = ("offset", "line", "column", "expected", "found")
+DIFFERENCE_KEYS = (KEYS.OFFSET, KEYS.LINE, KEYS.COLUMN, KEYS.EXPECTED, KEYS.FOUND)
 
 # What the job keeps of each test in the work folder's outputs/: (label, name's ending).
 KEPT_OUTPUTS = (("output", "res"), ("standard error", "stderr"), ("judge message", "judgemessage"))
@@ -61,7 +62,7 @@ class ContestantOutcome:
 
 def full_marks(task, test):
     """Whether a test earned all its marks: a group's marks need every test of it so."""
-    return test.judgement.get("verdict") == "passed" and test.points == number(task.mark, -1)
+    return test.judgement.get(KEYS.VERDICT) == "passed" and test.points == number(task.mark, -1)
 
 
 def with_added(task, tests):
@@ -145,28 +146,28 @@ def lacks(values, keys):
 
 def run_report_fault(run):
     """Why a run report (its key:value lines) is not one the runner writes whole, or None."""
-    status = run.get("status", "")
+    status = run.get(KEYS.STATUS, "")
     if not re.fullmatch(r"[A-Z]{2}", status):
         return "has no status" if not status else f"has the status {status[:20]!r}"
     if status == "CE":
-        return lacks(run, ("message",))
+        return lacks(run, (KEYS.MESSAGE,))
     # Each report's last line is among these: a report cut at a line's end lacks it.
-    keys = ["ticks"]
+    keys = [KEYS.TICKS]
     if status == "OK":
-        keys += ["exitcode", "time", "time-wall", "max-rss"]
+        keys += [KEYS.EXIT_CODE, KEYS.TIME, KEYS.TIME_WALL, KEYS.MAX_RSS]
     else:
-        keys.append("message")
+        keys.append(KEYS.MESSAGE)
     if status == "RE":
-        keys.append("exitcode")
+        keys.append(KEYS.EXIT_CODE)
     if status == "SG":
-        keys.append("exitsig")
+        keys.append(KEYS.EXIT_SIGNAL)
     why = lacks(run, keys)
     if why:
         return why
-    for key in ("ticks", "max-rss", "exitcode", "exitsig"):
+    for key in (KEYS.TICKS, KEYS.MAX_RSS, KEYS.EXIT_CODE, KEYS.EXIT_SIGNAL):
         if key in run and not WHOLE_NUMBER.fullmatch(run[key]):
             return f"has the {key} {run[key][:20]!r}"
-    for key in ("time", "time-wall"):
+    for key in (KEYS.TIME, KEYS.TIME_WALL):
         if key in run and not SECONDS.fullmatch(run[key]):
             return f"has the {key} {run[key][:20]!r}"
     return None
@@ -184,27 +185,27 @@ def mark_points(mark):
 
 def test_report_fault(judgement, task, test, on_lines, previous_total):
     """Why a test report is not one the scorer writes whole for TASK's test TEST, or None."""
-    if judgement.get("verdict") == "stopped":
+    if judgement.get(KEYS.VERDICT) == "stopped":
         return None
-    why = lacks(judgement, ("verdict", "mark", "total"))
+    why = lacks(judgement, (KEYS.VERDICT, KEYS.MARK, KEYS.TOTAL))
     if why:
         return why
-    verdict = judgement["verdict"]
+    verdict = judgement[KEYS.VERDICT]
     if verdict not in ("passed", "failed", "missing-output"):
         return f"has the verdict {verdict[:20]!r}"
-    if judgement.get("test", str(test)) != str(test):
-        return f"is of test {judgement['test'][:20]!r}"
-    if on_lines and judgement.get("task", task.name) != task.name:
-        return f"is of task {judgement['task'][:40]!r}"
-    points = mark_points(judgement["mark"])
+    if judgement.get(KEYS.TEST, str(test)) != str(test):
+        return f"is of test {judgement[KEYS.TEST][:20]!r}"
+    if on_lines and judgement.get(KEYS.TASK, task.name) != task.name:
+        return f"is of task {judgement[KEYS.TASK][:40]!r}"
+    points = mark_points(judgement[KEYS.MARK])
     if points is None:
-        return f"has the mark {judgement['mark'][:20]!r}"
-    if not WHOLE_NUMBER.fullmatch(judgement["total"]):
-        return f"has the total {judgement['total'][:20]!r}"
-    total = int(judgement["total"])
+        return f"has the mark {judgement[KEYS.MARK][:20]!r}"
+    if not WHOLE_NUMBER.fullmatch(judgement[KEYS.TOTAL]):
+        return f"has the total {judgement[KEYS.TOTAL][:20]!r}"
+    total = int(judgement[KEYS.TOTAL])
     expected = previous_total + points if on_lines else points
     if total != expected:
-        return f"has the total {total}, and its mark {judgement['mark']} makes {expected}"
+        return f"has the total {total}, and its mark {judgement[KEYS.MARK]} makes {expected}"
     return None
 
 
@@ -253,7 +254,7 @@ def without_stand_in(judgement):
     """The test report as the judge reads it. Where a checker judged the output, the scorer
     compared a stand-in (the answer, or a byte that differs from it): its place of the first
     difference tells nothing, and the checker's words tell the rest."""
-    if "checker-verdict" not in judgement:
+    if KEYS.CHECKER_VERDICT not in judgement:
         return judgement
     return {key: value for key, value in judgement.items() if key not in DIFFERENCE_KEYS}
 
@@ -337,13 +338,13 @@ def read_work(work, name, tasks, on_lines=True, not_judged=()):
                 faults.append((task.name, test, fault))
                 judgement = None
             # A test whose scorer stopped has its report, but no judgement.
-            if judgement is None or judgement.get("verdict") == "stopped":
+            if judgement is None or judgement.get(KEYS.VERDICT) == "stopped":
                 missing.append((task.name, test))
             if judgement is None:
                 judged_so_far = False
             if not judged_so_far:
                 continue
-            total = number(judgement.get("total"), previous_total if on_lines else 0)
+            total = number(judgement.get(KEYS.TOTAL), previous_total if on_lines else 0)
             points = total - previous_total
             task_tests.append(TestOutcome(task.name, test, run, as_judged(run, judgement),
                                           points, kept_outputs(work, name, task.name, test),

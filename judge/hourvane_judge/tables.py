@@ -78,7 +78,7 @@ def to_csv(rows):
 
 def message(test):
     """The run's own words; where the run has none, the scorer's (a stopped judgement)."""
-    return test.run.get("message") or test.judgement.get("message", "")
+    return test.run.get(KEYS.MESSAGE) or test.judgement.get(KEYS.MESSAGE, "")
 
 
 def results_row(name, test, shown=None):

@@ -13,6 +13,7 @@
 #include "judge/job_helpers/run_folder.h"
 #include "judge/job_helpers/slot_pieces.h"
 #include "judge/job_helpers/test_files.h"
+#include "reports/report_keys.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -176,7 +177,7 @@ namespace {
     {
         if (task.cpu_ms.empty())
             return false;
-        const double used_ms = std::strtod(value_in_report(run_facts, "time").c_str(), nullptr) * 1000;
+        const double used_ms = std::strtod(value_in_report(run_facts, report_keys::TIME).c_str(), nullptr) * 1000;
         return used_ms > std::strtod(task.cpu_ms.c_str(), nullptr) + 0.5;
     }
 
@@ -527,7 +528,7 @@ namespace {
         const std::string run_facts = report_text(run_report);
         if (!is_file(run_report) || run_facts.empty())
             return stop("Hourvane wrote no run report (does it know HOURVANE_REPORT?)");
-        if (!append_to(m_job.work + "/Hourvane.Txt", value_in_report(run_facts, "ticks") + "\r\n"))
+        if (!append_to(m_job.work + "/Hourvane.Txt", value_in_report(run_facts, report_keys::TICKS) + "\r\n"))
             return stop("cannot append to " + m_job.work + "/Hourvane.Txt");
 
         // Only a program that ended by itself, in time and with exit code 0, is judged: the
@@ -541,14 +542,15 @@ namespace {
             return stop(why);
         // A run past its CPU limit is a time limit, however it ended: its output counts for
         // nothing.
-        bool ran_well = value_in_report(run_facts, "status") == "OK" && !over_cpu_limit(task, run_facts);
+        bool ran_well = value_in_report(run_facts, report_keys::STATUS) == "OK" && !over_cpu_limit(task, run_facts);
         if (m_package.interactive) {
             // Who ended first weighs: a failure of the program before the validator ended is
             // the run's; a verdict of the validator's otherwise.
-            const std::string outcome = interactive_outcome(
-                run_end_of(value_in_report(run_facts, "status"), value_in_report(run_facts, "exitsig"),
-                    value_in_report(run_facts, "oom-killed") == "1"),
-                m_interaction.validator.kind, m_interaction.program_first);
+            const std::string outcome
+                = interactive_outcome(run_end_of(value_in_report(run_facts, report_keys::STATUS),
+                                          value_in_report(run_facts, report_keys::EXIT_SIGNAL),
+                                          value_in_report(run_facts, report_keys::OOM_KILLED) == "1"),
+                    m_interaction.validator.kind, m_interaction.program_first);
             ran_well = outcome == "AC" || outcome == "WA" || outcome == "JE";
         }
         if (!ran_well) {
@@ -718,12 +720,12 @@ namespace {
         const std::string facts = report_text(report);
         if (status != 0 || facts.empty())
             return stop("Hourvane could not compile " + source + " (status " + std::to_string(status) + ")");
-        const std::string ended = value_in_report(facts, "status");
+        const std::string ended = value_in_report(facts, report_keys::STATUS);
         // A compiler that ended by itself said why in its words; any other end is the runner's.
-        if ((ended == "OK" && value_in_report(facts, "exitcode") != "0") || ended == "RE")
+        if ((ended == "OK" && value_in_report(facts, report_keys::EXIT_CODE) != "0") || ended == "RE")
             m_not_compiled = "compile error (" + language.name + ")";
         else if (ended != "OK")
-            m_not_compiled = "compile error (" + language.name + "): " + value_in_report(facts, "message");
+            m_not_compiled = "compile error (" + language.name + "): " + value_in_report(facts, report_keys::MESSAGE);
         return ALL_JUDGED;
     }
 
@@ -733,7 +735,8 @@ namespace {
         const TaskToJudge& task, const std::string& run_report, const std::string& test_report)
     {
         std::string why;
-        if (!write_new(run_report, "status:CE\nmessage:" + m_not_compiled + "\n", why))
+        if (!write_new(run_report,
+                report_line(report_keys::STATUS, "CE") + report_line(report_keys::MESSAGE, m_not_compiled), why))
             return stop("cannot write " + run_report + ": " + why);
         if (!remove_every_case({task.name + ".res"}, why))
             return stop(why);
@@ -884,7 +887,7 @@ namespace {
                 return stopped;
         }
         if (status != 0) {
-            const std::string reason = is_file(test_report) ? report_value(test_report, "message") : "";
+            const std::string reason = is_file(test_report) ? report_value(test_report, report_keys::MESSAGE) : "";
             const std::string line = stop_words(words);
             return stop("scorer ended with status " + std::to_string(status) + (reason.empty() ? "" : ": " + reason)
                 + (line.empty() ? "" : " (" + line + ")"));
@@ -915,18 +918,21 @@ namespace {
         if (stopped != ALL_JUDGED || again != 0 || !has_bytes(test_report))
             return stopped;
         std::string report = report_text(test_report);
+        const std::string message = report_keys::MESSAGE + std::string(":");
         std::string kept;
         for (size_t at = 0; at < report.size();) {
             size_t end = report.find('\n', at);
             end = end == std::string::npos ? report.size() : end + 1;
-            if (report.compare(at, 8, "message:") != 0)
+            if (report.compare(at, message.size(), message) != 0)
                 kept += report.substr(at, end - at);
             at = end;
         }
         std::string why;
         if (!write_new(test_report,
-                kept + "message:the scorer stopped on the output with status " + std::to_string(status) + ": "
-                    + stop_words(words) + "\n",
+                kept
+                    + report_line(report_keys::MESSAGE,
+                        "the scorer stopped on the output with status " + std::to_string(status) + ": "
+                            + stop_words(words)),
                 why))
             return stop("cannot write " + test_report + ": " + why);
         status = 0;

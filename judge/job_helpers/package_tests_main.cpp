@@ -11,6 +11,7 @@
 #include "judge/job_helpers/package_request.h"
 #include "judge/job_helpers/report_file.h"
 #include "judge/job_helpers/validator_call.h"
+#include "reports/report_keys.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -155,8 +156,9 @@ private:
         const std::string report = job_helpers::report_text(m_work + "/reports/" + number + ".run");
         if (report.empty())
             return fail("test " + test.name + ": the runner wrote no run report");
-        job_helpers::RunEnd program = job_helpers::run_end_of(job_helpers::value_in_report(report, "status"),
-            job_helpers::value_in_report(report, "exitsig"), job_helpers::value_in_report(report, "oom-killed") == "1");
+        job_helpers::RunEnd program = job_helpers::run_end_of(job_helpers::value_in_report(report, report_keys::STATUS),
+            job_helpers::value_in_report(report, report_keys::EXIT_SIGNAL),
+            job_helpers::value_in_report(report, report_keys::OOM_KILLED) == "1");
         if (!m_request.interactive && program == job_helpers::RunEnd::Ok) {
             if (!job_helpers::call_validator(validation, m_work + "/outputs/" + number + ".out", validator, why))
                 return fail("test " + test.name + ": the validator could not be started: " + why);
@@ -168,15 +170,17 @@ private:
             outcome = job_helpers::interactive_outcome(program, validator.kind, program_first);
         else
             outcome = job_helpers::interactive_outcome(program, ValidatorEnd::Kind::Rejected, true);
-        std::string result = "test:" + escaped(test.name) + "\noutcome:" + outcome + "\n";
+        using job_helpers::report_line;
+        std::string result
+            = report_line(report_keys::TEST, escaped(test.name)) + report_line(report_keys::OUTCOME, outcome);
         if (validated) {
-            result += "validator-status:" + std::to_string(validator.status) + "\n";
+            result += report_line(report_keys::VALIDATOR_STATUS, std::to_string(validator.status));
             if (!validator.why.empty())
-                result += "validator-failure:" + escaped(validator.why) + "\n";
+                result += report_line(report_keys::VALIDATOR_FAILURE, escaped(validator.why));
             if (!validator.judge_message.empty())
-                result += "judge-message:" + escaped(validator.judge_message) + "\n";
+                result += report_line(report_keys::JUDGE_MESSAGE, escaped(validator.judge_message));
             if (validator.has_score)
-                result += "score:" + escaped(validator.score) + "\n";
+                result += report_line(report_keys::SCORE, escaped(validator.score));
         }
         if (!write_file(m_work + "/reports/" + number + ".result", result))
             return fail("cannot write " + m_work + "/reports/" + number + ".result");

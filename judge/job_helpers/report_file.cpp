@@ -44,6 +44,8 @@ std::string value_in_report(const std::string& text, const std::string& key)
     return {};
 }
 
+std::string report_line(const char* key, const std::string& value) { return key + (":" + value) + "\n"; }
+
 std::string report_value(const std::string& path, const std::string& key)
 {
     return value_in_report(report_text(path), key);

@@ -15,6 +15,9 @@ std::string report_text(const std::string& path);
 /// when no line does.
 std::string value_in_report(const std::string& text, const std::string& key);
 
+/// One line of a report: KEY (one of report_keys), a colon, VALUE and the line's end.
+std::string report_line(const char* key, const std::string& value);
+
 /// The value of KEY in the report at PATH, as value_in_report finds it; empty when the report
 /// cannot be read.
 std::string report_value(const std::string& path, const std::string& key);
