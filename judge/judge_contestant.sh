@@ -11,14 +11,14 @@
 # Usage: judge_contestant.sh CONTEST PROGRAMS WORK NAME SLOT TASKS
 #   CONTEST   the folder of answers/ and inputs/
 #   PROGRAMS  the contestant's programs
-#   WORK      the work folder to make: TEMP, Hourvane.Txt, reports/TASK.TEST.{run,test}
+#   WORK      the work folder to make, laid out as work-folder (beside this job) names it
 #   NAME      the contestant, for the words only
 #   SLOT      GNU parallel's job slot: the first core, and the first user, this job tries
 #   TASKS     the job tasks file: a KEY VALUE per line, a block per task from its "task NAME"
 #             line (hourvane_judge/job_tasks.py says it whole); the helper reads it, this
 #             shell only counts the tests
 # Runs $HOURVANE and $SCORER (default: Hourvane and scorer on PATH). When a test cannot be
-# judged, the reason goes into WORK/not-judged, after the task and test where the judging
+# judged, the reason goes into WORK's not-judged, after the task and test where the judging
 # stopped ("task T, test N: "; none when only the helper knows), and the job ends with 0:
 # hourvane-judge reads it. The job ends with 1 only when it cannot even say so there (and says
 # it on stderr).
@@ -51,6 +51,9 @@ DISK_FULL=4
 # What fail needs wherever it is called, set by main before anything can fail: the work
 # folder, the contestant, and where the judging stands ("task T, test N: ", or empty).
 work='' name='' where=''
+# The names of the work folder this job uses (work_names sets them from work-folder): its
+# reports and outputs folders, the reason it was not judged, and the scoreboard.
+reports='' outputs='' not_judged='' scoreboard=''
 # What the job's end removes and waits for, set by main as they come to be.
 run_root='' roots='' helper=''
 
@@ -63,12 +66,25 @@ fail() {
     if free=$(disk_full "${work:-.}"); then
         full=1 reason="${where}the disk of $(hostname) is full ($free): $*"
     fi
-    if [ -d "$work" ] && printf '%s\n' "$reason" > "$work/not-judged" 2>/dev/null; then
+    if [ -d "$work" ] && [ -n "$not_judged" ] && printf '%s\n' "$reason" > "$work/$not_judged" 2>/dev/null; then
         exit "$REASON_KEPT"
     fi
     echo "hourvane-judge: $name, $reason" >&2
     [ -z "$full" ] || exit "$DISK_FULL"
     exit 1
+}
+
+# Sets the work folder's names this job uses from the work folder's description FILE
+# (KEY VALUE lines, as the tasks file's); fails when it lacks one.
+work_names() { # FILE
+    while IFS=' ' read -r key value; do
+        case $key in
+            reports) reports=$value ;;
+            outputs) outputs=$value ;;
+            not-judged) not_judged=$value ;;
+            scoreboard) scoreboard=$value ;;
+        esac
+    done < "$1" && [ -n "$reports" ] && [ -n "$outputs" ] && [ -n "$not_judged" ] && [ -n "$scoreboard" ]
 }
 
 # Succeeds, saying how much is free where, when the file system of FOLDER (or of the nearest
@@ -373,11 +389,18 @@ main() { # CONTEST PROGRAMS WORK NAME SLOT TASKS
     trap on_exit EXIT
     trap end_judging INT TERM HUP
 
+    # The work folder's names, from the description beside this job (installed beside it, sent
+    # beside it to another machine).
+    case $0 in
+        */*) description=${0%/*}/work-folder ;;
+        *) description=./work-folder ;;
+    esac
+    work_names "$description" 2>/dev/null || fail "cannot read the work folder's names in $description"
     # The work folder is always one of hourvane-judge's own: one left by an earlier try of this
     # job goes. Made first, so that every failure after it is kept there.
     [ ! -e "$work" ] || rm -rf "$work"
     parent=$(parent_of "$work")
-    { { [ -d "$parent" ] || mkdir -p "$parent"; } && mkdir "$work" "$work/reports" "$work/outputs"; } ||
+    { { [ -d "$parent" ] || mkdir -p "$parent"; } && mkdir "$work" "$work/$reports" "$work/$outputs"; } ||
         fail "cannot make the work folder $work"
     work=$(cd "$work" && pwd)
     # Nothing is judged until the helper runs: a failure before it stops at the first test.
@@ -424,7 +447,7 @@ main() { # CONTEST PROGRAMS WORK NAME SLOT TASKS
         # The reason is in the work folder, or said on standard error; a full disk is named.
         2)
             if free=$(disk_full "$work"); then
-                said=$(cat "$work/not-judged" 2>/dev/null) || said=
+                said=$(cat "$work/$not_judged" 2>/dev/null) || said=
                 where="${said%%: *}: " said=${said#*: }
                 fail "$said"
             fi
@@ -445,7 +468,7 @@ main() { # CONTEST PROGRAMS WORK NAME SLOT TASKS
         return 0
     fi
     totals=
-    IFS= read -r totals < "$work/TEMP" || true
+    IFS= read -r totals < "$work/$scoreboard" || true
     totals=${totals%"$(printf '\r')"}
     # shellcheck disable=SC2086 # the three totals split at their blanks
     set -- $totals 0 0 0

@@ -11,11 +11,12 @@ import time
 from dataclasses import dataclass, field
 
 from . import (command_line, contest_unchanged, names_fit, package_tasks, package_verify,
-               parallel_run, results_folder, run_lock)
+               parallel_run, results_folder, run_lock, work_folder)
 from .contest import ContestError, read_contest
 from .contestant_users import UserError, check as check_users, without_subordinate_ids
 from .output_files import TablesNotWritten, write_tables
 from .reports import read_work
+from .work_folder import NAMES
 
 
 def library_folder():
@@ -118,7 +119,7 @@ def why_missing(stage, number, failed, work_root=None):
     """What is known of why job NUMBER left tests unjudged (its work folder on this machine in
     WORK_ROOT where the run has one, else in the stage)."""
     try:
-        with open(os.path.join(stage, "work", str(number), "not-judged"),
+        with open(work_folder.path(os.path.join(stage, "work", str(number)), NAMES.NOT_JUDGED),
                   encoding="utf-8", errors="replace") as reason:
             said = reason.read().strip()
         if said:
@@ -151,8 +152,8 @@ def came_back_empty(work, place, machine):
     """Why the test at PLACE is missing where its job said nothing: a report that came back
     empty from MACHINE (the job lays each out empty first), or nothing known."""
     task, test = place
-    for kind in ("run", "test"):
-        path = os.path.join(work, "reports", f"{task}.{test}.{kind}")
+    for kind, pattern in (("run", NAMES.RUN_REPORT), ("test", NAMES.TEST_REPORT)):
+        path = work_folder.path(work, pattern, task, test)
         if os.path.isfile(path) and os.path.getsize(path) == 0:
             return f"its {kind} report came back empty from {machine}"
     return ""
@@ -161,7 +162,7 @@ def came_back_empty(work, place, machine):
 def stopped_test(work, contest):
     """The (task, test) that a job's not-judged names ("task T, test N: ..."), else the last."""
     try:
-        with open(os.path.join(work, "not-judged"), encoding="utf-8", errors="replace") as said:
+        with open(work_folder.path(work, NAMES.NOT_JUDGED), encoding="utf-8", errors="replace") as said:
             words = said.read()
     except OSError:
         words = ""
@@ -258,7 +259,7 @@ class Settling:
         if staged:
             outcome, missing = read_work(work, name, contest.tasks,
                                          contest.on_scoreboard_lines)
-            if os.path.exists(os.path.join(work, "not-judged")) and not missing:
+            if os.path.exists(work_folder.path(work, NAMES.NOT_JUDGED)) and not missing:
                 # Every report is there, yet the job says it could not finish: the test it
                 # names (else the last) is not judged.
                 outcome, missing = read_work(work, name, contest.tasks,

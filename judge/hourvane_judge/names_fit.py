@@ -7,10 +7,13 @@ import os
 import tempfile
 import unicodedata
 
+from . import work_folder
 from .page import contestant_page_name
+from .work_folder import NAMES
 
-# The endings of the files that a test makes in a work folder's reports/ and outputs/.
-TEST_FILE_ENDINGS = ("run", "test", "words", "res", "stderr")
+# The files that a test makes in a work folder.
+TEST_FILES = (NAMES.RUN_REPORT, NAMES.TEST_REPORT, NAMES.CHECKER_WORDS, NAMES.KEPT_OUTPUT,
+              NAMES.KEPT_ERRORS)
 
 
 def contestant_file_names(name):
@@ -21,7 +24,8 @@ def contestant_file_names(name):
 
 def task_file_names(task):
     """The longest names of a work folder's files that hold TASK's name."""
-    return tuple(f"{task.name}.{task.tests}.{ending}" for ending in TEST_FILE_ENDINGS)
+    return tuple(work_folder.name(pattern, task.name, task.tests).rsplit("/", 1)[-1]
+                 for pattern in TEST_FILES)
 
 
 def existing(folder):

@@ -15,10 +15,12 @@ import time
 from concurrent.futures import ThreadPoolExecutor
 import subprocess
 
+from . import work_folder
 from .package_grading import best_score, grade
 from .package_programs import BuildError, build, language_of
 from .problem_package import SUBMISSION_FOLDERS, PackageError, read_package
 from .report_keys import KEYS
+from .work_folder import NAMES
 
 # A package without a time limit gets one from its accepted submissions: twice the slowest,
 # up to a whole second, as the format infers it.
@@ -213,8 +215,8 @@ def judge_submission(verification, kind, entry, time_limit, runner, hide, runs):
         return {}, 0.0, 0.0, "not judged: " + (done.stderr.strip().splitlines() or ["?"])[-1]
     verdicts, scores, slowest, words = {}, {}, 0.0, ""
     for number, test in enumerate(package.tests(), start=1):
-        result = read_report(os.path.join(work, "reports", f"{number}.result"))
-        run = read_report(os.path.join(work, "reports", f"{number}.run"))
+        result = read_report(work_folder.path(work, NAMES.PACKAGE_RESULT, test=number))
+        run = read_report(work_folder.path(work, NAMES.PACKAGE_RUN_REPORT, test=number))
         outcome = result.get(KEYS.OUTCOME, "JE")
         seconds = float(run.get(KEYS.TIME) or 0)
         slowest = max(slowest, seconds)

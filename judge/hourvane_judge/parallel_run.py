@@ -19,8 +19,9 @@ import tempfile
 import time
 from dataclasses import dataclass
 
-from . import job_tasks, results_folder
+from . import job_tasks, results_folder, work_folder
 from .checkers import job_word
+from .work_folder import NAMES
 
 JOB_SCRIPT = "judge_contestant.sh"
 # The stage's folder of what is sent to the other machines as it is there.
@@ -87,10 +88,10 @@ def command(options, contest, names, job_folder, stage, remote_folder, environme
             f"{{%}} {tasks}")
     numbers = [str(number) for number in range(len(names))]
     inputs = [":::"] + numbers + [":::+"] + list(names)
-    # A machine gets the answers, the inputs and the job once, the contestant's folder with
-    # each job, and sends the work folder back; all of it in a folder of this run's own. The
-    # connections to one machine share one ssh session, so that an sshd that takes only a few
-    # new ones at a time still serves every job.
+    # A machine gets the answers, the inputs, the job and its work folder's names once, the
+    # contestant's folder with each job, and sends the work folder back; all of it in a folder
+    # of this run's own. The connections to one machine share one ssh session, so that an sshd
+    # that takes only a few new ones at a time still serves every job.
     line += logins(options) + ["--controlmaster", "--retries", str(RETRIES)]
     for name in ("answers", "inputs"):
         if os.path.isdir(os.path.join(folder, name)):
@@ -107,6 +108,7 @@ def command(options, contest, names, job_folder, stage, remote_folder, environme
                                f"{os.path.basename(contest.validators)}"]
     line += ["--basefile", f"{stage}/{REMOTE_FOLDER}/./{job_tasks.FILE_NAME}",
              "--basefile", f"{job_folder}/./{JOB_SCRIPT}",
+             "--basefile", f"{job_folder}/./{work_folder.FILE_NAME}",
              "--transferfile", f"{stage}/./contestants/{{1}}",
              "--return", "work/{1}", "--cleanup", "--workdir", remote_folder]
     for variable in ("HOURVANE", "SCORER") + JOB_VARIABLES:
@@ -277,7 +279,7 @@ class Progress:
     def tests_judged(self, number):
         """What the job of contestant NUMBER says it has judged (its work folder's progress)."""
         try:
-            with open(os.path.join(self.work, str(number), "progress"),
+            with open(work_folder.path(os.path.join(self.work, str(number)), NAMES.PROGRESS),
                       encoding="ascii", errors="replace") as progress:
                 said = progress.read().split()
         except OSError:

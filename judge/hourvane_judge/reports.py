@@ -5,15 +5,19 @@ import os
 import re
 from dataclasses import dataclass, replace
 
+from . import work_folder
 from .outcomes import outcome as outcome_of
 from .report_keys import KEYS
+from .work_folder import NAMES
 
 
 # Keys of the test report that locate where an output first differs from the answer.
 DIFFERENCE_KEYS = (KEYS.OFFSET, KEYS.LINE, KEYS.COLUMN, KEYS.EXPECTED, KEYS.FOUND)
 
-# What the job keeps of each test in the work folder's outputs/: (label, name's ending).
-KEPT_OUTPUTS = (("output", "res"), ("standard error", "stderr"), ("judge message", "judgemessage"))
+# What the job keeps of each test in the work folder: (label, name). An output is shown even
+# when empty; an empty standard error or message is not.
+KEPT_OUTPUTS = (("output", NAMES.KEPT_OUTPUT), ("standard error", NAMES.KEPT_ERRORS),
+                ("judge message", NAMES.KEPT_JUDGE_MESSAGE))
 
 
 @dataclass(frozen=True)
@@ -212,7 +216,7 @@ def test_report_fault(judgement, task, test, on_lines, previous_total):
 def read_scoreboard(work):
     """TEMP's lines (without their ends), or None when there is none."""
     try:
-        with open(os.path.join(work, "TEMP"), "rb") as scoreboard:
+        with open(work_folder.path(work, NAMES.SCOREBOARD), "rb") as scoreboard:
             return scoreboard.read().decode("ascii", "replace").replace("\r", "").split("\n")
     except FileNotFoundError:
         return None
@@ -235,7 +239,7 @@ def scoreboard_fault(lines, slot, total):
 def read_totals(work):
     """The three slot totals of TEMP's first line; a scoreboard not yet written holds zeros."""
     try:
-        with open(os.path.join(work, "TEMP"), "rb") as scoreboard:
+        with open(work_folder.path(work, NAMES.SCOREBOARD), "rb") as scoreboard:
             first_line = scoreboard.readline().decode("ascii", "replace").split()
     except FileNotFoundError:
         return (0, 0, 0)
@@ -271,14 +275,13 @@ def as_judged(run, judgement):
 def kept_outputs(work, name, task, test):
     """The outputs kept of a test; a standard error that stayed empty is left out."""
     kept = []
-    for label, ending in KEPT_OUTPUTS:
-        file_name = f"{task}.{test}.{ending}"
+    for label, pattern in KEPT_OUTPUTS:
         try:
-            size = os.stat(os.path.join(work, "outputs", file_name)).st_size
+            size = os.stat(work_folder.path(work, pattern, task, test)).st_size
         except OSError:
             continue
-        if size or ending == "res":
-            kept.append((label, "/".join(("work", name, "outputs", file_name))))
+        if size or pattern == NAMES.KEPT_OUTPUT:
+            kept.append((label, "/".join(("work", name, work_folder.name(pattern, task, test)))))
     return tuple(kept)
 
 
@@ -289,7 +292,7 @@ COMPILER_WORDS_SHOWN = 16384
 def compiler_words(work, task):
     """What the compiler said of TASK's source, or None where nothing was compiled."""
     try:
-        with open(os.path.join(work, "outputs", f"{task}.compile"), "rb") as words:
+        with open(work_folder.path(work, NAMES.COMPILE_WORDS, task), "rb") as words:
             text = words.read(COMPILER_WORDS_SHOWN + 1)
     except OSError:
         return None
@@ -316,8 +319,7 @@ def read_work(work, name, tasks, on_lines=True, not_judged=()):
         judged_so_far = True
         task_tests = []
         for test in range(1, task.tests + 1):
-            base = os.path.join(work, "reports", f"{task.name}.{test}")
-            run = read_report(base + ".run")
+            run = read_report(work_folder.path(work, NAMES.RUN_REPORT, task.name, test))
             fault = None if run is None else (getattr(run, "fault", None)
                                               or run_report_fault(run))
             if fault:
@@ -326,7 +328,7 @@ def read_work(work, name, tasks, on_lines=True, not_judged=()):
                 fault = "its job could not finish it"
             judgement = None
             if run is not None and not fault:
-                judgement = read_report(base + ".test")
+                judgement = read_report(work_folder.path(work, NAMES.TEST_REPORT, task.name, test))
                 why = None
                 if judgement is not None:
                     why = (getattr(judgement, "fault", None)

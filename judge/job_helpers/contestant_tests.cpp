@@ -13,6 +13,7 @@
 #include "judge/job_helpers/run_folder.h"
 #include "judge/job_helpers/slot_pieces.h"
 #include "judge/job_helpers/test_files.h"
+#include "judge/job_helpers/work_folder.h"
 #include "reports/report_keys.h"
 
 #include <algorithm>
@@ -198,8 +199,8 @@ namespace {
             , m_answers(job.contest + "/answers")
             , m_table(profit_table_of(m_answers))
             , m_errors(".stderr")
-            , m_board(job.work + "/board")
-            , m_stdout(job.work + "/outputs/.stdout")
+            , m_board(work_path(job.work, work_folder::BOARD))
+            , m_stdout(work_path(job.work, work_folder::STANDARD_OUTPUT))
             , m_run_stdout(".stdout")
         {
         }
@@ -263,8 +264,8 @@ namespace {
             if (!m_table.empty() && !lay_out_input(m_table, scoring_folder + "/" + PROFIT_TABLE, why, 0444))
                 return stop("cannot copy the profit table into " + scoring_folder);
             // How many tests are judged, for hourvane-judge's progress on a terminal.
-            m_progress
-                = open((m_job.work + "/progress").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+            m_progress = open(work_path(m_job.work, work_folder::PROGRESS).c_str(),
+                O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
             int judged = 0;
             for (const TaskToJudge& task : tasks) {
                 m_task = task.name;
@@ -333,7 +334,7 @@ namespace {
             request.input = m_package.inputs[index];
             request.answer = m_package.answers[index];
             request.flags = m_package.flags[index];
-            request.folder = m_job.work + "/validator";
+            request.folder = work_path(m_job.work, work_folder::VALIDATOR);
             request.limits = m_package.limits;
             return request;
         }
@@ -361,7 +362,7 @@ namespace {
             struct stat status {};
             std::string why;
             if (stat(m_job.work.c_str(), &status) == 0 && S_ISDIR(status.st_mode)
-                && write_new(m_job.work + "/not-judged", reason + "\n", why))
+                && write_new(work_path(m_job.work, work_folder::NOT_JUDGED), reason + "\n", why))
                 return NOT_JUDGED;
             std::fprintf(stderr, "hourvane-judge: %s, %s\n", m_job.name.c_str(), reason.c_str());
             return REASON_NOT_KEPT;
@@ -388,11 +389,11 @@ namespace {
 
         // Where a checker or a validator finds the whole output it judges: the work folder's,
         // out of the program's reach, and not the results' (which keep outputs cut).
-        std::string checked_output() const { return m_job.work + "/checked.res"; }
+        std::string checked_output() const { return work_path(m_job.work, work_folder::CHECKED_OUTPUT); }
 
-        std::string kept_as(const char* kind) const
+        std::string kept_as(const char* name) const
         {
-            return m_job.work + "/outputs/" + m_task + "." + std::to_string(m_test) + "." + kind;
+            return work_path(m_job.work, name, m_task, std::to_string(m_test));
         }
 
         // The task's name as the scorer is given it, and the folder it scores in.
@@ -464,8 +465,8 @@ namespace {
         if (!remove_every_case(leftovers, why))
             return stop(why);
 
-        const std::string run_report = m_job.work + "/reports/" + task.name + "." + test + ".run";
-        const std::string test_report = m_job.work + "/reports/" + task.name + "." + test + ".test";
+        const std::string run_report = work_path(m_job.work, work_folder::RUN_REPORT, task.name, test);
+        const std::string test_report = work_path(m_job.work, work_folder::TEST_REPORT, task.name, test);
         if (!m_not_compiled.empty())
             return judge_not_compiled(task, run_report, test_report);
         ChildRun run;
@@ -528,8 +529,9 @@ namespace {
         const std::string run_facts = report_text(run_report);
         if (!is_file(run_report) || run_facts.empty())
             return stop("Hourvane wrote no run report (does it know HOURVANE_REPORT?)");
-        if (!append_to(m_job.work + "/Hourvane.Txt", value_in_report(run_facts, report_keys::TICKS) + "\r\n"))
-            return stop("cannot append to " + m_job.work + "/Hourvane.Txt");
+        const std::string run_log = work_path(m_job.work, work_folder::RUN_LOG);
+        if (!append_to(run_log, value_in_report(run_facts, report_keys::TICKS) + "\r\n"))
+            return stop("cannot append to " + run_log);
 
         // Only a program that ended by itself, in time and with exit code 0, is judged: the
         // output of any other is kept, and one of any letter case counts for nothing. The
@@ -555,7 +557,7 @@ namespace {
         }
         if (!ran_well) {
             const std::string left = task.answer_on_stdout ? m_stdout : output;
-            if (!keep_record(left, kept_as("res"), why))
+            if (!keep_record(left, kept_as(work_folder::KEPT_OUTPUT), why))
                 return stop("cannot keep the output " + left);
             if (!remove_every_case({output}, why))
                 return stop(why);
@@ -577,14 +579,14 @@ namespace {
             return scored_status;
 
         if (task.checker == "exact") {
-            if (!keep_record(judged, kept_as("res"), why))
+            if (!keep_record(judged, kept_as(work_folder::KEPT_OUTPUT), why))
                 return stop("cannot keep the output " + output);
         } else if (!checked.verdict.empty()) {
             // The stand-in goes: it holds the answer.
             if (!remove_path(judged, why))
                 return stop(why);
         }
-        if (has_bytes(m_errors) && !keep_record(m_errors, kept_as("stderr"), why))
+        if (has_bytes(m_errors) && !keep_record(m_errors, kept_as(work_folder::KEPT_ERRORS), why))
             return stop("cannot keep the standard error of the run: " + why);
         return ALL_JUDGED;
     }
@@ -681,8 +683,8 @@ namespace {
         const std::string& source, const std::string& base)
     {
         std::string why;
-        const std::string report = m_job.work + "/reports/" + task.name + ".compile";
-        const std::string words = m_job.work + "/outputs/" + task.name + ".compile";
+        const std::string report = work_path(m_job.work, work_folder::COMPILE_REPORT, task.name);
+        const std::string words = work_path(m_job.work, work_folder::COMPILE_WORDS, task.name);
         // The compiler's words go to a file of the run folder's, copied into the work folder
         // after the compile from this job's descriptor: none of the compile's descriptors
         // names a folder of the judge's beyond the run folder.
@@ -768,10 +770,11 @@ namespace {
         const std::string answer = m_answers + "/" + task.name + ".r" + std::to_string(m_test);
         CheckerProgram checker = checker_program(task.checker, m_job.checkers, m_job.contest);
         checker.seconds = std::max(1, std::atoi(setting_or("HOURVANE_JUDGE_CHECKER_SECONDS", "30")));
-        const std::string words_file = m_job.work + "/reports/" + task.name + "." + std::to_string(m_test) + ".words";
+        const std::string words_file
+            = work_path(m_job.work, work_folder::CHECKER_WORDS, task.name, std::to_string(m_test));
         const bool called = call_checker(checker, input, whole, answer, words_file, checked, why);
         std::string not_kept;
-        if (!keep_record(whole, kept_as("res"), not_kept))
+        if (!keep_record(whole, kept_as(work_folder::KEPT_OUTPUT), not_kept))
             return stop("cannot keep the output " + found + ": " + not_kept);
         if (!called)
             return stop("the checker " + checker.path + " could not be started: " + why);
@@ -822,13 +825,13 @@ namespace {
                 return stop(why);
             const bool called = call_validator(validator_request(), whole, end, why);
             std::string not_kept;
-            if (!keep_record(whole, kept_as("res"), not_kept))
+            if (!keep_record(whole, kept_as(work_folder::KEPT_OUTPUT), not_kept))
                 return stop("cannot keep the output " + found + ": " + not_kept);
             if (!called)
                 return stop("the validator " + m_package.validator.front() + " could not be started: " + why);
         }
-        const std::string feedback = m_job.work + "/validator/feedback/judgemessage.txt";
-        if (!keep_output(feedback, kept_as("judgemessage"), why))
+        const std::string feedback = work_path(m_job.work, work_folder::VALIDATOR) + "/feedback/judgemessage.txt";
+        if (!keep_output(feedback, kept_as(work_folder::KEPT_JUDGE_MESSAGE), why))
             return stop("cannot keep the validator's judgemessage.txt: " + why);
         checked.status = end.status;
         checked.words = end.why.empty() ? end.judge_message.substr(0, end.judge_message.find('\n')) : end.why;
@@ -863,8 +866,8 @@ namespace {
         std::string stand_in_answer;
         if (m_job.test_by_test) {
             // A scoreboard of its own for this test, and the answer under the scored name.
-            if (!write_new(m_board + "/TEMP", EMPTY_SCOREBOARD, why))
-                return stop("cannot lay out the scoreboard " + m_board + "/TEMP: " + why);
+            if (!write_new(m_board + "/" + work_folder::SCOREBOARD, EMPTY_SCOREBOARD, why))
+                return stop("cannot lay out the scoreboard " + m_board + "/" + work_folder::SCOREBOARD + ": " + why);
             if (scored != task.name || !m_package.folder.empty()) {
                 answers = m_board;
                 stand_in_answer = m_board + "/" + scored + ".r" + std::to_string(m_test);
@@ -951,8 +954,8 @@ namespace {
         ChildRun run;
         run.words = {m_job.scorer};
         // Named from the scoring folder, exactly, as the run report is.
-        const std::string report_name
-            = (m_job.test_by_test ? "../reports/" : "reports/") + task.name + "." + std::to_string(m_test) + ".test";
+        const std::string report_name = (m_job.test_by_test ? "../" : "")
+            + work_name(work_folder::TEST_REPORT, task.name, std::to_string(m_test));
         run.variables = {{"SCORER_REPORT", report_name}, {"SCORER_REPORT_AS_WRITTEN", "1"}, {"TASK", scored},
             {"NO", std::to_string(m_test)}, {"MARK", m_test_mark.empty() ? task.mark : m_test_mark}, {"RES", answers},
             // The checker's verdict, which the scorer records in its report; empty: none.

@@ -11,6 +11,7 @@
 #include "judge/job_helpers/package_request.h"
 #include "judge/job_helpers/report_file.h"
 #include "judge/job_helpers/validator_call.h"
+#include "judge/job_helpers/work_folder.h"
 #include "reports/report_keys.h"
 
 #include <cerrno>
@@ -69,9 +70,11 @@ public:
 
     int judge()
     {
-        for (const char* folder : {"", "/reports", "/outputs", "/validator"}) {
-            if (mkdir((m_work + folder).c_str(), 0700) != 0 && errno != EEXIST)
-                return fail("cannot make " + m_work + folder + ": " + std::strerror(errno));
+        for (const std::string& folder : {m_work, job_helpers::work_path(m_work, work_folder::REPORTS),
+                 job_helpers::work_path(m_work, work_folder::OUTPUTS),
+                 job_helpers::work_path(m_work, work_folder::VALIDATOR)}) {
+            if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
+                return fail("cannot make " + folder + ": " + std::strerror(errno));
         }
         for (std::size_t index = 0; index < m_request.tests.size(); ++index) {
             if (int status = judge_test(m_request.tests[index], std::to_string(index + 1)); status != 0)
@@ -93,16 +96,17 @@ private:
         run.words = {m_request.runner, m_request.seconds};
         run.words.insert(run.words.end(), m_request.program.begin(), m_request.program.end());
         run.variables
-            = {{"HOURVANE_REPORT", m_work + "/reports/" + number + ".run"}, {"HOURVANE_REPORT_AS_WRITTEN", "1"},
-                {"HOURVANE_MEMORY", m_request.memory}, {"HOURVANE_OUTPUT", m_request.output},
-                {"HOURVANE_PROCESSES", "64"}, {"HOURVANE_HIDE", m_request.box ? m_request.hide : ""},
+            = {{"HOURVANE_REPORT", job_helpers::work_path(m_work, work_folder::PACKAGE_RUN_REPORT, "", number)},
+                {"HOURVANE_REPORT_AS_WRITTEN", "1"}, {"HOURVANE_MEMORY", m_request.memory},
+                {"HOURVANE_OUTPUT", m_request.output}, {"HOURVANE_PROCESSES", "64"},
+                {"HOURVANE_HIDE", m_request.box ? m_request.hide : ""},
                 {"HOURVANE_REQUIRE_BOX", m_request.box ? "1" : ""}, {"HOURVANE_USER", m_request.user}};
         // The CPU limit and the wall limit above it, where the request gives them.
         if (!m_request.cpu_ms.empty())
             run.variables.insert(
                 run.variables.end(), {{"HOURVANE_CPU_MS", m_request.cpu_ms}, {"HOURVANE_WALL_MS", m_request.wall_ms}});
         run.folder = m_request.folder;
-        run.error_file = m_work + "/outputs/" + number + ".stderr";
+        run.error_file = job_helpers::work_path(m_work, work_folder::PACKAGE_ERRORS, "", number);
         run.ignore_interrupts = true;
         return run;
     }
@@ -114,7 +118,7 @@ private:
         request.input = test.input;
         request.answer = test.answer;
         request.flags = test.flags;
-        request.folder = m_work + "/validator/" + number;
+        request.folder = job_helpers::work_path(m_work, work_folder::VALIDATOR) + "/" + number;
         request.limits = m_request.validator_limits;
         return request;
     }
@@ -139,7 +143,7 @@ private:
             validated = true;
             program_first = end.program_first;
         } else {
-            const std::string output = m_work + "/outputs/" + number + ".out";
+            const std::string output = job_helpers::work_path(m_work, work_folder::PACKAGE_OUTPUT, "", number);
             int file = open(output.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
             if (file < 0)
                 return fail("cannot open " + output + ": " + std::strerror(errno));
@@ -153,14 +157,16 @@ private:
         if (status != 0)
             return fail("test " + test.name + ": "
                 + (status < 0 ? why : "the runner ended with status " + std::to_string(status)));
-        const std::string report = job_helpers::report_text(m_work + "/reports/" + number + ".run");
+        const std::string report
+            = job_helpers::report_text(job_helpers::work_path(m_work, work_folder::PACKAGE_RUN_REPORT, "", number));
         if (report.empty())
             return fail("test " + test.name + ": the runner wrote no run report");
         job_helpers::RunEnd program = job_helpers::run_end_of(job_helpers::value_in_report(report, report_keys::STATUS),
             job_helpers::value_in_report(report, report_keys::EXIT_SIGNAL),
             job_helpers::value_in_report(report, report_keys::OOM_KILLED) == "1");
         if (!m_request.interactive && program == job_helpers::RunEnd::Ok) {
-            if (!job_helpers::call_validator(validation, m_work + "/outputs/" + number + ".out", validator, why))
+            if (!job_helpers::call_validator(validation,
+                    job_helpers::work_path(m_work, work_folder::PACKAGE_OUTPUT, "", number), validator, why))
                 return fail("test " + test.name + ": the validator could not be started: " + why);
             validated = true;
             program_first = false;
@@ -182,8 +188,9 @@ private:
             if (validator.has_score)
                 result += report_line(report_keys::SCORE, escaped(validator.score));
         }
-        if (!write_file(m_work + "/reports/" + number + ".result", result))
-            return fail("cannot write " + m_work + "/reports/" + number + ".result");
+        const std::string result_file = job_helpers::work_path(m_work, work_folder::PACKAGE_RESULT, "", number);
+        if (!write_file(result_file, result))
+            return fail("cannot write " + result_file);
         return 0;
     }
 

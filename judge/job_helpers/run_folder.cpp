@@ -2,6 +2,7 @@
 #include "judge/job_helpers/run_folder.h"
 
 #include "judge/job_helpers/test_files.h"
+#include "judge/job_helpers/work_folder.h"
 
 #include <cerrno>
 #include <climits>
@@ -166,7 +167,7 @@ bool make_run_folder(const std::string& run_root, const std::string& programs, s
     }
     if (!group)
         return true;
-    const std::string log = run + "/Hourvane.Txt";
+    const std::string log = run + "/" + work_folder::RUN_LOG;
     int file = open(log.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     bool laid_out = file >= 0 && close(file) == 0 && chmod(log.c_str(), 0644) == 0 && hand_over(program, *group);
     // A subordinate id is in no group of the judge's: the run folder is open to all for it

@@ -1,6 +1,7 @@
 // The judging job's file helper: an output kept only when it is a file of its own, an input
-// laid out anew whatever a program planted in its place.
+// laid out anew whatever a program planted in its place; and the work folder's names filled in.
 #include "judge/job_helpers/test_files.h"
+#include "judge/job_helpers/work_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -138,4 +139,25 @@ TEST_F(JobFiles, AStandardErrorIsKeptUnlessItStayedEmpty)
     EXPECT_TRUE(job_helpers::keep_unless_empty(path("errors"), path("outputs/easy.2.stderr"), why)) << why;
     EXPECT_FALSE(fs::exists(path("errors")));
     EXPECT_EQ(read("outputs/easy.2.stderr"), "Traceback\n");
+}
+
+TEST(WorkFolderNames, ATaskAndATestFillTheirFieldsOnceAndNothingElse)
+{
+    struct Case {
+        const char* name;
+        const char* task;
+        const char* test;
+        const char* filled;
+    };
+    const Case cases[] = {
+        {work_folder::RUN_REPORT, "sum", "3", "reports/sum.3.run"},
+        // A task's own name is not filled in again.
+        {work_folder::TEST_REPORT, "a {test} b", "12", "reports/a {test} b.12.test"},
+        {work_folder::PACKAGE_RESULT, "", "7", "reports/7.result"},
+        {work_folder::STANDARD_OUTPUT, "sum", "3", "outputs/.stdout"},
+        {"{task}{task}/{tas}{test", "x", "1", "xx/{tas}{test"},
+    };
+    for (const Case& each : cases)
+        EXPECT_EQ(job_helpers::work_name(each.name, each.task, each.test), each.filled) << each.name;
+    EXPECT_EQ(job_helpers::work_path("/w", work_folder::COMPILE_WORDS, "sum"), "/w/outputs/sum.compile");
 }

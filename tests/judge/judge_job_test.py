@@ -10,17 +10,19 @@ import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 JOB = os.path.join(HERE, "..", "..", "judge", "judge_contestant.sh")
+WORK_FOLDER = os.path.join(HERE, "..", "..", "judge", "work-folder")
 
 TASKS = ("# hourvane-judge job tasks\n"
          "task easy\nseconds 1\nmark 1\ntests 3\n"
          "task hard one\nseconds 2\nmark 2\ntests 2\nchecker tokens\n")
 
-# The helper's stand-in: its words in a log, then TEMP, then the status $HELPER_STATUS asks.
+# The helper's stand-in: its words in a log, then the scoreboard ($HELPER_BOARD, else TEMP),
+# then the status $HELPER_STATUS asks.
 HELPER = r"""#!/bin/sh
 for word in "$@"; do printf '%s\n' "$word"; done > "$HELPER_LOG"
 for work in "$@"; do :; done
 shift $(($# - 2))
-printf '1 2 3\r\n' > "$1/TEMP"
+printf '1 2 3\r\n' > "$1/${HELPER_BOARD:-TEMP}"
 exit "${HELPER_STATUS:-0}"
 """
 
@@ -48,7 +50,7 @@ class Job(unittest.TestCase):
     def tearDown(self):
         shutil.rmtree(self.folder, ignore_errors=True)
 
-    def run_job(self, programs=None, **variables):
+    def run_job(self, programs=None, job=JOB, **variables):
         environment = dict(os.environ, HOURVANE_JUDGE_LIBEXEC=self.libexec,
                            HOURVANE_JUDGE_RUNS=self.runs, HOURVANE_JUDGE_AS_JUDGE="1",
                            HOURVANE="Hourvane", SCORER="scorer", HELPER_LOG=self.log)
@@ -59,7 +61,7 @@ class Job(unittest.TestCase):
             else:
                 environment[variable] = value
         return subprocess.run(
-            ["sh", JOB, self.contest, programs or os.path.join(self.contest, "contestants", "ann"),
+            ["sh", job, self.contest, programs or os.path.join(self.contest, "contestants", "ann"),
              self.work, "ann", "1", self.tasks],
             env=environment, stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=60)
 
@@ -108,6 +110,34 @@ class Job(unittest.TestCase):
                 self.assertEqual(self.not_judged(), reason)
                 self.assertEqual(os.path.exists(self.log), "HELPER_STATUS" in variables)
                 self.assertEqual(os.listdir(self.runs), [])
+
+    def test_the_job_lays_out_the_work_folder_as_its_description_names_it(self):
+        # The job beside a description whose names are not the usual ones.
+        judge = os.path.join(self.folder, "judge")
+        os.mkdir(judge)
+        job = shutil.copy(JOB, judge)
+        renamed = {"reports": "reps", "outputs": "outs", "not-judged": "why-not", "scoreboard": "BOARD.TXT"}
+        with open(WORK_FOLDER) as usual, open(os.path.join(judge, "work-folder"), "w") as description:
+            for line in usual:
+                key = line.split(" ")[0]
+                description.write(f"{key} {renamed[key]}\n" if key in renamed else line)
+        judged = self.run_job(job=job, HELPER_BOARD="BOARD.TXT")
+        self.assertEqual((judged.returncode, judged.stderr), (0, ""))
+        self.assertEqual(judged.stdout, "hourvane-judge: ann judged: 6 points (1 2 3), 5 tests\n")
+        self.assertEqual(sorted(os.listdir(self.work)), ["BOARD.TXT", "outs", "reps"])
+        stopped = self.run_job(job=job, HELPER_BOARD="BOARD.TXT", HELPER_STATUS="5")
+        self.assertEqual((stopped.returncode, stopped.stderr), (0, ""))
+        self.assertEqual(sorted(os.listdir(self.work)), ["BOARD.TXT", "outs", "reps", "why-not"])
+        with open(os.path.join(self.work, "why-not")) as reason:
+            self.assertEqual(reason.read(), "hourvane-judge-tests ended with status 5\n")
+        # Without its description the job makes nothing, and says so in one line.
+        os.remove(os.path.join(judge, "work-folder"))
+        shutil.rmtree(self.work)
+        lost = self.run_job(job=job)
+        self.assertEqual((lost.returncode, lost.stdout), (1, ""))
+        self.assertEqual(lost.stderr, "hourvane-judge: ann, cannot read the work folder's names in "
+                         f"{judge}/work-folder\n")
+        self.assertFalse(os.path.exists(self.work))
 
     def test_a_reason_that_cannot_be_kept_is_said_on_standard_error(self):
         # The work folder's parent is a file: no folder to keep the reason in.
