@@ -54,6 +54,8 @@ work='' name='' where=''
 # The names of the work folder this job uses (work_names sets them from work-folder): its
 # reports and outputs folders, the reason it was not judged, and the scoreboard.
 reports='' outputs='' not_judged='' scoreboard=''
+# And the run folder's name in its run root.
+run_folder=''
 # What the job's end removes and waits for, set by main as they come to be.
 run_root='' roots='' helper=''
 
@@ -83,8 +85,10 @@ work_names() { # FILE
             outputs) outputs=$value ;;
             not-judged) not_judged=$value ;;
             scoreboard) scoreboard=$value ;;
+            run-folder) run_folder=$value ;;
         esac
-    done < "$1" && [ -n "$reports" ] && [ -n "$outputs" ] && [ -n "$not_judged" ] && [ -n "$scoreboard" ]
+    done < "$1" && [ -n "$reports" ] && [ -n "$outputs" ] && [ -n "$not_judged" ] && [ -n "$scoreboard" ] &&
+        [ -n "$run_folder" ]
 }
 
 # Succeeds, saying how much is free where, when the file system of FOLDER (or of the nearest
@@ -121,7 +125,7 @@ on_exit() {
     if [ -n "$run_root" ]; then
         if [ -n "$roots" ]; then
             # Emptied, but left to hourvane-judge, which removes the folder of them all.
-            [ ! -e "$run_root/run" ] || { cd / && rm -rf "$run_root/run"; }
+            [ ! -e "$run_root/$run_folder" ] || { cd / && rm -rf "${run_root:?}/${run_folder:?}"; }
         else
             cd / && rm -rf "$run_root"
         fi

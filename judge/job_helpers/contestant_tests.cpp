@@ -229,7 +229,7 @@ namespace {
             if (m_job.run_folder_root.empty())
                 return judge(tasks);
             std::string why;
-            const std::string run = m_job.run_folder_root + "/run";
+            const std::string run = work_path(m_job.run_folder_root, work_folder::RUN_FOLDER);
             int status = ALL_JUDGED;
             if (!make_run_folder(m_job.run_folder_root, m_job.programs, m_job.run_group, m_job.run_user, why))
                 status = stop(why);

@@ -158,7 +158,7 @@ namespace {
 bool make_run_folder(const std::string& run_root, const std::string& programs, std::optional<gid_t> group,
     const std::string& user, std::string& why)
 {
-    const std::string run = run_root + "/run";
+    const std::string run = work_path(run_root, work_folder::RUN_FOLDER);
     const std::string program = run + "/program";
     if (mkdir(run.c_str(), 0700) != 0 || mkdir(program.c_str(), 0700) != 0 || chmod(run_root.c_str(), 0711) != 0
         || (is_folder(programs) && !copy_contents(programs, program))) {
@@ -184,7 +184,10 @@ bool make_run_folder(const std::string& run_root, const std::string& programs, s
     return true;
 }
 
-bool remove_run_folder(const std::string& run_root, std::string& why) { return remove_path(run_root + "/run", why); }
+bool remove_run_folder(const std::string& run_root, std::string& why)
+{
+    return remove_path(work_path(run_root, work_folder::RUN_FOLDER), why);
+}
 
 int take_core(int slot)
 {

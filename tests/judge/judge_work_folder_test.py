@@ -19,8 +19,9 @@ HEADER = sys.argv.pop(1) if len(sys.argv) > 1 else None
 PACKAGE = os.path.join(ROOT, "judge", "hourvane_judge")
 HELPERS = os.path.join(ROOT, "judge", "job_helpers")
 NAMES = work_folder.read()
-# The work folder's own folders and files, and the endings of the files it holds per test.
-FOLDERS = {name.split("/")[0] for name in NAMES.values()}
+# The work folder's own folders and files, and the endings of the files it holds per test. (The
+# run folder's name, "run", is also the system's /run: a helper's path "/run" alone is its.)
+FOLDERS = {name.split("/")[0] for key, name in NAMES.items() if key != "run-folder"}
 ENDINGS = {re.sub(r"^.*\}", "", name) for name in NAMES.values() if "}" in name}
 # Endings that also name files of other folders: the scorer's input TASK.res where it scores,
 # and the run's standard error .stderr in the run folder.
@@ -84,13 +85,14 @@ class Readers(unittest.TestCase):
                 code = re.sub(r"//.*|^#include .*", "", source.read(), flags=re.M)
             literals = re.findall(r'"((?:[^"\\]|\\.)*)"', code)
             with self.subTest(file=name):
-                self.assertEqual([text for text in literals if work_literal(text)], [])
+                self.assertEqual([text for text in literals
+                                  if work_literal(text) or text == "/" + NAMES["run-folder"]], [])
 
     def test_the_job_takes_every_name_from_the_description(self):
         # Every path into the work folder goes through a name work_names read.
         with open(os.path.join(ROOT, "judge", "judge_contestant.sh"), encoding="utf-8") as job:
             code = [line for line in job.read().splitlines() if not line.lstrip().startswith("#")]
-        self.assertEqual([line for line in code if re.search(r'\$work/[^$]', line)], [])
+        self.assertEqual([line for line in code if re.search(r'\$(work|run_root)/[^$]', line)], [])
         self.assertTrue(any('"$work/$not_judged"' in line for line in code))
 
     def test_hourvane_judge_takes_every_name_from_the_description(self):
