@@ -77,7 +77,8 @@ fail() {
 }
 
 # Sets the work folder's names this job uses from the work folder's description FILE
-# (KEY VALUE lines, as the tasks file's); fails when it lacks one.
+# (KEY VALUE lines, as the tasks file's), which gives them first: the shell reads a file a byte
+# at a time, and stops once it has them. Fails when it lacks one.
 work_names() { # FILE
     while IFS=' ' read -r key value; do
         case $key in
@@ -87,8 +88,10 @@ work_names() { # FILE
             scoreboard) scoreboard=$value ;;
             run-folder) run_folder=$value ;;
         esac
-    done < "$1" && [ -n "$reports" ] && [ -n "$outputs" ] && [ -n "$not_judged" ] && [ -n "$scoreboard" ] &&
-        [ -n "$run_folder" ]
+        [ -z "$reports" ] || [ -z "$outputs" ] || [ -z "$not_judged" ] || [ -z "$scoreboard" ] ||
+            [ -z "$run_folder" ] || return 0
+    done < "$1"
+    return 1
 }
 
 # Succeeds, saying how much is free where, when the file system of FOLDER (or of the nearest
