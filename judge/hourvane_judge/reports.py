@@ -267,8 +267,8 @@ def as_judged(run, judgement):
     """The test report as the tables show it: a run that was not compiled has the verdict
     compile-error, not the missing output the scorer saw."""
     judgement = without_stand_in(judgement)
-    if run.get("status") == "CE":
-        judgement = {**judgement, "verdict": "compile-error"}
+    if run.get(KEYS.STATUS) == "CE":
+        judgement = {**judgement, KEYS.VERDICT: "compile-error"}
     return judgement
 
 

@@ -22,8 +22,8 @@ READERS = ("reports.py", "outcomes.py", "page.py", "tables.py", "package_verify.
 
 def key_literals(tree, keys):
     """(line, key) of every string literal in TREE that equals one of KEYS where a key is read
-    from a report: REPORT.get("key"), REPORT["key"], "key" in REPORT, KEYS.append("key"), and a
-    tuple or list of keys ("key", ...)."""
+    from a report: REPORT.get("key"), REPORT["key"], "key" in REPORT, KEYS.append("key"), a
+    report made anew {"key": value}, and a tuple or list of keys ("key", ...)."""
     found = []
 
     def literal(node):
@@ -38,6 +38,8 @@ def key_literals(tree, keys):
         elif isinstance(node, ast.Compare) and literal(node.left) \
                 and any(isinstance(op, (ast.In, ast.NotIn)) for op in node.ops):
             found.append((node.lineno, node.left.value))
+        elif isinstance(node, ast.Dict):
+            found += [(node.lineno, key.value) for key in node.keys if key is not None and literal(key)]
         elif isinstance(node, (ast.Tuple, ast.List)) and node.elts \
                 and all(literal(element) for element in node.elts):
             found += [(node.lineno, element.value) for element in node.elts]
