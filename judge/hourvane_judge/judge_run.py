@@ -224,7 +224,7 @@ class Settling:
                 return
             outcome, missing = read_work(work, self.names[number], self.contest.tasks,
                                          self.contest.on_scoreboard_lines)
-            if missing or outcome.faults or os.path.exists(os.path.join(work, "not-judged")):
+            if missing or outcome.faults or os.path.exists(work_folder.path(work, NAMES.NOT_JUDGED)):
                 return
         self.settle(number, None, False)
 
