@@ -161,6 +161,39 @@ const Fault FAULTS[] = {
     {"tcflush", [](Tables& calls) { calls.pc.tcflush = [](int, int) { return failed(-1); }; }},
     {"timer_delete", [](Tables& calls) { calls.pc.timer_delete = [](timer_t) { return failed(-1); }; }},
     {"getrusage", [](Tables& calls) { calls.program.getrusage = [](int, rusage*) { return failed(-1); }; }},
+    {"mkdir", [](Tables& calls) { calls.program.mkdir = [](const char*, mode_t) { return failed(-1); }; }},
+    {"rmdir", [](Tables& calls) { calls.program.rmdir = [](const char*) { return failed(-1); }; }},
+    {"nanosleep",
+        [](Tables& calls) { calls.program.nanosleep = [](const timespec*, timespec*) { return failed(-1); }; }},
+    {"eventfd", [](Tables& calls) { calls.program.eventfd = [](unsigned, int) { return failed(-1); }; }},
+    {"getdents64",
+        [](Tables& calls) { calls.program.getdents64 = [](int, void*, size_t) { return failed<ssize_t>(-1); }; }},
+    {"fstatat",
+        [](Tables& calls) { calls.program.fstatat = [](int, const char*, struct stat*, int) { return failed(-1); }; }},
+    {"unlinkat", [](Tables& calls) { calls.program.unlinkat = [](int, const char*, int) { return failed(-1); }; }},
+    {"realpath",
+        [](Tables& calls) { calls.program.realpath = [](const char*, char*) { return failed<char*>(nullptr); }; }},
+    {"getcwd", [](Tables& calls) { calls.program.getcwd = [](char*, size_t) { return failed<char*>(nullptr); }; }},
+    {"chdir", [](Tables& calls) { calls.program.chdir = [](const char*) { return failed(-1); }; }},
+    {"chmod", [](Tables& calls) { calls.program.chmod = [](const char*, mode_t) { return failed(-1); }; }},
+    {"symlink", [](Tables& calls) { calls.program.symlink = [](const char*, const char*) { return failed(-1); }; }},
+    {"mount",
+        [](Tables& calls) {
+            calls.program.mount
+                = [](const char*, const char*, const char*, unsigned long, const void*) { return failed(-1); };
+        }},
+    {"umount2", [](Tables& calls) { calls.program.umount2 = [](const char*, int) { return failed(-1); }; }},
+    {"open_tree",
+        [](Tables& calls) { calls.program.open_tree = [](int, const char*, unsigned) { return failed(-1); }; }},
+    {"move_mount",
+        [](Tables& calls) {
+            calls.program.move_mount = [](int, const char*, int, const char*, unsigned) { return failed(-1); };
+        }},
+    {"mount_setattr",
+        [](Tables& calls) {
+            calls.program.mount_setattr = [](int, const char*, unsigned, mount_attr*, size_t) { return failed(-1); };
+        }},
+    {"pivot_root", [](Tables& calls) { calls.program.pivot_root_here = []() { return failed(-1); }; }},
 };
 
 // A call added to the table needs its failure here.

@@ -2,8 +2,7 @@
 // put failures in their place (a full disk, a failing read, a directory that cannot be listed,
 // a pipe or a namespace that cannot be made). Every call of the files layer (files/), of the
 // process services and end requests, of the program run and the child's last steps before
-// its exec (program/), of the box's keeper, priority and namespaces (box/linux_box.cpp,
-// box/linux_box_priority.cpp, box/linux_box_network.cpp, box/linux_box_namespaces.cpp) and of
+// its exec (program/), of the box with its keeper, group, view and namespaces (box/) and of
 // the PC's tick source and terminal (pc/) goes through them; only the calls that cannot fail
 // (getpid, geteuid, _exit, raise) are made directly, and vfork, which cannot return through a
 // function of its own.
@@ -13,6 +12,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -107,6 +107,28 @@ struct LinuxProgramCalls {
     int (*rt_sigaction)(int signal, const void* action, size_t mask_size);
     // The keeper's own.
     int (*getrusage)(int who, rusage* usage);
+    // The box's group.
+    int (*mkdir)(const char* path, mode_t mode);
+    int (*rmdir)(const char* path);
+    int (*nanosleep)(const timespec* pause, timespec* left);
+    int (*eventfd)(unsigned count, int flags);
+    ssize_t (*getdents64)(int fd, void* entries, size_t room);
+    int (*fstatat)(int folder, const char* path, struct stat* status, int flags);
+    int (*unlinkat)(int folder, const char* path, int flags);
+    // The box's view of the file system.
+    char* (*realpath)(const char* path, char* found);
+    char* (*getcwd)(char* path, size_t room);
+    int (*chdir)(const char* path);
+    int (*chmod)(const char* path, mode_t mode);
+    int (*symlink)(const char* target, const char* path);
+    int (*mount)(const char* source, const char* target, const char* type, unsigned long flags, const void* data);
+    int (*umount2)(const char* target, int flags);
+    int (*open_tree)(int folder, const char* path, unsigned flags);
+    int (*move_mount)(int from_folder, const char* from_path, int to_folder, const char* to_path, unsigned flags);
+    /// mount_setattr with the kernel's struct mount_attr of size bytes.
+    int (*mount_setattr)(int folder, const char* path, unsigned flags, mount_attr* attributes, size_t size);
+    /// pivot_root to the working folder, the old root stacked below the new one (".", ".").
+    int (*pivot_root_here)();
 };
 
 /// The calls in use, one table per library of the layer (the scorer links the first alone); the

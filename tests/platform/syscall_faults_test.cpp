@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <regex>
@@ -37,7 +38,7 @@ struct FaultCase {
     int scorer_status;
     const char* scorer_words;  // after "scorer: "; empty for a run that went on
     int runner_status;
-    const char* runner_words;  // after "Hourvane: "; a run that went on may have its line too
+    std::string runner_words;  // after "Hourvane: "; a run that went on may have its line too
     Child child = Child::ran;
     // The runner runs the child as a user of its own (as root only: elsewhere the call is
     // never made, and the case is left out).
@@ -50,15 +51,33 @@ const char TEMP_OPEN[] = "cannot open TEMP: data error (154)";
 const char TEMP_READ[] = "cannot read TEMP: data error (154)";
 const char TEMP_SAVE[] = "cannot save TEMP: data error (154)";
 const char ANSWER_OPEN[] = "cannot open the answer file ans/cost.r2: data error (154)";
-const char LOG_APPEND[] = "cannot append to Hourvane.Txt: data error (154)";
+const std::string LOG_APPEND = "cannot append to Hourvane.Txt: data error (154)";
 const char NO_NETWORK[] = "the box lacks: network namespace";
+const std::string NOT_FOUND = "cannot start {child}: file not found (2)";
+const std::string LACKS = "the box lacks: ";
+const std::string NO_VIEW_ROOT = "view of the system's folders alone, devices, private /tmp and /dev/shm, own /proc, "
+                                 "HOURVANE_HIDE folders, writable working folder";
+const std::string NO_VIEW = LACKS + NO_VIEW_ROOT;
+const std::string NO_SHOWN = LACKS + "HOURVANE_SHOW folders";
+
+// The runner's lines, one after the other.
+std::string lines(std::initializer_list<std::string> each)
+{
+    std::string joined;
+    for (const std::string& line : each)
+        joined += (joined.empty() ? "" : "\nHourvane: ") + line;
+    return joined;
+}
 const char NO_TICKS[] = "cannot start the tick clock, so no time limit could be kept: data error (154)";
 
 // The scorer judges with TEMP a link to its board and the answer found under another letter
 // case; the runner appends to a run log that is a link found under another letter case. So
 // each run passes through every kind of call of the layer.
 const FaultCase CASES[] = {
-    {"open", 154, TEMP_OPEN, 154, LOG_APPEND},
+    // The box's view, which shares the table, lacks the pieces the call makes; a view whose
+    // root holds no /lib* (the system's folders could not be listed, or a link of them read) has
+    // no loader for the child, which is then not found.
+    {"open", 154, TEMP_OPEN, 154, lines({LACKS + "devices", LOG_APPEND})},
     // The runner's look for an end mark to cut may fail; the keeper, which shares the table,
     // cannot read whether its group holds the program, and starts nothing.
     {"read", 154, TEMP_READ, 0, "", Child::not_run},
@@ -69,8 +88,8 @@ const FaultCase CASES[] = {
     {"lseek", 0, "", 154, LOG_APPEND},
     {"ftruncate", 0, "", 0, ""},
     {"fstat", 154, TEMP_OPEN, 154, LOG_APPEND},
-    {"stat", 154, TEMP_SAVE, 154, LOG_APPEND},
-    {"lstat", 154, TEMP_OPEN, 154, LOG_APPEND},
+    {"stat", 154, TEMP_SAVE, 154, lines({NO_VIEW + ", HOURVANE_SHOW folders", LOG_APPEND})},
+    {"lstat", 154, TEMP_OPEN, 154, lines({NO_SHOWN, NOT_FOUND, LOG_APPEND}), Child::not_run},
     {"access", 154, TEMP_SAVE, 154, LOG_APPEND},
     {"fcntl", 0, "", 0, ""},
     {"isatty", 0, "", 0, ""},
@@ -78,10 +97,10 @@ const FaultCase CASES[] = {
     {"unlink", 154, "cannot create board.$$$: data error (154)", 0, ""},
     {"fsync", 154, TEMP_SAVE, 0, ""},
     {"flock", 0, "", 0, ""},  // judged without the directory's lock
-    {"opendir", 154, ANSWER_OPEN, 154, LOG_APPEND},
-    {"readdir", 154, ANSWER_OPEN, 154, LOG_APPEND},
+    {"opendir", 154, ANSWER_OPEN, 154, lines({NOT_FOUND, LOG_APPEND}), Child::not_run},
+    {"readdir", 154, ANSWER_OPEN, 154, lines({NOT_FOUND, LOG_APPEND}), Child::not_run},
     {"closedir", 0, "", 0, ""},
-    {"readlink", 154, TEMP_OPEN, 154, LOG_APPEND},
+    {"readlink", 154, TEMP_OPEN, 154, lines({NO_SHOWN, NOT_FOUND, LOG_APPEND}), Child::not_run},
     // The program run's: a start that failed is logged and reported like any run.
     {"pipe2", 0, "", 0, "cannot start {child}: data error (154)", Child::not_run},
     {"poll", 0, "", 0, ""},
@@ -133,6 +152,36 @@ const FaultCase CASES[] = {
     {"tcflush", 0, "", 0, ""},
     {"timer_delete", 0, "", 0, ""},
     {"getrusage", 0, "", 0, ""},
+    // The box's group: one that cannot be made, entered or swept leaves the run to the limits of
+    // each process.
+    {"rmdir", 0, "", 0, ""},
+    {"nanosleep", 0, "", 0, ""},
+    {"eventfd", 0, "", 0, ""},
+    {"getdents64", 0, "", 0, ""},
+    {"fstatat", 0, "", 0, ""},
+    {"unlinkat", 0, "", 0, ""},
+    // The box's view: each piece that cannot be made is named. Where the view has a root of its
+    // own but not the child's folder put back in it, the child is not found there.
+    {"mkdir", 0, "", 0,
+        lines({LACKS + "devices, private /tmp and /dev/shm, own /proc, writable working folder, HOURVANE_SHOW folders",
+            NOT_FOUND}),
+        Child::not_run},
+    {"realpath", 0, "", 0, lines({NO_SHOWN, NOT_FOUND}), Child::not_run},
+    {"symlink", 0, "", 0, lines({LACKS + "devices, HOURVANE_SHOW folders", NOT_FOUND}), Child::not_run},
+    {"move_mount", 0, "", 0, lines({LACKS + "devices, writable working folder, HOURVANE_SHOW folders", NOT_FOUND}),
+        Child::not_run},
+    {"mount_setattr", 0, "", 0,
+        lines({LACKS + "view of the system's folders alone, devices, own /proc, HOURVANE_SHOW folders", NOT_FOUND}),
+        Child::not_run},
+    {"chmod", 0, "", 0, ""},
+    {"umount2", 0, "", 0, ""},
+    // No root of the view's own: the child runs in the machine's view, in its working folder.
+    {"getcwd", 0, "", 0, NO_VIEW},
+    {"chdir", 0, "", 0, NO_VIEW},
+    {"mount", 0, "", 0, NO_VIEW},
+    {"open_tree", 0, "", 0, NO_VIEW},
+    // The view's root given up, the child runs in it, and writes where nothing can read it.
+    {"pivot_root", 0, "", 0, NO_VIEW, Child::not_run},
 };
 static_assert(
     std::size(CASES) * sizeof(void*) == sizeof(LinuxSyscalls) + sizeof(LinuxPcCalls) + sizeof(LinuxProgramCalls),
@@ -246,9 +295,9 @@ TEST(SyscallFaults, ACallTheTableDoesNotHoldTestsNothingAndSaysSo)
 {
     TempDirectory directory;
     RunResult result = testing_support::run_program(
-        SCORER_TEST_PATH, {}, {{"HOURVANE_TEST_FAIL_CALL", "chmod"}}, directory.path(), 30);
+        SCORER_TEST_PATH, {}, {{"HOURVANE_TEST_FAIL_CALL", "chown"}}, directory.path(), 30);
     EXPECT_EQ(result.exit_status, 125);
-    EXPECT_EQ(result.error, "HOURVANE_TEST_FAIL_CALL: no call chmod in the table\n");
+    EXPECT_EQ(result.error, "HOURVANE_TEST_FAIL_CALL: no call chown in the table\n");
 }
 
 }  // namespace

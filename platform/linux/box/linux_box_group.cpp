@@ -19,6 +19,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/linux/linux_syscalls.h"
+
 namespace {
 
 constexpr size_t PATH_ROOM = 512;
@@ -62,20 +64,20 @@ template <size_t Room>
 ssize_t posix_read_text(const char* path, char (&text)[Room])
 {
     text[0] = '\0';
-    int file = open(path, O_RDONLY | O_CLOEXEC);
+    int file = g_linux_syscalls.open(path, O_RDONLY | O_CLOEXEC, 0);
     if (file < 0)
         return -1;
     size_t used = 0;
-    for (ssize_t got; used + 1 < Room && (got = read(file, text + used, Room - 1 - used)) != 0;) {
+    for (ssize_t got; used + 1 < Room && (got = g_linux_syscalls.read(file, text + used, Room - 1 - used)) != 0;) {
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            close(file);
+            g_linux_syscalls.close(file);
             return -1;
         }
         used += static_cast<size_t>(got);
     }
-    close(file);
+    g_linux_syscalls.close(file);
     text[used] = '\0';
     return static_cast<ssize_t>(used);
 }
@@ -92,13 +94,13 @@ bool posix_read_tables()
 
 bool posix_write_text(const char* path, const char* text)
 {
-    int file = open(path, O_WRONLY | O_CLOEXEC);
+    int file = g_linux_syscalls.open(path, O_WRONLY | O_CLOEXEC, 0);
     if (file < 0)
         return false;
     size_t length = strlen(text);
-    bool written = write(file, text, length) == static_cast<ssize_t>(length);
+    bool written = g_linux_syscalls.write(file, text, length) == static_cast<ssize_t>(length);
     int saved = errno;
-    close(file);
+    g_linux_syscalls.close(file);
     errno = saved;
     return written;
 }
@@ -278,8 +280,9 @@ bool posix_make_folder(Folder& folder, const char* parent)
     }
     // A folder of this name is left from an earlier process of the same id, killed before it
     // could remove it: it is removed when empty, as it then is.
-    if (mkdir(folder.m_path, 0755) != 0
-        && (errno != EEXIST || rmdir(folder.m_path) != 0 || mkdir(folder.m_path, 0755) != 0))
+    if (g_linux_program_calls.mkdir(folder.m_path, 0755) != 0
+        && (errno != EEXIST || g_linux_program_calls.rmdir(folder.m_path) != 0
+            || g_linux_program_calls.mkdir(folder.m_path, 0755) != 0))
         return false;
     folder.m_made = true;
     return true;
@@ -288,7 +291,7 @@ bool posix_make_folder(Folder& folder, const char* parent)
 void posix_pause()
 {
     timespec pause = {0, REMOVE_PAUSE_NS};
-    nanosleep(&pause, nullptr);
+    g_linux_program_calls.nanosleep(&pause, nullptr);
 }
 
 // The kernel lets go of a group only once its last process is released: a moment after the
@@ -300,7 +303,7 @@ void posix_remove_folder(Folder& folder)
     if (!folder.m_made)
         return;
     for (int attempt = 0; attempt < REMOVE_TRIES; ++attempt) {
-        if (rmdir(folder.m_path) == 0 || errno == ENOENT)
+        if (g_linux_program_calls.rmdir(folder.m_path) == 0 || errno == ENOENT)
             break;
         if (errno != EBUSY)
             break;
@@ -414,18 +417,18 @@ bool posix_make_split(uint32_t memory_kib, uint32_t processes)
     char control[PATH_ROOM];
     int watched = -1;
     if (limited && memory_kib != 0 && posix_join(control, g_memory.m_path, "memory.oom_control")
-        && (watched = open(control, O_RDONLY | O_CLOEXEC)) >= 0) {
-        g_alarm = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        && (watched = g_linux_syscalls.open(control, O_RDONLY | O_CLOEXEC, 0)) >= 0) {
+        g_alarm = g_linux_program_calls.eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
         char request[32];
         snprintf(request, sizeof request, "%d %d", g_alarm, watched);
         if (g_alarm < 0 || !posix_write_in(g_memory, "cgroup.event_control", request)) {
             if (g_alarm >= 0)
-                close(g_alarm);
+                g_linux_syscalls.close(g_alarm);
             g_alarm = -1;
         }
     }
     if (watched >= 0)
-        close(watched);
+        g_linux_syscalls.close(watched);
     if (!limited) {
         posix_remove_folder(g_memory);
         posix_remove_folder(g_pids);
@@ -475,29 +478,31 @@ constexpr int SWEEP_MOST = 64;
 // between its making and its keeper's move.
 void posix_sweep(const char* parent)
 {
-    int folder = open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    int folder = g_linux_syscalls.open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
     if (folder < 0)
         return;
     alignas(8) static char entries[8192];
     timespec now = {};
-    clock_gettime(CLOCK_REALTIME, &now);
+    g_linux_pc_calls.clock_gettime(CLOCK_REALTIME, &now);
     int removed = 0;
-    for (ssize_t got; removed < SWEEP_MOST && (got = getdents64(folder, entries, sizeof entries)) > 0;) {
+    for (ssize_t got;
+         removed < SWEEP_MOST && (got = g_linux_program_calls.getdents64(folder, entries, sizeof entries)) > 0;) {
         for (ssize_t at = 0; at < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(entries + at);
             at += entry->d_reclen;
             long runner = posix_runner_of(entry->d_name);
-            if (runner == 0 || runner == getpid() || kill(static_cast<pid_t>(runner), 0) == 0 || errno != ESRCH)
+            if (runner == 0 || runner == getpid() || g_linux_program_calls.kill(static_cast<pid_t>(runner), 0) == 0
+                || errno != ESRCH)
                 continue;
             struct stat status;
-            if (fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(status.st_mode)
-                || now.tv_sec - status.st_mtime < SWEEP_AGE_S)
+            if (g_linux_program_calls.fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0
+                || !S_ISDIR(status.st_mode) || now.tv_sec - status.st_mtime < SWEEP_AGE_S)
                 continue;
-            if (unlinkat(folder, entry->d_name, AT_REMOVEDIR) == 0)
+            if (g_linux_program_calls.unlinkat(folder, entry->d_name, AT_REMOVEDIR) == 0)
                 ++removed;
         }
     }
-    close(folder);
+    g_linux_syscalls.close(folder);
 }
 
 void posix_sweep_beside(const Folder& folder)
@@ -615,7 +620,7 @@ LinuxGroupFigures linux_box_group_figures()
 void linux_box_group_remove()
 {
     if (g_alarm >= 0)
-        close(g_alarm);
+        g_linux_syscalls.close(g_alarm);
     g_alarm = -1;
     posix_remove_folder(g_unified);
     posix_remove_folder(g_memory);

@@ -25,6 +25,7 @@
 #include <unistd.h>
 
 #include "platform/linux/box/linux_box_pieces.h"
+#include "platform/linux/linux_syscalls.h"
 
 namespace {
 
@@ -126,7 +127,8 @@ Hiding posix_add_hidden(const char* name)
 {
     char found[PATH_MAX];
     struct stat status;
-    if (realpath(name, found) == nullptr || stat(found, &status) != 0 || !S_ISDIR(status.st_mode))
+    if (g_linux_program_calls.realpath(name, found) == nullptr || g_linux_syscalls.stat(found, &status) != 0
+        || !S_ISDIR(status.st_mode))
         return Hiding::no_folder;
     for (int at = 0; at < g_hidden_count; ++at)
         if (posix_held(found, g_hidden[at]))
@@ -186,7 +188,7 @@ bool posix_set(int directory, const char* path, unsigned flags, uint64_t set)
 {
     mount_attr attributes = {};
     attributes.attr_set = set;
-    return mount_setattr(directory, path, flags, &attributes, sizeof attributes) == 0;
+    return g_linux_program_calls.mount_setattr(directory, path, flags, &attributes, sizeof attributes) == 0;
 }
 
 // to = first and then second; false when that is longer than a path.
@@ -229,25 +231,25 @@ bool posix_add_link(const char* path, const char* target)
 bool posix_add_shown(const char* name, bool system)
 {
     struct stat status;
-    if (lstat(name, &status) != 0)
+    if (g_linux_syscalls.lstat(name, &status) != 0)
         return system && errno == ENOENT;
     if (system && S_ISLNK(status.st_mode)) {
         char target[PATH_MAX];
-        ssize_t length = readlink(name, target, sizeof target - 1);
+        ssize_t length = g_linux_syscalls.readlink(name, target, sizeof target - 1);
         if (length <= 0)
             return false;
         target[length] = '\0';
         return posix_add_link(name, target);
     }
     char found[PATH_MAX];
-    if (realpath(name, found) == nullptr || stat(found, &status) != 0 || !S_ISDIR(status.st_mode)
-        || g_shown_count == SHOWN_MOST)
+    if (g_linux_program_calls.realpath(name, found) == nullptr || g_linux_syscalls.stat(found, &status) != 0
+        || !S_ISDIR(status.st_mode) || g_shown_count == SHOWN_MOST)
         return false;
-    int tree = open_tree(AT_FDCWD, found, OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_RECURSIVE);
+    int tree = g_linux_program_calls.open_tree(AT_FDCWD, found, OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_RECURSIVE);
     if (tree < 0)
         return false;
     if (!posix_set(tree, "", AT_EMPTY_PATH | AT_RECURSIVE, SHOWN_READ_ONLY)) {
-        close(tree);
+        g_linux_syscalls.close(tree);
         return false;
     }
     Shown& shown = g_shown[g_shown_count++];
@@ -266,14 +268,14 @@ bool posix_find_shown(const platform::BoxRequest& box)
     bool whole = true;
     for (const char* name : SYSTEM)
         whole = posix_add_shown(name, true) && whole;
-    DIR* root = opendir("/");
+    DIR* root = g_linux_syscalls.opendir("/");
     if (root != nullptr) {
         char name[PATH_MAX];
-        while (const dirent* entry = readdir(root)) {
+        while (const dirent* entry = g_linux_syscalls.readdir(root)) {
             if (strncmp(entry->d_name, "lib", 3) == 0 && posix_join(name, "/", entry->d_name))
                 whole = posix_add_shown(name, true) && whole;
         }
-        closedir(root);
+        g_linux_syscalls.closedir(root);
     }
     if ((linux_box_namespace_flags(box) & CLONE_NEWNET) == 0)
         whole = posix_add_shown("/run", true) && whole;
@@ -292,12 +294,12 @@ void posix_make_path(const char* path, bool file)
         memcpy(prefix, path, at);
         prefix[at] = '\0';
         if (at == length && file) {
-            int made = open(prefix, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+            int made = g_linux_syscalls.open(prefix, O_WRONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
             if (made >= 0)
-                close(made);
-        } else if (mkdir(prefix, 0755) == 0) {
+                g_linux_syscalls.close(made);
+        } else if (g_linux_program_calls.mkdir(prefix, 0755) == 0) {
             // Whatever the runner's mask: every user may pass on the way to what is put back.
-            chmod(prefix, 0755);
+            g_linux_program_calls.chmod(prefix, 0755);
         }
     }
 }
@@ -307,13 +309,13 @@ bool posix_attach(int tree, const char* path, bool file)
     if (tree < 0)
         return false;
     posix_make_path(path, file);
-    return move_mount(tree, "", AT_FDCWD, path, MOVE_MOUNT_F_EMPTY_PATH) == 0;
+    return g_linux_program_calls.move_mount(tree, "", AT_FDCWD, path, MOVE_MOUNT_F_EMPTY_PATH) == 0;
 }
 
 bool posix_folder_exists(const char* path)
 {
     struct stat status;
-    return stat(path, &status) == 0 && S_ISDIR(status.st_mode);
+    return g_linux_syscalls.stat(path, &status) == 0 && S_ISDIR(status.st_mode);
 }
 
 // A folder of the view's own: an empty tmpfs of kib KiB at path, made where it is missing.
@@ -324,7 +326,7 @@ bool posix_mount_tmp(const char* path, uint32_t kib, const char* mode)
     // The files' entries take memory beside their data: one per KiB.
     uint32_t inodes = kib < 64 ? 64 : kib;
     snprintf(options, sizeof options, "size=%uk,nr_inodes=%u,mode=%s", kib, inodes, mode);
-    return mount("tmpfs", path, "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
+    return g_linux_program_calls.mount("tmpfs", path, "tmpfs", MS_NOSUID | MS_NODEV, options) == 0;
 }
 
 // The parts of /proc that reach beyond the box's processes: uid 0, even without a capability,
@@ -338,22 +340,22 @@ bool posix_mount_proc(const char* path)
     posix_make_path(path, false);
     // Writable for the program's own files (its oom_score_adj), read-only where it reaches the
     // machine.
-    if (mount("proc", path, "proc", QUIET, nullptr) == 0) {
+    if (g_linux_program_calls.mount("proc", path, "proc", QUIET, nullptr) == 0) {
         bool closed = true;
         for (const char* part : PROC_OF_THE_MACHINE) {
             char at[PATH_MAX];
             struct stat status;
-            if (!posix_join(at, path, part) || lstat(at, &status) != 0)
+            if (!posix_join(at, path, part) || g_linux_syscalls.lstat(at, &status) != 0)
                 continue;
-            closed = closed && mount(at, at, nullptr, MS_BIND | MS_REC, nullptr) == 0
+            closed = closed && g_linux_program_calls.mount(at, at, nullptr, MS_BIND | MS_REC, nullptr) == 0
                 && posix_set(AT_FDCWD, at, AT_RECURSIVE, SHOWN_READ_ONLY);
         }
         if (closed)
             return true;
-        umount2(path, MNT_DETACH);
+        g_linux_program_calls.umount2(path, MNT_DETACH);
     }
     // Without a /proc of its own, the box sees none: the machine's would show its processes.
-    mount("tmpfs", path, "tmpfs", QUIET | MS_RDONLY, "size=4k,nr_inodes=16,mode=0555");
+    g_linux_program_calls.mount("tmpfs", path, "tmpfs", QUIET | MS_RDONLY, "size=4k,nr_inodes=16,mode=0555");
     return false;
 }
 
@@ -361,7 +363,7 @@ bool posix_mount_proc(const char* path)
 // what lies below one of them. Empty when it has none.
 void posix_find_program(const char* program)
 {
-    if (realpath(program, g_program) == nullptr)
+    if (g_linux_program_calls.realpath(program, g_program) == nullptr)
         g_program[0] = '\0';
 }
 
@@ -383,7 +385,7 @@ int posix_take_program(bool* folder)
         *folder = *folder && strcmp(g_program, g_hidden[at]) != 0;
     if (!*folder)
         *slash = '/';
-    int tree = open_tree(AT_FDCWD, g_program, OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC);
+    int tree = g_linux_program_calls.open_tree(AT_FDCWD, g_program, OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC);
     if (tree >= 0)
         posix_set(tree, "", AT_EMPTY_PATH, SHOWN_READ_ONLY);
     return tree;
@@ -406,10 +408,11 @@ bool posix_cover_hidden(bool inside, bool program_put_back, bool covered[HIDDEN_
     bool whole = true;
     for (int at = 0; at < g_hidden_count; ++at) {
         struct stat status;
-        if (posix_hidden_inside(g_hidden[at], program_put_back) != inside || lstat(g_hidden[at], &status) != 0
-            || !S_ISDIR(status.st_mode))
+        if (posix_hidden_inside(g_hidden[at], program_put_back) != inside
+            || g_linux_syscalls.lstat(g_hidden[at], &status) != 0 || !S_ISDIR(status.st_mode))
             continue;
-        covered[at] = mount("tmpfs", g_hidden[at], "tmpfs", QUIET, "size=4k,nr_inodes=64,mode=0755") == 0;
+        covered[at]
+            = g_linux_program_calls.mount("tmpfs", g_hidden[at], "tmpfs", QUIET, "size=4k,nr_inodes=64,mode=0755") == 0;
         whole = whole && covered[at];
     }
     return whole;
@@ -429,7 +432,9 @@ const char* posix_root_place()
 bool posix_enter_root(const char* place, uint32_t* missing)
 {
     if (place == nullptr
-        || mount("tmpfs", place, "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,nr_inodes=4096,mode=0755") != 0)
+        || g_linux_program_calls.mount(
+               "tmpfs", place, "tmpfs", MS_NOSUID | MS_NODEV, "size=1m,nr_inodes=4096,mode=0755")
+            != 0)
         return false;
     char path[PATH_MAX];
     for (int at = 0; at < g_shown_count; ++at) {
@@ -444,19 +449,19 @@ bool posix_enter_root(const char* place, uint32_t* missing)
             *slash = '\0';
             posix_make_path(path, false);
             *slash = '/';
-            if (symlink(shown.m_link, path) != 0)
+            if (g_linux_program_calls.symlink(shown.m_link, path) != 0)
                 *missing |= LINUX_BOX_SHOWN;
         }
     }
     if (!posix_join(path, place, "/proc") || !posix_mount_proc(path))
         *missing |= LINUX_BOX_PROC;
     // The machine's view is stacked on the new root, then let go of as a whole.
-    if (chdir(place) != 0 || syscall(SYS_pivot_root, ".", ".") != 0) {
-        umount2(place, MNT_DETACH);
+    if (g_linux_program_calls.chdir(place) != 0 || g_linux_program_calls.pivot_root_here() != 0) {
+        g_linux_program_calls.umount2(place, MNT_DETACH);
         return false;
     }
-    umount2(".", MNT_DETACH);
-    return chdir("/") == 0;
+    g_linux_program_calls.umount2(".", MNT_DETACH);
+    return g_linux_program_calls.chdir("/") == 0;
 }
 
 // The view's /dev: the devices (copies of the machine's), the links to the process's own
@@ -472,14 +477,14 @@ uint32_t posix_make_devices(const int devices[DEVICE_COUNT], bool devices_taken,
     if (!devices_taken)
         missing |= LINUX_BOX_DEVICES;
     for (const auto& link : DEVICE_LINKS)
-        if (symlink(link[1], link[0]) != 0)
+        if (g_linux_program_calls.symlink(link[1], link[0]) != 0)
             missing |= LINUX_BOX_DEVICES;
     if (!posix_mount_tmp("/dev/shm", tmp_kib, "1777"))
         missing |= LINUX_BOX_TMP;
     // The box's message queues, as its IPC namespace holds them.
     if (queues) {
-        mkdir("/dev/mqueue", 0755);
-        if (mount("mqueue", "/dev/mqueue", "mqueue", QUIET, nullptr) != 0)
+        g_linux_program_calls.mkdir("/dev/mqueue", 0755);
+        if (g_linux_program_calls.mount("mqueue", "/dev/mqueue", "mqueue", QUIET, nullptr) != 0)
             missing |= LINUX_BOX_IPC;
     }
     if (!posix_set(AT_FDCWD, "/dev", 0, MOUNT_ATTR_RDONLY | MOUNT_ATTR_NOSUID | MOUNT_ATTR_NODEV))
@@ -489,28 +494,28 @@ uint32_t posix_make_devices(const int devices[DEVICE_COUNT], bool devices_taken,
 
 void posix_close_all(int work, int program, const int devices[DEVICE_COUNT])
 {
-    close(work);
+    g_linux_syscalls.close(work);
     if (program >= 0)
-        close(program);
+        g_linux_syscalls.close(program);
     for (int at = 0; at < DEVICE_COUNT; ++at)
         if (devices[at] >= 0)
-            close(devices[at]);
+            g_linux_syscalls.close(devices[at]);
     for (int at = 0; at < g_shown_count; ++at)
         if (g_shown[at].m_tree >= 0)
-            close(g_shown[at].m_tree);
+            g_linux_syscalls.close(g_shown[at].m_tree);
 }
 
 }  // namespace
 
 uint32_t linux_box_make_view(const char* program, const platform::BoxRequest& request)
 {
-    if (getcwd(g_work, sizeof g_work) == nullptr)
+    if (g_linux_program_calls.getcwd(g_work, sizeof g_work) == nullptr)
         return LINUX_BOX_VIEW;
     // Nothing of the view reaches the machine's mounts, nor theirs the view: first, before a
     // copy is taken or a folder mounted.
-    if (mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    if (g_linux_program_calls.mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return LINUX_BOX_VIEW;
-    int work = open_tree(AT_FDCWD, ".", OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_RECURSIVE);
+    int work = g_linux_program_calls.open_tree(AT_FDCWD, ".", OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC | AT_RECURSIVE);
     // A kernel without the calls of the new mount interface: the view stays the machine's.
     if (work < 0)
         return LINUX_BOX_VIEW;
@@ -526,7 +531,7 @@ uint32_t linux_box_make_view(const char* program, const platform::BoxRequest& re
     int devices[DEVICE_COUNT];
     bool devices_taken = true;
     for (int at = 0; at < DEVICE_COUNT; ++at) {
-        devices[at] = open_tree(AT_FDCWD, DEVICES[at], OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC);
+        devices[at] = g_linux_program_calls.open_tree(AT_FDCWD, DEVICES[at], OPEN_TREE_CLONE | OPEN_TREE_CLOEXEC);
         // A device the machine does not have (no /dev/tty in some containers) is none to keep.
         devices_taken = devices_taken && (devices[at] >= 0 || errno == ENOENT);
     }
@@ -551,7 +556,7 @@ uint32_t linux_box_make_view(const char* program, const platform::BoxRequest& re
     // The root folder as the working folder would make the whole file system writable: the
     // box lacks its writable working folder then.
     bool root = strcmp(g_work, "/") == 0;
-    if (root || !posix_attach(work, g_work, false) || chdir(g_work) != 0)
+    if (root || !posix_attach(work, g_work, false) || g_linux_program_calls.chdir(g_work) != 0)
         missing |= LINUX_BOX_WORK;
     if (!posix_cover_hidden(true, program_put_back, covered))
         missing |= LINUX_BOX_HIDDEN;

@@ -4,7 +4,10 @@
 #include <linux/keyctl.h>
 #include <linux/seccomp.h>
 #include <sched.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -38,6 +41,13 @@ int posix_rt_sigaction(int signal, const void* action, size_t mask_size)
     return static_cast<int>(::syscall(SYS_rt_sigaction, signal, action, nullptr, mask_size));
 }
 long posix_keyring_join_new() { return ::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr); }
+int posix_mkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
+int posix_chmod(const char* path, mode_t mode) { return ::chmod(path, mode); }
+int posix_pivot_root_here() { return static_cast<int>(::syscall(SYS_pivot_root, ".", ".")); }
+int posix_fstatat(int folder, const char* path, struct stat* status, int flags)
+{
+    return ::fstatat(folder, path, status, flags);
+}
 
 }  // namespace
 
@@ -67,6 +77,24 @@ const LinuxProgramCalls LINUX_REAL_PROGRAM_CALLS = {
     .keyring_join_new = posix_keyring_join_new,
     .rt_sigaction = posix_rt_sigaction,
     .getrusage = ::getrusage,
+    .mkdir = posix_mkdir,
+    .rmdir = ::rmdir,
+    .nanosleep = ::nanosleep,
+    .eventfd = ::eventfd,
+    .getdents64 = ::getdents64,
+    .fstatat = posix_fstatat,
+    .unlinkat = ::unlinkat,
+    .realpath = ::realpath,
+    .getcwd = ::getcwd,
+    .chdir = ::chdir,
+    .chmod = posix_chmod,
+    .symlink = ::symlink,
+    .mount = ::mount,
+    .umount2 = ::umount2,
+    .open_tree = ::open_tree,
+    .move_mount = ::move_mount,
+    .mount_setattr = ::mount_setattr,
+    .pivot_root_here = posix_pivot_root_here,
 };
 
 LinuxProgramCalls g_linux_program_calls = LINUX_REAL_PROGRAM_CALLS;
