@@ -97,8 +97,8 @@ const FaultCase CASES[] = {
     {"unlink", 154, "cannot create board.$$$: data error (154)", 0, ""},
     {"fsync", 154, TEMP_SAVE, 0, ""},
     {"flock", 0, "", 0, ""},  // judged without the directory's lock
-    {"opendir", 154, ANSWER_OPEN, 154, lines({NOT_FOUND, LOG_APPEND}), Child::not_run},
-    {"readdir", 154, ANSWER_OPEN, 154, lines({NOT_FOUND, LOG_APPEND}), Child::not_run},
+    {"opendir", 154, ANSWER_OPEN, 154, lines({NO_SHOWN, NOT_FOUND, LOG_APPEND}), Child::not_run},
+    {"readdir", 154, ANSWER_OPEN, 154, lines({NO_SHOWN, NOT_FOUND, LOG_APPEND}), Child::not_run},
     {"closedir", 0, "", 0, ""},
     {"readlink", 154, TEMP_OPEN, 154, lines({NO_SHOWN, NOT_FOUND, LOG_APPEND}), Child::not_run},
     // The program run's: a start that failed is logged and reported like any run.
@@ -180,8 +180,7 @@ const FaultCase CASES[] = {
     {"chdir", 0, "", 0, NO_VIEW},
     {"mount", 0, "", 0, NO_VIEW},
     {"open_tree", 0, "", 0, NO_VIEW},
-    // The view's root given up, the child runs in it, and writes where nothing can read it.
-    {"pivot_root", 0, "", 0, NO_VIEW, Child::not_run},
+    {"pivot_root", 0, "", 0, NO_VIEW},
 };
 static_assert(
     std::size(CASES) * sizeof(void*) == sizeof(LinuxSyscalls) + sizeof(LinuxPcCalls) + sizeof(LinuxProgramCalls),

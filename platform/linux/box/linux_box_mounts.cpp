@@ -268,15 +268,24 @@ bool posix_find_shown(const platform::BoxRequest& box)
     bool whole = true;
     for (const char* name : SYSTEM)
         whole = posix_add_shown(name, true) && whole;
+    // Every /lib* of the root folder: a view without them has no loader for the programs.
     DIR* root = g_linux_syscalls.opendir("/");
+    bool listed = root != nullptr;
     if (root != nullptr) {
         char name[PATH_MAX];
-        while (const dirent* entry = g_linux_syscalls.readdir(root)) {
+        for (;;) {
+            errno = 0;
+            const dirent* entry = g_linux_syscalls.readdir(root);
+            if (entry == nullptr) {
+                listed = errno == 0;
+                break;
+            }
             if (strncmp(entry->d_name, "lib", 3) == 0 && posix_join(name, "/", entry->d_name))
                 whole = posix_add_shown(name, true) && whole;
         }
         g_linux_syscalls.closedir(root);
     }
+    whole = listed && whole;
     if ((linux_box_namespace_flags(box) & CLONE_NEWNET) == 0)
         whole = posix_add_shown("/run", true) && whole;
     return posix_each_folder(box.m_shown, [](const char* name) { return posix_add_shown(name, false); }) && whole;
@@ -458,6 +467,8 @@ bool posix_enter_root(const char* place, uint32_t* missing)
     // The machine's view is stacked on the new root, then let go of as a whole.
     if (g_linux_program_calls.chdir(place) != 0 || g_linux_program_calls.pivot_root_here() != 0) {
         g_linux_program_calls.umount2(place, MNT_DETACH);
+        // The program starts where the keeper is: in the working folder, not in the root let go.
+        g_linux_program_calls.chdir(g_work);
         return false;
     }
     g_linux_program_calls.umount2(".", MNT_DETACH);
