@@ -1,21 +1,13 @@
 // The keyed request of hourvane-judge-package-test, line by line.
 #include "judge/job_helpers/package_request.h"
+#include "judge/job_helpers/whole_number.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
 namespace job_helpers {
 namespace {
-
-    bool whole_number(const std::string& text, long& value)
-    {
-        if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        value = std::strtol(text.c_str(), nullptr, 10);
-        return true;
-    }
 
     bool test_key(PackageTest& test, const std::string& key, const std::string& value)
     {

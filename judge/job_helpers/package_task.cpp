@@ -1,19 +1,11 @@
 // The package keys of a task's block, read in their order.
 #include "judge/job_helpers/package_task.h"
+#include "judge/job_helpers/whole_number.h"
 
-#include <cstdlib>
 #include <sstream>
 
 namespace job_helpers {
 namespace {
-
-    bool whole_number(const std::string& text, long& value)
-    {
-        if (text.empty() || text.size() > 12 || text.find_first_not_of("0123456789") != std::string::npos)
-            return false;
-        value = std::strtol(text.c_str(), nullptr, 10);
-        return true;
-    }
 
     std::vector<std::string> words_of(const std::string& text)
     {
