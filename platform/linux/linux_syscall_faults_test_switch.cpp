@@ -160,6 +160,7 @@ const Fault FAULTS[] = {
     {"tcflow", [](Tables& calls) { calls.pc.tcflow = [](int, int) { return failed(-1); }; }},
     {"tcflush", [](Tables& calls) { calls.pc.tcflush = [](int, int) { return failed(-1); }; }},
     {"timer_delete", [](Tables& calls) { calls.pc.timer_delete = [](timer_t) { return failed(-1); }; }},
+    {"pidfd_open", [](Tables& calls) { calls.program.pidfd_open = [](pid_t) { return failed(-1); }; }},
     {"getrusage", [](Tables& calls) { calls.program.getrusage = [](int, rusage*) { return failed(-1); }; }},
     {"mkdir", [](Tables& calls) { calls.program.mkdir = [](const char*, mode_t) { return failed(-1); }; }},
     {"rmdir", [](Tables& calls) { calls.program.rmdir = [](const char*) { return failed(-1); }; }},

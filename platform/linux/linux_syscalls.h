@@ -105,6 +105,8 @@ struct LinuxProgramCalls {
     /// The kernel's own rt_sigaction, with its action and the size of its mask: also for the
     /// signals the C library keeps for itself.
     int (*rt_sigaction)(int signal, const void* action, size_t mask_size);
+    /// A descriptor that polls readable once the process has ended.
+    int (*pidfd_open)(pid_t process);
     // The keeper's own.
     int (*getrusage)(int who, rusage* usage);
     // The box's group.

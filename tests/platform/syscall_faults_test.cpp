@@ -152,6 +152,7 @@ const FaultCase CASES[] = {
     {"tcflush", 0, "", 0, ""},
     {"timer_delete", 0, "", 0, ""},
     {"getrusage", 0, "", 0, ""},
+    {"pidfd_open", 0, "", 0, ""},
     // The box's group: one that cannot be made, entered or swept leaves the run to the limits of
     // each process.
     {"rmdir", 0, "", 0, ""},

@@ -187,8 +187,8 @@ uint16_t posix_find_subordinate(const char* user, platform::ProgramUser& found)
     unsigned long caller = geteuid();
     posix_caller_name(caller, name, sizeof name);
     if (id == caller || !posix_subordinate("/etc/subuid", name, caller, id)
-        || !posix_subordinate("/etc/subgid", name, caller, id) || access(LINUX_NEWUIDMAP, X_OK) != 0
-        || access(LINUX_NEWGIDMAP, X_OK) != 0)
+        || !posix_subordinate("/etc/subgid", name, caller, id) || g_linux_syscalls.access(LINUX_NEWUIDMAP, X_OK) != 0
+        || g_linux_syscalls.access(LINUX_NEWGIDMAP, X_OK) != 0)
         return platform::ACCESS_DENIED;
     found = {true, static_cast<uint32_t>(id), static_cast<uint32_t>(id)};
     return 0;

@@ -14,6 +14,8 @@
 #include <string.h>
 #include <unistd.h>
 
+#include "platform/linux/linux_syscalls.h"
+
 namespace {
 
 // A process seen in the run: its id, when it started (ids are reused), its last own time.
@@ -45,17 +47,17 @@ struct Stat {
 // The file's first SIZE - 1 bytes, ended by a zero; false where it cannot be read.
 bool posix_read_small(const char* path, char* text, size_t size)
 {
-    int file = open(path, O_RDONLY | O_CLOEXEC);
+    int file = g_linux_syscalls.open(path, O_RDONLY | O_CLOEXEC, 0);
     if (file < 0)
         return false;
     size_t used = 0;
     while (used + 1 < size) {
-        ssize_t got = read(file, text + used, size - 1 - used);
+        ssize_t got = g_linux_syscalls.read(file, text + used, size - 1 - used);
         if (got <= 0)
             break;
         used += static_cast<size_t>(got);
     }
-    close(file);
+    g_linux_syscalls.close(file);
     text[used] = '\0';
     return used > 0;
 }
@@ -96,13 +98,13 @@ bool posix_read_stat(pid_t pid, Stat& stat)
 // The ids in a children file pushed on the stack, read in pieces (a process may have many).
 void posix_push_children(const char* path, size_t& depth)
 {
-    int file = open(path, O_RDONLY | O_CLOEXEC);
+    int file = g_linux_syscalls.open(path, O_RDONLY | O_CLOEXEC, 0);
     if (file < 0)
         return;
     char piece[4096];
     long number = -1;
     for (;;) {
-        ssize_t got = read(file, piece, sizeof piece);
+        ssize_t got = g_linux_syscalls.read(file, piece, sizeof piece);
         if (got <= 0)
             break;
         for (ssize_t at = 0; at < got; ++at) {
@@ -118,7 +120,7 @@ void posix_push_children(const char* path, size_t& depth)
     }
     if (number >= 0 && depth < STACK_SLOTS)
         g_stack[depth++] = static_cast<pid_t>(number);
-    close(file);
+    g_linux_syscalls.close(file);
 }
 
 // The children of every thread of PID (each thread has its own).
@@ -131,16 +133,16 @@ void posix_push_all_children(pid_t pid, long threads, size_t& depth)
         return;
     }
     snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
-    DIR* tasks = opendir(path);
+    DIR* tasks = g_linux_syscalls.opendir(path);
     if (tasks == nullptr)
         return;
-    while (dirent* task = readdir(tasks)) {
+    while (dirent* task = g_linux_syscalls.readdir(tasks)) {
         if (task->d_name[0] < '0' || task->d_name[0] > '9')
             continue;
         snprintf(path, sizeof path, "/proc/%d/task/%s/children", static_cast<int>(pid), task->d_name);
         posix_push_children(path, depth);
     }
-    closedir(tasks);
+    g_linux_syscalls.closedir(tasks);
 }
 
 // Notes the process's own time, the most it was seen to have used.
@@ -186,7 +188,7 @@ void linux_processes_cpu_start()
     g_reaped_before = posix_read_stat(getpid(), own) ? own.m_reaped : 0;
     char path[64];
     snprintf(path, sizeof path, "/proc/%d/task/%d/children", static_cast<int>(getpid()), static_cast<int>(getpid()));
-    g_countable = access(path, R_OK) == 0;
+    g_countable = g_linux_syscalls.access(path, R_OK) == 0;
 }
 
 bool linux_processes_cpu_countable() { return g_countable; }

@@ -8,7 +8,6 @@
 #include <string.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/time.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -183,7 +182,7 @@ void posix_hold_to_cpu_limit(uint32_t cpu_limit_ms);
 // kernel), the poll wakes every few milliseconds to look.
 void posix_wait_holding_to_cpu_limit(pid_t child, uint32_t cpu_limit_ms)
 {
-    int descriptor = static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+    int descriptor = g_linux_program_calls.pidfd_open(child);
     for (;;) {
         siginfo_t info = {};
         if (g_linux_program_calls.waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT | WNOHANG) != 0

@@ -41,6 +41,7 @@ int posix_rt_sigaction(int signal, const void* action, size_t mask_size)
     return static_cast<int>(::syscall(SYS_rt_sigaction, signal, action, nullptr, mask_size));
 }
 long posix_keyring_join_new() { return ::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr); }
+int posix_pidfd_open(pid_t process) { return static_cast<int>(::syscall(SYS_pidfd_open, process, 0)); }
 int posix_mkdir(const char* path, mode_t mode) { return ::mkdir(path, mode); }
 int posix_chmod(const char* path, mode_t mode) { return ::chmod(path, mode); }
 int posix_pivot_root_here() { return static_cast<int>(::syscall(SYS_pivot_root, ".", ".")); }
@@ -76,6 +77,7 @@ const LinuxProgramCalls LINUX_REAL_PROGRAM_CALLS = {
     .seccomp_filter = posix_seccomp_filter,
     .keyring_join_new = posix_keyring_join_new,
     .rt_sigaction = posix_rt_sigaction,
+    .pidfd_open = posix_pidfd_open,
     .getrusage = ::getrusage,
     .mkdir = posix_mkdir,
     .rmdir = ::rmdir,
