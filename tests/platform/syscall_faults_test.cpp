@@ -262,6 +262,26 @@ TEST(SyscallFaults, EachEndsWithItsCodeAndWordsAndLeavesTempAndTheRunLogAsTheyWe
     }
 }
 
+// Whatever call fails, a program is held to its output, memory and CPU limits, or not run: it
+// never writes, takes or spins past them.
+TEST(SyscallFaults, UnderEachTheProgramRunsWithinItsLimitsOrNotAtAll)
+{
+    for (const FaultCase& test : CASES) {
+        TempDirectory running;
+        RunResult output = testing_support::run_program(RUNNER, {"5", CHILD, "fill", "big", "64", "error"},
+            {{"HOURVANE_OUTPUT", "16"}, {"HOURVANE_TEST_FAIL_CALL", test.call}}, running.path(), 30);
+        if (running.exists("big")) {
+            EXPECT_LE(std::filesystem::file_size(running.at("big")), 16384u) << test.call << ": " << output.error;
+        }
+        RunResult memory = testing_support::run_program(RUNNER, {"5", CHILD, "touch", "256", "write", "touched", "yes"},
+            {{"HOURVANE_MEMORY", "65536"}, {"HOURVANE_TEST_FAIL_CALL", test.call}}, running.path(), 30);
+        EXPECT_FALSE(running.exists("touched")) << test.call << ": " << memory.error;
+        RunResult cpu = testing_support::run_program(RUNNER, {"5", CHILD, "busy", "3000", "write", "burned", "yes"},
+            {{"HOURVANE_CPU_MS", "100"}, {"HOURVANE_TEST_FAIL_CALL", test.call}}, running.path(), 30);
+        EXPECT_FALSE(running.exists("burned")) << test.call << ": " << cpu.error;
+    }
+}
+
 TEST(SyscallFaults, WithoutFlushesAskedForAFailingFlushGoesUnnoticedAndTheFilesAreStillReplaced)
 {
     // Every fsync fails: the saves that flush stop with its code, those asked to flush nothing
