@@ -161,6 +161,11 @@ const Fault FAULTS[] = {
     {"tcflush", [](Tables& calls) { calls.pc.tcflush = [](int, int) { return failed(-1); }; }},
     {"timer_delete", [](Tables& calls) { calls.pc.timer_delete = [](timer_t) { return failed(-1); }; }},
     {"pidfd_open", [](Tables& calls) { calls.program.pidfd_open = [](pid_t) { return failed(-1); }; }},
+    {"posix_spawn",
+        [](Tables& calls) {
+            calls.program.posix_spawn = [](pid_t*, const char*, const posix_spawn_file_actions_t*,
+                                            const posix_spawnattr_t*, char* const*, char* const*) { return EIO; };
+        }},
     {"getrusage", [](Tables& calls) { calls.program.getrusage = [](int, rusage*) { return failed(-1); }; }},
     {"mkdir", [](Tables& calls) { calls.program.mkdir = [](const char*, mode_t) { return failed(-1); }; }},
     {"rmdir", [](Tables& calls) { calls.program.rmdir = [](const char*) { return failed(-1); }; }},

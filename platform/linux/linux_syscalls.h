@@ -12,6 +12,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -107,6 +108,9 @@ struct LinuxProgramCalls {
     int (*rt_sigaction)(int signal, const void* action, size_t mask_size);
     /// A descriptor that polls readable once the process has ended.
     int (*pidfd_open)(pid_t process);
+    /// posix_spawn of the box's id mappers (0, or the error's number).
+    int (*posix_spawn)(pid_t* process, const char* path, const posix_spawn_file_actions_t* actions,
+        const posix_spawnattr_t* attributes, char* const arguments[], char* const environment[]);
     // The keeper's own.
     int (*getrusage)(int who, rusage* usage);
     // The box's group.

@@ -152,7 +152,10 @@ const FaultCase CASES[] = {
     {"tcflush", 0, "", 0, ""},
     {"timer_delete", 0, "", 0, ""},
     {"getrusage", 0, "", 0, ""},
+    // The wait of a child without a box under a CPU limit (not made here: the box is).
     {"pidfd_open", 0, "", 0, ""},
+    // The id mappers of a box of a subordinate id (never asked for as root).
+    {"posix_spawn", 0, "", 0, ""},
     // The box's group: one that cannot be made, entered or swept leaves the run to the limits of
     // each process.
     {"rmdir", 0, "", 0, ""},

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/linux/linux_syscalls.h"
 #include "platform/linux/program/linux_child_user.h"
 
 namespace {
@@ -36,12 +37,12 @@ bool posix_map(const char* tool, pid_t keeper, unsigned long own, unsigned long 
     posix_spawnattr_setsigdefault(&attributes, &every);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     pid_t mapper = -1;
-    int error = posix_spawn(&mapper, tool, nullptr, &attributes, arguments, environment);
+    int error = g_linux_program_calls.posix_spawn(&mapper, tool, nullptr, &attributes, arguments, environment);
     posix_spawnattr_destroy(&attributes);
     if (error != 0)
         return false;
     int status = 0;
-    while (waitpid(mapper, &status, 0) < 0) {
+    while (g_linux_program_calls.waitpid(mapper, &status, 0) < 0) {
         if (errno != EINTR)
             return false;
     }
@@ -57,7 +58,7 @@ int posix_open_up(const char* path, const struct stat* status, int kind, FTW*)
     if (status->st_uid != g_program_user || kind == FTW_SL || kind == FTW_NS)
         return 0;
     mode_t others = kind == FTW_D || kind == FTW_DNR ? S_IRWXO : S_IROTH;
-    chmod(path, (status->st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) | others);
+    g_linux_program_calls.chmod(path, (status->st_mode & 07777 & ~static_cast<mode_t>(S_ISUID | S_ISGID)) | others);
     return 0;
 }
 
@@ -68,7 +69,7 @@ bool linux_box_map_subordinate(pid_t keeper, const platform::ProgramUser& user, 
     bool mapped = posix_map(LINUX_NEWUIDMAP, keeper, geteuid(), user.m_id)
         && posix_map(LINUX_NEWGIDMAP, keeper, getegid(), user.m_group);
     char answer = mapped ? LINUX_BOX_MAPPED : LINUX_BOX_NOT_MAPPED;
-    while (write(command, &answer, 1) < 0 && errno == EINTR) {}
+    while (g_linux_syscalls.write(command, &answer, 1) < 0 && errno == EINTR) {}
     return mapped;
 }
 

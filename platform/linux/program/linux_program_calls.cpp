@@ -4,6 +4,7 @@
 #include <linux/keyctl.h>
 #include <linux/seccomp.h>
 #include <sched.h>
+#include <spawn.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
 #include <sys/prctl.h>
@@ -78,6 +79,7 @@ const LinuxProgramCalls LINUX_REAL_PROGRAM_CALLS = {
     .keyring_join_new = posix_keyring_join_new,
     .rt_sigaction = posix_rt_sigaction,
     .pidfd_open = posix_pidfd_open,
+    .posix_spawn = ::posix_spawn,
     .getrusage = ::getrusage,
     .mkdir = posix_mkdir,
     .rmdir = ::rmdir,
