@@ -58,6 +58,7 @@ const std::string LACKS = "the box lacks: ";
 const std::string NO_VIEW_ROOT = "view of the system's folders alone, devices, private /tmp and /dev/shm, own /proc, "
                                  "HOURVANE_HIDE folders, writable working folder";
 const std::string NO_VIEW = LACKS + NO_VIEW_ROOT;
+const std::string ROOT_ONLY = ", root-only files of /etc covered";
 const std::string NO_SHOWN = LACKS + "HOURVANE_SHOW folders";
 
 // The runner's lines, one after the other.
@@ -77,7 +78,7 @@ const FaultCase CASES[] = {
     // The box's view, which shares the table, lacks the pieces the call makes; a view whose
     // root holds no /lib* (the system's folders could not be listed, or a link of them read) has
     // no loader for the child, which is then not found.
-    {"open", 154, TEMP_OPEN, 154, lines({LACKS + "devices", LOG_APPEND})},
+    {"open", 154, TEMP_OPEN, 154, lines({LACKS + "devices" + ROOT_ONLY, LOG_APPEND})},
     // The runner's look for an end mark to cut may fail; the keeper, which shares the table,
     // cannot read whether its group holds the program, and starts nothing.
     {"read", 154, TEMP_READ, 0, "", Child::not_run},
@@ -89,12 +90,12 @@ const FaultCase CASES[] = {
     {"ftruncate", 0, "", 0, ""},
     {"fstat", 154, TEMP_OPEN, 154, LOG_APPEND},
     {"stat", 154, TEMP_SAVE, 154, lines({NO_VIEW + ", HOURVANE_SHOW folders", LOG_APPEND})},
-    {"lstat", 154, TEMP_OPEN, 154, lines({NO_SHOWN, NOT_FOUND, LOG_APPEND}), Child::not_run},
+    {"lstat", 154, TEMP_OPEN, 154, lines({NO_SHOWN + ROOT_ONLY, NOT_FOUND, LOG_APPEND}), Child::not_run},
     {"access", 154, TEMP_SAVE, 154, LOG_APPEND},
     {"fcntl", 0, "", 0, ""},
     {"isatty", 0, "", 0, ""},
     {"rename", 154, TEMP_SAVE, 0, ""},
-    {"unlink", 154, "cannot create board.$$$: data error (154)", 0, ""},
+    {"unlink", 154, "cannot create board.$$$: data error (154)", 0, LACKS + ROOT_ONLY.substr(2)},
     {"fsync", 154, TEMP_SAVE, 0, ""},
     {"flock", 0, "", 0, ""},  // judged without the directory's lock
     {"opendir", 154, ANSWER_OPEN, 154, lines({NO_SHOWN, NOT_FOUND, LOG_APPEND}), Child::not_run},
@@ -167,22 +168,24 @@ const FaultCase CASES[] = {
     // The box's view: each piece that cannot be made is named. Where the view has a root of its
     // own but not the child's folder put back in it, the child is not found there.
     {"mkdir", 0, "", 0,
-        lines({LACKS + "devices, private /tmp and /dev/shm, own /proc, writable working folder, HOURVANE_SHOW folders",
+        lines({LACKS + "devices, private /tmp and /dev/shm, own /proc, writable working folder, HOURVANE_SHOW folders"
+                + ROOT_ONLY,
             NOT_FOUND}),
         Child::not_run},
-    {"realpath", 0, "", 0, lines({NO_SHOWN, NOT_FOUND}), Child::not_run},
+    {"realpath", 0, "", 0, lines({NO_SHOWN + ROOT_ONLY, NOT_FOUND}), Child::not_run},
     {"symlink", 0, "", 0, lines({LACKS + "devices, HOURVANE_SHOW folders", NOT_FOUND}), Child::not_run},
     {"move_mount", 0, "", 0, lines({LACKS + "devices, writable working folder, HOURVANE_SHOW folders", NOT_FOUND}),
         Child::not_run},
     {"mount_setattr", 0, "", 0,
-        lines({LACKS + "view of the system's folders alone, devices, own /proc, HOURVANE_SHOW folders", NOT_FOUND}),
+        lines({LACKS + "view of the system's folders alone, devices, own /proc, HOURVANE_SHOW folders" + ROOT_ONLY,
+            NOT_FOUND}),
         Child::not_run},
     {"chmod", 0, "", 0, ""},
     {"umount2", 0, "", 0, ""},
     // No root of the view's own: the child runs in the machine's view, in its working folder.
     {"getcwd", 0, "", 0, NO_VIEW},
     {"chdir", 0, "", 0, NO_VIEW},
-    {"mount", 0, "", 0, NO_VIEW},
+    {"mount", 0, "", 0, NO_VIEW + ROOT_ONLY},
     {"open_tree", 0, "", 0, NO_VIEW},
     {"pivot_root", 0, "", 0, NO_VIEW},
 };

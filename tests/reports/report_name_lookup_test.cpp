@@ -67,9 +67,11 @@ TEST(ReportNameLookup, AsWrittenWhenAskedElseInAnyCase)
             result = testing_support::run_program(SCORER_TEST_PATH, {}, environment, directory.path(), 30);
         }
         EXPECT_EQ(result.exit_status, test.status) << test.what << ": " << result.error;
+        // The stop's line comes last: a runner whose listings fail has its box's lines before it.
         if (test.status != 0) {
-            EXPECT_EQ(result.error, std::string(test.runner ? "Hourvane: " : "scorer: ") + test.words + "\n")
-                << test.what;
+            const std::string line = std::string(test.runner ? "Hourvane: " : "scorer: ") + test.words + "\n";
+            EXPECT_TRUE(result.error.ends_with(line)) << test.what << ": " << result.error;
+            EXPECT_TRUE(result.error == line || test.listings_fail) << test.what << ": " << result.error;
         }
         if (*test.written != '\0') {
             EXPECT_NE(directory.read(test.written).find(test.runner ? "status:" : "verdict:"), std::string::npos)

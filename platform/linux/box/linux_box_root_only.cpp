@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/linux/linux_syscalls.h"
+
 namespace {
 
 // The empty file mounted over each file covered, in the box's own /tmp while the view is made:
@@ -33,8 +35,8 @@ bool posix_root_only(const struct stat* status)
 
 bool posix_cover_file(const char* path)
 {
-    return mount(COVER, path, nullptr, MS_BIND, nullptr) == 0
-        && mount(nullptr, path, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | QUIET, nullptr) == 0;
+    return g_linux_program_calls.mount(COVER, path, nullptr, MS_BIND, nullptr) == 0
+        && g_linux_program_calls.mount(nullptr, path, nullptr, MS_BIND | MS_REMOUNT | MS_RDONLY | QUIET, nullptr) == 0;
 }
 
 int posix_cover(const char* path, const struct stat* status, int kind, FTW* place)
@@ -42,8 +44,9 @@ int posix_cover(const char* path, const struct stat* status, int kind, FTW* plac
     if (place->level == 0 || kind == FTW_SL || kind == FTW_NS || !posix_root_only(status))
         return FTW_CONTINUE;
     bool folder = S_ISDIR(status->st_mode);
-    bool covered = folder ? mount("tmpfs", path, "tmpfs", QUIET | MS_RDONLY, "size=4k,nr_inodes=16,mode=0000") == 0
-                          : posix_cover_file(path);
+    bool covered = folder
+        ? g_linux_program_calls.mount("tmpfs", path, "tmpfs", QUIET | MS_RDONLY, "size=4k,nr_inodes=16,mode=0000") == 0
+        : posix_cover_file(path);
     g_covered_all = g_covered_all && covered;
     return folder ? FTW_SKIP_SUBTREE : FTW_CONTINUE;
 }
@@ -52,13 +55,13 @@ int posix_cover(const char* path, const struct stat* status, int kind, FTW* plac
 
 bool linux_box_cover_root_only()
 {
-    int cover = open(COVER, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
+    int cover = g_linux_syscalls.open(COVER, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0);
     if (cover < 0)
         return false;
-    close(cover);
+    g_linux_syscalls.close(cover);
     g_covered_all = true;
     bool walked = nftw("/etc", posix_cover, 16, FTW_PHYS | FTW_MOUNT | FTW_ACTIONRETVAL) == 0;
     // The covers stay mounted; the name goes: the program finds its /tmp empty.
-    bool removed = unlink(COVER) == 0;
+    bool removed = g_linux_syscalls.unlink(COVER) == 0;
     return walked && removed && g_covered_all;
 }
