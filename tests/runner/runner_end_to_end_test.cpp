@@ -30,6 +30,9 @@ using testing_support::RunResult;
 using testing_support::TempDirectory;
 
 const std::map<std::string, std::string> ENVIRONMENT = {{"PROBE", "probe value"}, {"SECOND", "2"}};
+// A run that ends at once logs a tick or two (more while a loaded machine makes its box); one
+// that waited for its 5 s limit logs 91.
+const long TICKS_OF_A_SECOND = 18;
 
 // The banner, the usage and the error line byte for byte: the case table
 // tests/dos/runner_cases.py, run against this build and the DOS build alike.
@@ -253,7 +256,7 @@ TEST(RunnerChild, NameWithoutSlashIsFoundInTheCurrentDirectoryOnly)
     EXPECT_FALSE(elsewhere.exists("ran"));
     std::vector<long> lines = run_log_lines(elsewhere);
     ASSERT_EQ(lines.size(), 1u);
-    EXPECT_LE(lines[0], 1) << "the few ticks of the failed start";
+    EXPECT_LT(lines[0], TICKS_OF_A_SECOND) << "the few ticks of the failed start, not the limit's";
 }
 
 TEST(RunnerChild, LongAbsolutePathStartsTheProgramItNames)
@@ -309,8 +312,8 @@ TEST(RunnerRunLog, CreatedThenAppendedWithCrLf)
     EXPECT_EQ(directory.list(), std::vector<std::string>{"Hourvane.Txt"});
     std::vector<long> lines = run_log_lines(directory);
     ASSERT_EQ(lines.size(), 2u);
-    EXPECT_LE(lines[0], 1);
-    EXPECT_LE(lines[1], 1);
+    EXPECT_LT(lines[0], TICKS_OF_A_SECOND);
+    EXPECT_LT(lines[1], TICKS_OF_A_SECOND);
 }
 
 TEST(RunnerRunLog, EndMarkAndWhatFollowsItAreCutFirst)
