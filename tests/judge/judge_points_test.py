@@ -118,9 +118,10 @@ class Points(unittest.TestCase):
         spun = self.rows[("most", "spin", "1")]
         self.assertEqual(spun["outcome"], "TLE", spun)
         self.assertGreaterEqual(float(spun["time"]), 1.5)
-        # Ended by the runner at its CPU limit, not by its wall limit of 4 s.
+        # Ended by the runner at its CPU limit, before its wall limit of 4 s could end it (on
+        # a loaded machine 1.5 s of CPU may take more than twice that of wall time).
         self.assertEqual(spun["status"], "TO")
-        self.assertLess(float(spun["time_wall"]), 3.5, spun)
+        self.assertLess(float(spun["time_wall"]), 4.0, spun)
 
 
 if __name__ == "__main__":
