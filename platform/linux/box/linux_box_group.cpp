@@ -266,12 +266,12 @@ bool posix_make_folder(Folder& folder, const char* parent)
     if (folder.m_kept) {
         // One run at a time holds the slot's group, until the runner ends (a run beside it,
         // given the same name, makes its own): the lock of its memory folder, taken first.
-        if (mkdir(folder.m_path, 0755) != 0 && errno != EEXIST)
+        if (g_linux_program_calls.mkdir(folder.m_path, 0755) != 0 && errno != EEXIST)
             return false;
         if (&folder == &g_memory && g_kept_lock < 0) {
-            g_kept_lock = open(folder.m_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (g_kept_lock >= 0 && flock(g_kept_lock, LOCK_EX | LOCK_NB) != 0) {
-                close(g_kept_lock);
+            g_kept_lock = g_linux_syscalls.open(folder.m_path, O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
+            if (g_kept_lock >= 0 && g_linux_syscalls.flock(g_kept_lock, LOCK_EX | LOCK_NB) != 0) {
+                g_linux_syscalls.close(g_kept_lock);
                 g_kept_lock = -1;
             }
         }
