@@ -17,6 +17,7 @@ OUTCOME_WORDS = (
 PACKAGE_VERDICTS = {"accepted": "AC", "wrong-answer": "WA", "judge-error": "JE"}
 # The signal that ends a program that writes past the output limit (SIGXFSZ).
 OUTPUT_LIMIT_SIGNAL = "25"
+OUTPUT_LIMIT_VERDICT = "output-limit"
 
 
 def cpu_milliseconds(run):
@@ -43,7 +44,10 @@ def outcome(task, run, judgement, points):
         return "MLE"
     if status == "TO" or (task.cpu_ms and cpu_milliseconds(run) > task.cpu_ms):
         return "TLE"
-    if status == "SG" and run.get(KEYS.EXIT_SIGNAL) == OUTPUT_LIMIT_SIGNAL:
+    # Ended by the limit's signal, or failed at the limit, which a program that ignores the
+    # signal does (the job's verdict on an output it left at its limit).
+    if (status == "SG" and run.get(KEYS.EXIT_SIGNAL) == OUTPUT_LIMIT_SIGNAL) or \
+            judgement.get(KEYS.CHECKER_VERDICT) == OUTPUT_LIMIT_VERDICT:
         return "OLE"
     # A problem package's validator judged the test: in an interactive test also one whose
     # program wrote after the validator had ended (a broken pipe).

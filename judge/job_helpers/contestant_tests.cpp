@@ -42,6 +42,8 @@ namespace {
     const char* const COMPILE_PROCESSES = "256";
     // Where a task's source is compiled, in the run folder: built/N, N its place in the tasks.
     const char* const BUILT = "built";
+    // The verdict on an output that a failed run left at its limit: an output limit exceeded.
+    const char* const OUTPUT_LIMIT = "output-limit";
     // A scoreboard of zeros and empty lines, as the scorer saves one.
     const char* const EMPTY_SCOREBOARD = "0 0 0\r\n\r\n\r\n\r\n";
 
@@ -469,6 +471,8 @@ namespace {
         const std::string test_report = work_path(m_job.work, work_folder::TEST_REPORT, task.name, test);
         if (!m_not_compiled.empty())
             return judge_not_compiled(task, run_report, test_report);
+        const std::string output_kib
+            = m_package.output_kib.empty() ? setting_or("HOURVANE_OUTPUT", "65536") : m_package.output_kib;
         ChildRun run;
         run.words = {m_job.runner, task.seconds};
         run.words.insert(run.words.end(), m_program_words.begin(), m_program_words.end());
@@ -477,9 +481,7 @@ namespace {
         run.variables = {{"HOURVANE_REPORT", run_report}, {"HOURVANE_REPORT_AS_WRITTEN", "1"},
             {"HOURVANE_USER", m_job.run_user}, {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""},
             {"HOURVANE_REQUIRE_BOX", m_job.box ? "1" : ""}, {"HOURVANE_MEMORY", memory_of(task)},
-            {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")},
-            {"HOURVANE_OUTPUT",
-                m_package.output_kib.empty() ? setting_or("HOURVANE_OUTPUT", "65536") : m_package.output_kib}};
+            {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")}, {"HOURVANE_OUTPUT", output_kib}};
         name_the_environment(run);
         add_core(run);
         // The limits on CPU time reach the runner only where the task has them.
@@ -555,6 +557,11 @@ namespace {
                     m_interaction.validator.kind, m_interaction.program_first);
             ran_well = outcome == "AC" || outcome == "WA" || outcome == "JE";
         }
+        const std::string run_status = value_in_report(run_facts, "status");
+        if (!ran_well && !m_package.interactive && (run_status == "RE" || run_status == "SG")
+            && !over_cpu_limit(task, run_facts)
+            && at_output_limit(task.answer_on_stdout ? m_stdout : output, output_kib))
+            checked = {0, OUTPUT_LIMIT, "", "the output reached its limit of " + output_kib + " KiB"};
         if (!ran_well) {
             const std::string left = task.answer_on_stdout ? m_stdout : output;
             if (!keep_record(left, kept_as(work_folder::KEPT_OUTPUT), why))

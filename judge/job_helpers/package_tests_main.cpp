@@ -10,6 +10,7 @@
 #include "judge/job_helpers/interactive_run.h"
 #include "judge/job_helpers/package_request.h"
 #include "judge/job_helpers/report_file.h"
+#include "judge/job_helpers/test_files.h"
 #include "judge/job_helpers/validator_call.h"
 #include "judge/job_helpers/work_folder.h"
 #include "reports/report_keys.h"
@@ -164,6 +165,11 @@ private:
         job_helpers::RunEnd program = job_helpers::run_end_of(job_helpers::value_in_report(report, report_keys::STATUS),
             job_helpers::value_in_report(report, report_keys::EXIT_SIGNAL),
             job_helpers::value_in_report(report, report_keys::OOM_KILLED) == "1");
+        // A program that failed on the write its output limit refused it.
+        if (!m_request.interactive && program == job_helpers::RunEnd::Crashed
+            && job_helpers::at_output_limit(
+                job_helpers::work_path(m_work, work_folder::PACKAGE_OUTPUT, "", number), m_request.output))
+            program = job_helpers::RunEnd::OutputLimit;
         if (!m_request.interactive && program == job_helpers::RunEnd::Ok) {
             if (!job_helpers::call_validator(validation,
                     job_helpers::work_path(m_work, work_folder::PACKAGE_OUTPUT, "", number), validator, why))

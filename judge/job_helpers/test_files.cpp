@@ -2,6 +2,7 @@
 #include "judge/job_helpers/test_files.h"
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -19,6 +20,13 @@ namespace {
     }
 
 }  // namespace
+
+bool at_output_limit(const std::string& path, const std::string& kib)
+{
+    struct stat status {};
+    const long long limit = std::atoll(kib.c_str()) * 1024LL;
+    return limit > 0 && lstat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode) && status.st_size >= limit;
+}
 
 bool remove_path(const std::string& path, std::string& why)
 {

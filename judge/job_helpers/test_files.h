@@ -39,6 +39,11 @@ bool keep_cut(const std::string& from, const std::string& to, uint64_t most, uin
 /// False with WHY.
 bool keep_descriptor(int from, const std::string& to, std::string& why);
 
+/// Whether the file at PATH (a file of its own, never a link's) holds KIB KiB (a whole number)
+/// or more: what a program left that kept writing at that output limit, one that ignores
+/// SIGXFSZ (as Python does) and fails on the write it is refused.
+bool at_output_limit(const std::string& path, const std::string& kib);
+
 /// Removes whatever stands at PATH (a link itself, not what it names). False with WHY.
 bool remove_path(const std::string& path, std::string& why);
 

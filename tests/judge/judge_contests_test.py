@@ -105,22 +105,44 @@ class Contests(unittest.TestCase):
             self.assertEqual(sorted(name for name in os.listdir(os.path.join(
                 folder, "results", "work", "all", "outputs")) if not name.endswith(".res")), [])
 
-    def test_an_answer_on_standard_output_is_bounded_by_the_output_limit(self):
+    def test_an_output_is_bounded_by_the_output_limit_whether_or_not_the_program_ignores_it(self):
+        python_flood = ("#!/usr/bin/python3\nimport sys\nout = {}\n"
+                        "while True:\n    out.write('1' * 4096)\n    out.flush()\n")
+        # contestant: (its program for flood, on standard output, and for spill, into
+        # spill.res), and what each test's run and outcome are.
+        cases = {
+            # Ended by the limit's signal.
+            "shell": ("#!/bin/sh\nexec yes 1\n", "#!/bin/sh\nexec yes 1 > spill.res\n",
+                      ("SG", "OLE"), ("SG", "OLE")),
+            # Python ignores the signal: the write it is refused fails it.
+            "python": (python_flood.format("sys.stdout"),
+                       python_flood.format("open('spill.res', 'w')"), ("RE", "OLE"), ("RE", "OLE")),
+            # A failure short of the limit is a runtime error still.
+            "failing": ("#!/usr/bin/python3\nprint(1)\nraise SystemExit(3)\n",
+                        "#!/bin/sh\necho 1 > spill.res; exit 3\n", ("RE", "RTE"), ("RE", "RTE")),
+        }
         with tempfile.TemporaryDirectory() as folder:
-            write(os.path.join(folder, "tasks"), "flood 1 1 - - answer=stdout\n")
-            write(os.path.join(folder, "answers", "flood.r1"), "1\r\n")
-            write(os.path.join(folder, "contestants", "a", "flood"),
-                  "#!/bin/sh\nexec yes 1\n", 0o755)
+            write(os.path.join(folder, "tasks"), "flood 1 1 - - answer=stdout\nspill 1 1\n")
+            for task in ("flood", "spill"):
+                write(os.path.join(folder, "answers", f"{task}.r1"), "1\r\n")
+            for contestant, (flood, spill, _, _) in cases.items():
+                write(os.path.join(folder, "contestants", contestant, "flood"), flood, 0o755)
+                write(os.path.join(folder, "contestants", contestant, "spill"), spill, 0o755)
             environment = dict(os.environ, HOURVANE_OUTPUT="64")
             done = judge(self.command, folder, environment=environment)
             self.assertEqual(done.returncode, 0, done.stderr)
             rows = read_csv(os.path.join(folder, "results", "results.csv"))
-            fields = dict(zip(rows[0], rows[1]))
-            self.assertEqual((fields["status"], fields["verdict"], fields["points"]),
-                             ("SG", "missing-output", "0"))
-            kept = os.path.join(folder, "results", "work", "a", "outputs", "flood.1.res")
-            self.assertEqual(os.path.getsize(kept), 64 * 1024)
-
+            got = {(row[0], row[1]): dict(zip(rows[0], row)) for row in rows[1:]}
+            for contestant, (_, _, flood, spill) in cases.items():
+                for task, (status, outcome) in (("flood", flood), ("spill", spill)):
+                    with self.subTest(contestant=contestant, task=task):
+                        fields = got[(contestant, task)]
+                        self.assertEqual((fields["status"], fields["outcome"], fields["points"]),
+                                         (status, outcome, "0"))
+                        if outcome == "OLE":
+                            kept = os.path.join(folder, "results", "work", contestant,
+                                                "outputs", f"{task}.1.res")
+                            self.assertEqual(os.path.getsize(kept), 64 * 1024)
 
 if __name__ == "__main__":
     unittest.main()

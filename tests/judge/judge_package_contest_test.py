@@ -134,17 +134,22 @@ class PackageContest(unittest.TestCase):
         contest_of(self.folder, ["split"])
         with open(os.path.join(self.folder, "problems", "split", "problem.yaml"), "a") as text:
             text.write("  output: 1\n")
-        flood = os.path.join(self.folder, "contestants", "flood", "split")
-        os.makedirs(os.path.dirname(flood))
-        with open(flood, "w") as program:
-            # Two MiB on standard output from a program that the limit's signal ends.
-            program.write("#!/bin/sh\nexec head -c 2097152 /dev/zero\n")
-        os.chmod(flood, 0o755)
+        # Two MiB on standard output from a program that the limit's signal ends, and from one
+        # that ignores it.
+        floods = {"flood": "#!/bin/sh\nexec head -c 2097152 /dev/zero\n",
+                  "pyflood": "#!/usr/bin/python3\nimport sys\nsys.stdout.write('0' * 2097152)\n"}
+        for contestant, text in floods.items():
+            flood = os.path.join(self.folder, "contestants", contestant, "split")
+            os.makedirs(os.path.dirname(flood))
+            with open(flood, "w") as program:
+                program.write(text)
+            os.chmod(flood, 0o755)
         done = judge(self.folder)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         rows = rows_of(os.path.join(self.folder, "results", "results.csv"))
-        self.assertEqual([row["outcome"] for row in rows if row["contestant"] == "flood"],
-                         ["OLE"] * 3)
+        for contestant in floods:
+            self.assertEqual([row["outcome"] for row in rows if row["contestant"] == contestant],
+                             ["OLE"] * 3, contestant)
 
     def test_a_validator_that_fails_is_a_judge_error_of_its_test(self):
         contest_of(self.folder, ["divisor"])
