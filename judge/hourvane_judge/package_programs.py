@@ -71,12 +71,19 @@ def limited(seconds, memory_mib):
     return hold
 
 
-def first_words(text, limit=200):
-    line = next((line.strip() for line in text.splitlines() if line.strip()), "")
+def first_words(text, limit=200, shown=None):
+    """The line of a compiler's TEXT that says what is wrong (its first that names an error,
+    else its first), its copy's paths named as the package names them: SHOWN (copy folder,
+    the package's folder)."""
+    lines = [line.strip() for line in text.splitlines() if line.strip()]
+    line = next((line for line in lines if "error" in line.lower()), lines[0] if lines else "")
+    if shown:
+        copy, original = shown
+        line = line.replace(os.path.join(copy, ""), os.path.join(original, ""))
     return line[:limit] + ("..." if len(line) > limit else "")
 
 
-def run_build(words, folder, seconds, memory_mib, what):
+def run_build(words, folder, seconds, memory_mib, what, shown=None):
     try:
         done = subprocess.run(words, cwd=folder, stdin=subprocess.DEVNULL, capture_output=True,
                               text=True, errors="replace", timeout=seconds * 2,
@@ -86,7 +93,8 @@ def run_build(words, folder, seconds, memory_mib, what):
     except subprocess.TimeoutExpired:
         raise BuildError(f"{what}: does not build: the build ran past {seconds * 2} s") from None
     if done.returncode != 0:
-        said = first_words(done.stderr) or first_words(done.stdout) or f"status {done.returncode}"
+        said = (first_words(done.stderr, shown=shown) or first_words(done.stdout, shown=shown)
+                or f"status {done.returncode}")
         raise BuildError(f"{what}: does not build: {said}")
 
 
@@ -102,10 +110,12 @@ def build(path, into, what, seconds=60, memory_mib=2048, relative=False):
         os.mkdir(copy)
         shutil.copy(path, os.path.join(copy, os.path.basename(path)))
     names = sorted(os.listdir(copy))
+    # The compiler's words name the package's files, not the copy built.
+    shown = (copy, path if os.path.isdir(path) else os.path.dirname(path))
     if "build" in names or "run" in names:
         if "build" in names:
             os.chmod(os.path.join(copy, "build"), 0o755)
-            run_build(["./build"], copy, seconds, memory_mib, what)
+            run_build(["./build"], copy, seconds, memory_mib, what, shown)
         run = os.path.join(copy, "run")
         if not os.path.isfile(run):
             raise BuildError(f"{what}: does not build: no run script after its build")
@@ -114,7 +124,7 @@ def build(path, into, what, seconds=60, memory_mib=2048, relative=False):
     language = language_of(copy)
     if language is None and len(names) == 1 and table_language(names[0]):
         return build_by_table(os.path.join(copy, names[0]), into, what, seconds, memory_mib,
-                              relative)
+                              relative, shown)
     if language is None:
         raise BuildError(f"{what}: no language for its files ({', '.join(names)})")
     compile_words, run_words = LANGUAGES[language]
@@ -126,13 +136,13 @@ def build(path, into, what, seconds=60, memory_mib=2048, relative=False):
         words = []
         for word in compile_words:
             words += sources if word == "{sources}" else [word.format(binary=binary)]
-        run_build(words, copy, seconds, memory_mib, what)
+        run_build(words, copy, seconds, memory_mib, what, shown)
     if relative:
         binary, main = "./program", os.path.relpath(main, into)
     return Built(tuple(word.format(binary=binary, main=main) for word in run_words), language)
 
 
-def build_by_table(source, into, what, seconds, memory_mib, relative):
+def build_by_table(source, into, what, seconds, memory_mib, relative, shown=None):
     """A single source built and run by the languages table: Java, JavaScript, Rust, Pascal."""
     language = table_language(source)
     if language.missing:
@@ -154,5 +164,5 @@ def build_by_table(source, into, what, seconds, memory_mib, relative):
     if language.compile:
         # A virtual machine's compiler reserves more address space than it uses: its CPU time
         # alone is held.
-        run_build(words_of(language.compile, False), into, seconds, None, what)
+        run_build(words_of(language.compile, False), into, seconds, None, what, shown)
     return Built(tuple(words_of(language.run, relative)), language.name)

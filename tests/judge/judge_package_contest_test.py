@@ -190,8 +190,9 @@ class PackageContest(unittest.TestCase):
                         os.path.join(self.folder, "problems", "broken-validator"))
         done = judge(self.folder)
         self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
-        self.assertIn(f"hourvane-judge: {self.folder}/problems/broken-validator/output_validators/"
-                      "bad: does not build: ", done.stderr)
+        bad = f"{self.folder}/problems/broken-validator/output_validators/bad"
+        self.assertIn(f"hourvane-judge: {bad}: does not build: {bad}/bad.cpp:1:23: error: ",
+                      done.stderr)
         self.assertFalse(os.path.exists(os.path.join(self.folder, "results", "results.csv")))
 
     def test_other_machines_judge_a_package_contest_from_what_is_sent_to_them(self):
