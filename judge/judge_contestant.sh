@@ -175,6 +175,11 @@ judge_programs() { # RUNNER
     fail "no hourvane-judge-tests in $* (HOURVANE_JUDGE_LIBEXEC names its folder)"
 }
 
+# COUNT and NOUN, in the plural unless COUNT is one.
+counted() { # COUNT NOUN
+    if [ "$1" -eq 1 ]; then echo "$1 $2"; else echo "$1 ${2}s"; fi
+}
+
 # The name of the first task of the tasks file, empty when it has none.
 first_task() { # TASKS
     while IFS=' ' read -r key value; do
@@ -471,7 +476,7 @@ main() { # CONTEST PROGRAMS WORK NAME SLOT TASKS
     esac
     if [ "$scoring" = tests ]; then
         # Its points are the sums of its tests' marks, which hourvane-judge reads.
-        echo "hourvane-judge: $name judged: $judged tests"
+        echo "hourvane-judge: $name judged: $(counted "$judged" test)"
         return 0
     fi
     totals=
@@ -479,7 +484,7 @@ main() { # CONTEST PROGRAMS WORK NAME SLOT TASKS
     totals=${totals%"$(printf '\r')"}
     # shellcheck disable=SC2086 # the three totals split at their blanks
     set -- $totals 0 0 0
-    echo "hourvane-judge: $name judged: $(($1 + $2 + $3)) points ($1 $2 $3), $judged tests"
+    echo "hourvane-judge: $name judged: $(counted $(($1 + $2 + $3)) point) ($1 $2 $3), $(counted "$judged" test)"
 }
 
 main "$@"

@@ -17,6 +17,7 @@ from dataclasses import dataclass
 from .checkers import checker_problem
 from .languages import LanguagesError, language_of, read_table
 from .package_tasks import package_folders, package_task
+from .wording import counted
 
 # The scorer puts a task on the scoreboard line that its third letter chooses.
 SLOT_LETTERS = {"o": 1, "s": 2, "g": 3}
@@ -190,7 +191,7 @@ class Checker:
             return True
         total = int(mark) * tests
         if total < 0:
-            self.problem(f"{where}: MARK {mark} on {tests} tests of {name!r} can make "
+            self.problem(f"{where}: MARK {mark} on {counted(tests, 'test')} of {name!r} can make "
                          f"{total}, outside the 0..{LARGEST_TOTAL} a scoreboard line holds")
         elif int(mark) > LARGEST_TOTAL:
             self.problem(f"{where}: MARK {mark} of {name!r} is above the {LARGEST_TOTAL} the "

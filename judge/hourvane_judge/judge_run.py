@@ -17,6 +17,7 @@ from .contestant_users import UserError, check as check_users, without_subordina
 from .output_files import TablesNotWritten, write_tables
 from .reports import read_work
 from .work_folder import NAMES
+from .wording import counted, part_of
 
 
 def library_folder():
@@ -243,7 +244,7 @@ class Settling:
             self.incomplete += 1
             kept = os.path.isdir(results_folder.work_folder(self.results, name))
             say(f"{name}, not judged: the contest changed during its judging (named above) "
-                f"({total} of {total} tests not judged"
+                f"({part_of(total, total, 'test')} not judged"
                 + ("; the earlier results stay)" if kept else ")"))
             return
         work = os.path.join(stage, "work", str(number))
@@ -298,7 +299,8 @@ class Settling:
             reason = "interrupted" if staged else "not judged: the run was ended first"
         task, test = missing[0]
         where = "" if says_where else f"task {task}, test {test}: "
-        words = f"{name}, {where}{reason or 'not judged'} ({len(missing)} of {total} tests not judged"
+        words = (f"{name}, {where}{reason or 'not judged'} "
+                 f"({part_of(len(missing), total, 'test')} not judged")
         say(words + ("; the earlier results stay)" if kept else ")"))
 
 
@@ -473,8 +475,8 @@ def judge_contest(arguments):
     for language in contest.languages:
         sources = [note for note in notes if f": language {language.name}: " in note]
         if language.missing and sources:
-            say(f"language {language.name}: {language.missing}: {len(sources)} sources "
-                "judged as not submitted (named below)")
+            say(f"language {language.name}: {language.missing}: "
+                f"{counted(len(sources), 'source')} judged as not submitted (named below)")
     for note in notes:
         say(f"{options.contest}/{note}")
     # An entry of contestants/ that is no folder may be a contestant's work in the wrong form:
@@ -575,10 +577,10 @@ def judge_with(run):
         task, test = lacking[0]
         if name in contest.contestants:
             say(f"{name}, task {task}, test {test}: not in its results, judged before the "
-                f"contest had it ({len(lacking)} of {tests} tests not judged; judge {name} again)")
+                f"contest had it ({part_of(len(lacking), tests, 'test')} not judged; judge {name} again)")
         else:
             say(f"{name}: in the tables, no longer a contestant of {options.contest} "
-                f"({len(lacking)} of {tests} tests not judged; a run of the whole contest "
+                f"({part_of(len(lacking), tests, 'test')} not judged; a run of the whole contest "
                 "removes it)")
     try:
         write_tables(contest, results, missing, total, run.read)
@@ -589,9 +591,10 @@ def judge_with(run):
         tables = "the tables could not be written"
         missing = missing or -1
     if notes:
-        say(f"{len(notes)} programs judged as not submitted (named above)")
+        say(f"{counted(len(notes), 'program')} judged as not submitted (named above)")
     if not_folders:
-        say(f"{len(not_folders)} entries of contestants/ not judged: not folders (named above)")
+        say(f"{counted(len(not_folders), 'entry')} of contestants/ not judged: "
+            + ("not a folder" if len(not_folders) == 1 else "not folders") + " (named above)")
     if status == 255 and not interrupted:
         say("GNU parallel failed (the reason is above)")
     if interrupted:
@@ -600,12 +603,13 @@ def judge_with(run):
             + (tables or "the tables hold the earlier results and what was judged completely"))
         return 128 + number
     if incomplete or missing or status == 255 or not_folders:
-        say(f"{incomplete} of {len(names)} contestants not judged completely (named above)"
+        say(f"{part_of(incomplete, len(names), 'contestant')} not judged completely (named above)"
             + (f", and {len(others)} judged before not judged on every test (named above)"
                if others else "")
             + (f"; {tables}" if tables else ""))
         return 1
-    print(f"hourvane-judge: {len(names)} contestants, {len(contest.tasks)} tasks, {tests} tests "
+    print(f"hourvane-judge: {counted(len(names), 'contestant')}, "
+          f"{counted(len(contest.tasks), 'task')}, {counted(tests, 'test')} "
           f"each, judged in {time.monotonic() - start:.1f} s: "
           f"{os.path.join(results, 'standings.html')}")
     return 0

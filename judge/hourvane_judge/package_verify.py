@@ -21,6 +21,7 @@ from .package_programs import BuildError, build, language_of
 from .problem_package import SUBMISSION_FOLDERS, PackageError, read_package
 from .report_keys import KEYS
 from .work_folder import NAMES
+from .wording import counted, part_of
 
 # A package without a time limit gets one from its accepted submissions: twice the slowest,
 # up to a whole second, as the format infers it.
@@ -289,8 +290,10 @@ def verify_package(verification, runner, hide, jobs, runs):
         mark = "as its folder asks" if met else "NOT what its folder asks"
         say(f"{verification.folder}: submissions/{kind}/{entry}: {got}{scored}, {slowest:.3f} s: "
             f"{mark}")
-    summary = f"{verification.folder}: {matched} of {len(verification.submissions)} " \
-              f"submissions as their folders ask"
+    summary = (f"{verification.folder}: "
+               f"{part_of(matched, len(verification.submissions), 'submission')} as "
+               + ("its folder asks" if len(verification.submissions) == 1
+                  else "their folders ask"))
     if slowest_accepted:
         share = 100 * slowest_accepted[1] / time_limit
         summary += (f"; slowest accepted: accepted/{slowest_accepted[0]} {slowest_accepted[1]:.3f} s "
@@ -326,7 +329,7 @@ def main(arguments, tools, runner):
         if faults:
             for line in faults:
                 say(line)
-            say(f"nothing verified: {len(faults)} faults (named above)")
+            say(f"nothing verified: {counted(len(faults), 'fault')} (named above)")
             return 1
         hide = hidden_folders([*options.packages, work])
         good = [verify_package(verification, runner, hide, options.jobs, runs)

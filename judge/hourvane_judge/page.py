@@ -12,6 +12,7 @@ from .outcomes import OUTCOME_WORDS
 from .report_keys import KEYS
 from .reports import full_marks
 from .tables import ranked
+from .wording import counted, part_of
 
 # Class, legend text and colour of each outcome, in the legend's order; the legend names the
 # judges' word for each (outcomes.py).
@@ -261,15 +262,11 @@ def heading(contest_name, what, judged_at, counts=""):
             f'<p class="judged">Judged {escape(judged_at)}{escape(counts)}</p>')
 
 
-def counted(count, noun):
-    return f"{count} {noun}" + ("" if count == 1 else "s")
-
-
 def incomplete_banner(missing, total):
     """Says that tables lacking tests are not final: MISSING of TOTAL tests not judged."""
     if not missing:
         return ""
-    return (f'<p class="incomplete">Incomplete: {missing} of {total} tests not judged. '
+    return (f'<p class="incomplete">Incomplete: {part_of(missing, total, "test")} not judged. '
             "These standings are not final.</p>\n")
 
 
@@ -368,7 +365,7 @@ def contestant_html(contest, outcome, contest_name, judged_at, handout=False):
         rows = "\n".join(run_row(test, handout, task.handout_answers) for test in outcome.tests
                          if test.task == task.name)
         kept = "" if handout else "\n<th>Kept</th>"
-        sections.append(f"""<h2>{task_heading(task)}: {outcome.task_totals[index]} points</h2>
+        sections.append(f"""<h2>{task_heading(task)}: {counted(outcome.task_totals[index], "point")}</h2>
 {groups_line(task, outcome)}{compiler_section(outcome, task)}<div class="scroll">
 <table class="runs">
 <thead><tr><th>Test</th><th>Outcome</th><th>Run</th><th>Measures</th><th>Verdict</th><th>Mark</th>
@@ -378,7 +375,7 @@ def contestant_html(contest, outcome, contest_name, judged_at, handout=False):
 </tbody>
 </table>
 </div>""")
-    what = f"{outcome.name}, {outcome.sum} points"
+    what = f"{outcome.name}, {counted(outcome.sum, 'point')}"
     back = "" if handout else '<p><a href="standings.html">All standings</a></p>\n'
     body = (f"{heading(contest_name, what, judged_at)}\n{back}" + "\n".join(sections)
             + f"\n{legend([outcome])}")

@@ -22,6 +22,7 @@ from dataclasses import dataclass
 from . import job_tasks, results_folder, work_folder
 from .checkers import job_word
 from .work_folder import NAMES
+from .wording import part_of
 
 JOB_SCRIPT = "judge_contestant.sh"
 # The stage's folder of what is sent to the other machines as it is there.
@@ -295,13 +296,14 @@ class Progress:
                     self.on_ended(number)
         elapsed = f"{time.monotonic() - self.started:.0f} s"
         if not self.tests_each:
-            return f"hourvane-judge: {len(self.ended)} of {self.count} contestants judged, {elapsed}"
+            return (f"hourvane-judge: {part_of(len(self.ended), self.count, 'contestant')} "
+                    f"judged, {elapsed}")
         running = [number for number in claims if number not in self.ended]
         done = len(self.ended) * self.tests_each + sum(
             min(self.tests_judged(number), self.tests_each) for number in running)
         total = self.count * self.tests_each
-        return (f"hourvane-judge: {done} of {total} tests judged, {total - done} left, "
-                f"{len(self.ended)} of {self.count} contestants, {elapsed}")
+        return (f"hourvane-judge: {part_of(done, total, 'test')} judged, {total - done} left, "
+                f"{part_of(len(self.ended), self.count, 'contestant')}, {elapsed}")
 
     def show(self):
         text = self.text()

@@ -5,6 +5,7 @@ import io
 import re
 
 from .report_keys import KEYS
+from .wording import part_of
 
 # The columns of results.csv after the contestant, the task and the test, and where each
 # comes from: the run report ("run"), the test report ("test") or the tables' own ("points").
@@ -99,7 +100,7 @@ def results_row(name, test, shown=None):
 
 def incomplete_row(missing, total):
     """The last row of a table that lacks tests, so that nobody takes it for final."""
-    return ("INCOMPLETE", f"{missing} of {total} tests not judged")
+    return ("INCOMPLETE", f"{part_of(missing, total, 'test')} not judged")
 
 
 def results_csv(outcomes, missing=0, total=0, shown=None):

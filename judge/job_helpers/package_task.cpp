@@ -72,7 +72,8 @@ bool package_task_of(const TaskToJudge& task, const PackagePlaces& places, Packa
     const std::size_t tests = static_cast<std::size_t>(task.tests);
     if (package.validator.empty() || package.inputs.size() != tests || package.answers.size() != tests
         || package.flags.size() != tests) {
-        why = "the task " + task.name + " lacks its validator or the files of its " + std::to_string(tests) + " tests";
+        why = "the task " + task.name + " lacks its validator or the files of its " + std::to_string(tests)
+            + (tests == 1 ? " test" : " tests");
         return false;
     }
     return true;

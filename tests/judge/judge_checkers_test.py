@@ -161,7 +161,7 @@ class Checkers(unittest.TestCase):
         # Said as it goes, without a terminal: the contestant judged, then the whole run.
         said = run.stdout.splitlines()
         self.assertEqual(said[0], "hourvane-judge: a judged: 4 points (2 1 1), 10 tests")
-        self.assertRegex(said[1], r"^hourvane-judge: 1 contestants, 3 tasks, 10 tests each, "
+        self.assertRegex(said[1], r"^hourvane-judge: 1 contestant, 3 tasks, 10 tests each, "
                                   r"judged in [0-9]+\.[0-9] s: ")
         self.assertTrue(said[1].endswith(os.path.join(results, "standings.html")))
         self.assertEqual(len(said), 2)

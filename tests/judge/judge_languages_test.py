@@ -132,7 +132,7 @@ class Languages(unittest.TestCase):
     def test_a_language_not_installed_is_one_line_before_anything_is_judged(self):
         said = self.done.stderr.splitlines()
         self.assertEqual(said[0], "hourvane-judge: language cobol: /nonexistent/cobc is not "
-                                  "installed: 1 sources judged as not submitted (named below)")
+                                  "installed: 1 source judged as not submitted (named below)")
         self.assertIn(f"hourvane-judge: {self.folder.name}/contestants/old-cobol/sum.cob: "
                       "language cobol: /nonexistent/cobc is not installed: judged as not "
                       "submitted", said)

@@ -144,10 +144,14 @@ class Verify(unittest.TestCase):
             f"hourvane-judge: {packages[0]}/problem.yaml: does not parse as YAML at line 2, "
             "column 1: expected ',' or ']', but got '<stream end>'",
             f"hourvane-judge: {packages[1]}/data/secret/: no tests (a NAME.in with its NAME.ans)",
+            # The compiler's words on the error, naming the package's own file.
             f"hourvane-judge: {packages[2]}/output_validators/bad: does not build: "
-            + lines[2].split(": does not build: ", 1)[-1]])
-        self.assertIn("bad.cpp", lines[2])
+            f"{packages[2]}/output_validators/bad/bad.cpp:1:23: error: expected "
+            + lines[2].split(": error: expected ", 1)[-1]])
         self.assertEqual(lines[3:], ["hourvane-judge: nothing verified: 3 faults (named above)"])
+        done, _ = verify(packages[2])
+        self.assertEqual(done.stdout.splitlines()[1:],
+                         ["hourvane-judge: nothing verified: 1 fault (named above)"])
 
 
 if __name__ == "__main__":
