@@ -104,7 +104,7 @@ class ExampleContest(unittest.TestCase):
         self.assertIn(f"hourvane-judge: late: in the tables, no longer a contestant of {contest} "
                       "(1 of 15 tests not judged; a run of the whole contest removes it)",
                       run.stderr)
-        self.assertIn("hourvane-judge: 0 of 1 contestants not judged completely (named above), "
+        self.assertIn("hourvane-judge: 0 of 1 contestant not judged completely (named above), "
                       "and 2 judged before not judged on every test (named above); the tables "
                       "are written, and say that they are incomplete", run.stderr)
         self.assertEqual(read_csv(os.path.join(results, "standings.csv"))[-1],
