@@ -328,7 +328,8 @@ parent_of() { # PATH
     echo "${parent:-/}"
 }
 
-# The folders the box shows the program empty, colon-separated: the contest, the results, and
+# The folders the box shows the program empty, colon-separated: the contest (its answers and
+# inputs, its packages' data and validators where they were sent to this machine), the results, and
 # in a box of the judge's own user the other jobs' run folders (a user of its own is kept out
 # of them by their modes). A folder inside one of them is hidden with it.
 hidden_folders() { # CONTEST PROGRAMS WORK
@@ -338,7 +339,8 @@ hidden_folders() { # CONTEST PROGRAMS WORK
     set -f
     saved_ifs=$IFS IFS=:
     # shellcheck disable=SC2086 # the list splits at its colons
-    set -- ${HOURVANE_JUDGE_HIDE:-} "$1/answers" "$1/inputs" "$(parent_of "$2")" "$(parent_of "$3")"
+    set -- ${HOURVANE_JUDGE_HIDE:-} "$1/answers" "$1/inputs" "$1/problems" "$1/validators" \
+        "$(parent_of "$2")" "$(parent_of "$3")"
     IFS=$saved_ifs
     for folder in "$@"; do
         [ -d "$folder" ] || continue

@@ -81,6 +81,20 @@ class Job(unittest.TestCase):
         # The run folder made for the job goes with it.
         self.assertEqual(os.listdir(self.runs), [])
 
+    def test_the_box_hides_what_was_sent_with_the_contest(self):
+        # As on another machine: the packages' data and validators sent beside the answers.
+        for name in ("problems/sum/data", "validators/sum"):
+            os.makedirs(os.path.join(self.contest, name))
+        job = self.run_job(HOURVANE_JUDGE_AS_JUDGE=None, HOURVANE_JUDGE_HIDE=None,
+                           HOURVANE_JUDGE_LOCKS=os.path.join(self.folder, "locks"),
+                           HOURVANE_JUDGE_IDS="2100999500-2100999510")
+        self.assertEqual(job.returncode, 0, job.stderr)
+        with open(self.log) as log:
+            words = log.read().splitlines()
+        hidden = words[words.index("--box") + 1].split(":")
+        for name in ("answers", "inputs", "problems", "validators"):
+            self.assertIn(os.path.join(self.contest, name), hidden)
+
     def test_a_job_that_cannot_judge_keeps_one_line_naming_where_it_stopped(self):
         colon = os.path.join(self.folder, "a:b", "ann")
         os.makedirs(colon)
