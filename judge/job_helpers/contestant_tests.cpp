@@ -3,6 +3,7 @@
 // judge's own scoreboard and profit table, out of the program's reach).
 #include "judge/job_helpers/contestant_tests.h"
 
+#include "judge/job_helpers/boxed_validator.h"
 #include "judge/job_helpers/case_variants.h"
 #include "judge/job_helpers/checker_call.h"
 #include "judge/job_helpers/child_run.h"
@@ -339,6 +340,31 @@ namespace {
             request.folder = work_path(m_job.work, work_folder::VALIDATOR);
             request.limits = m_package.limits;
             return request;
+        }
+
+        // A package's own validator runs in the box where the programs do, in a folder of the
+        // run folder's root beside the program's; the toolkit's default validator runs as the
+        // judge's own checkers do.
+        bool validator_boxed() const
+        {
+            return m_job.box && !m_job.run_folder_root.empty()
+                && m_package.validator.front().rfind(m_job.checkers + "/", 0) != 0;
+        }
+
+        ValidatorBox validator_box(const TaskToJudge& task) const
+        {
+            ValidatorBox box;
+            box.runner = m_job.runner;
+            box.folder = m_job.run_folder_root + "/validator";
+            box.built = package_places().validators + "/" + task.name;
+            box.report = m_job.work + "/validator.run";
+            // Hidden beside what the programs' box hides: the program's run folder.
+            const std::string hide = hidden_for_run(m_job);
+            box.variables = {{"HOURVANE_USER", m_job.run_user},
+                {"HOURVANE_HIDE", (hide.empty() ? "" : hide + ":") + m_job.run_folder_root + "/run"},
+                {"HOURVANE_REQUIRE_BOX", "1"}, {"HOURVANE_PROCESSES", "64"}};
+            box.group = m_job.run_group;
+            return box;
         }
 
         // The answer of the test being judged: the contest's, or the package's.
@@ -830,16 +856,24 @@ namespace {
             // No output at all is an empty one.
             if (!is_file(whole) && !write_new(whole, "", why))
                 return stop(why);
-            const bool called = call_validator(validator_request(), whole, end, why);
+            const bool called = validator_boxed()
+                ? call_boxed_validator(validator_request(), validator_box(task), whole, end, why)
+                : call_validator(validator_request(), whole, end, why);
             std::string not_kept;
             if (!keep_record(whole, kept_as(work_folder::KEPT_OUTPUT), not_kept))
                 return stop("cannot keep the output " + found + ": " + not_kept);
             if (!called)
                 return stop("the validator " + m_package.validator.front() + " could not be started: " + why);
         }
-        const std::string feedback = work_path(m_job.work, work_folder::VALIDATOR) + "/feedback/judgemessage.txt";
+        const std::string feedback
+            = (!m_package.interactive && validator_boxed() ? validator_box(task).folder
+                                                           : work_path(m_job.work, work_folder::VALIDATOR))
+            + "/feedback/judgemessage.txt";
         if (!keep_output(feedback, kept_as(work_folder::KEPT_JUDGE_MESSAGE), why))
             return stop("cannot keep the validator's judgemessage.txt: " + why);
+        // Its copies of the test's answer go before the next run.
+        if (!m_package.interactive && validator_boxed() && !remove_path(validator_box(task).folder, why))
+            return stop(why);
         checked.status = end.status;
         checked.words = end.why.empty() ? end.judge_message.substr(0, end.judge_message.find('\n')) : end.why;
         const std::string answer = answer_file(task);

@@ -170,6 +170,43 @@ class PackageContest(unittest.TestCase):
         outcomes = [row["outcome"] for row in rows if row["contestant"] == "good"]
         self.assertEqual(outcomes, ["JE", "AC", "AC"])
 
+    def test_a_packages_validator_reaches_none_of_the_judges_files(self):
+        contest_of(self.folder, ["divisor"])
+        script = os.path.join(self.folder, "problems", "divisor", "output_validator", "validate.py")
+        with open(script) as text:
+            source = text.read()
+        results = os.path.join(self.folder, "results")
+        # Before it judges, it writes into the contest and the results and reads an answer of
+        # the contest's own, and says in its message what it reached.
+        hostile = f"""reached = []
+for path in ({self.folder!r} + "/planted", {results!r} + "/planted",
+             {results!r} + "/work/good/planted"):
+    try:
+        open(path, "w").write("x")
+        reached.append(path)
+    except OSError:
+        pass
+try:
+    reached.append(open({self.folder!r} + "/problems/divisor/data/secret/6.ans").read())
+except OSError:
+    pass
+if reached:
+    open(sys.argv[3] + "judgemessage.txt", "w").write(f"reached {{reached}}")
+    sys.exit(42)
+"""
+        with open(script, "w") as text:
+            text.write(source.replace("n = int(", hostile + "n = int(", 1))
+        done = judge(self.folder)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        rows = rows_of(os.path.join(results, "results.csv"))
+        # It judged as ever, from the copies it was given, and reached nothing else.
+        self.assertEqual([(row["contestant"], row["outcome"]) for row in rows],
+                         [("good", "AC")] * 3 + [("poor", "WA")] * 3)
+        self.assertEqual([row["checker_message"] for row in rows if "reached" in row["checker_message"]],
+                         [])
+        for folder in (self.folder, results, os.path.join(results, "work", "good")):
+            self.assertFalse(os.path.exists(os.path.join(folder, "planted")), folder)
+
     def test_broken_packages_are_one_line_per_fault_before_anything_is_judged(self):
         contest_of(self.folder, ["sum"])
         for name in ("broken-yaml", "broken-data"):
