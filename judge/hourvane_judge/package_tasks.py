@@ -101,8 +101,8 @@ def package_task(task_class, name, folder, problems, line=None):
     lines = [("package", placed(folder, contest_folder, CONTEST_PLACE))]
     if package.interactive:
         lines.append(("package-interactive", "1"))
-    if "output" in package.limits["given"]:
-        lines.append(("package-output", str(int(package.limits["output"] * 1024))))
+    # The package's output limit, the format's 8 MiB where it gives none, as --verify holds it.
+    lines.append(("package-output", str(int(package.limits["output"] * 1024))))
     limits = package.limits
     validation = int(limits["validation_time"])
     lines += [("package-validator-cpu-seconds", str(validation)),

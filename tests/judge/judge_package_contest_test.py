@@ -131,25 +131,27 @@ class PackageContest(unittest.TestCase):
                              "contestant,Sum of Two,sum,rank\r\ngood,5,5,1\r\npoor,0,0,2\r\n")
 
     def test_the_packages_output_limit_holds(self):
-        contest_of(self.folder, ["split"])
+        # split's limit is 1 MiB; sum gives none, and has the format's 8 MiB, as --verify does.
+        contest_of(self.folder, ["split", "sum"])
         with open(os.path.join(self.folder, "problems", "split", "problem.yaml"), "a") as text:
             text.write("  output: 1\n")
-        # Two MiB on standard output from a program that the limit's signal ends, and from one
+        # Past the limit on standard output: a program that the limit's signal ends, and one
         # that ignores it.
-        floods = {"flood": "#!/bin/sh\nexec head -c 2097152 /dev/zero\n",
-                  "pyflood": "#!/usr/bin/python3\nimport sys\nsys.stdout.write('0' * 2097152)\n"}
+        floods = {"flood": "#!/bin/sh\nexec head -c {} /dev/zero\n",
+                  "pyflood": "#!/usr/bin/python3\nimport sys\nsys.stdout.write('0' * {})\n"}
         for contestant, text in floods.items():
-            flood = os.path.join(self.folder, "contestants", contestant, "split")
-            os.makedirs(os.path.dirname(flood))
-            with open(flood, "w") as program:
-                program.write(text)
-            os.chmod(flood, 0o755)
+            for task, size in (("split", 2 << 20), ("sum", 9 << 20)):
+                flood = os.path.join(self.folder, "contestants", contestant, task)
+                os.makedirs(os.path.dirname(flood), exist_ok=True)
+                with open(flood, "w") as program:
+                    program.write(text.format(size))
+                os.chmod(flood, 0o755)
         done = judge(self.folder)
         self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
         rows = rows_of(os.path.join(self.folder, "results", "results.csv"))
         for contestant in floods:
             self.assertEqual([row["outcome"] for row in rows if row["contestant"] == contestant],
-                             ["OLE"] * 3, contestant)
+                             ["OLE"] * 6, contestant)
 
     def test_a_validator_that_fails_is_a_judge_error_of_its_test(self):
         contest_of(self.folder, ["divisor"])
