@@ -22,7 +22,8 @@ struct ValidatorBox {
     /// The folder of the validator's build, copied into FOLDER/validator; words of the
     /// validator that start with it are named from the copy.
     std::string built;
-    /// The runner's report of the run, where the validator cannot reach it.
+    /// The runner's report of the run, where the validator cannot reach it (in the folder of
+    /// its words, made anew).
     std::string report;
     /// The runner's box settings (HOURVANE_USER, HOURVANE_HIDE, HOURVANE_REQUIRE_BOX, ...).
     std::vector<std::pair<std::string, std::string>> variables;

@@ -357,7 +357,7 @@ namespace {
             box.runner = m_job.runner;
             box.folder = m_job.run_folder_root + "/validator";
             box.built = package_places().validators + "/" + task.name;
-            box.report = m_job.work + "/validator.run";
+            box.report = m_job.work + "/validator/run.report";
             // Hidden beside what the programs' box hides: the program's run folder.
             const std::string hide = hidden_for_run(m_job);
             box.variables = {{"HOURVANE_USER", m_job.run_user},
