@@ -4,6 +4,7 @@
 #include "judge/job_helpers/child_run.h"
 #include "judge/job_helpers/report_file.h"
 #include "judge/job_helpers/test_files.h"
+#include "reports/report_keys.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -109,23 +110,23 @@ bool call_boxed_validator(const ValidatorRequest& request, const ValidatorBox& b
         return false;
     }
     const std::string report = report_text(box.report);
-    const std::string ended = value_in_report(report, "status");
+    const std::string ended = value_in_report(report, report_keys::STATUS);
     int validator_status = 0;
     if (ended == "RE" || ended == "OK")
-        validator_status = std::atoi(value_in_report(report, "exitcode").c_str());
+        validator_status = std::atoi(value_in_report(report, report_keys::EXIT_CODE).c_str());
     else if (ended == "SG")
-        validator_status = 128 + std::atoi(value_in_report(report, "exitsig").c_str());
+        validator_status = 128 + std::atoi(value_in_report(report, report_keys::EXIT_SIGNAL).c_str());
     else if (ended.empty()) {
         why = "the runner wrote no report of the validator's run";
         return false;
     } else if (ended != "TO") {
         // It could not be started in the box: a failure of that test's validator alone.
         end = ValidatorEnd{};
-        end.why = "could not be started: " + value_in_report(report, "message");
+        end.why = "could not be started: " + value_in_report(report, report_keys::MESSAGE);
         return true;
     }
     end = validator_end(boxed, validator_status, ended == "TO");
-    if (value_in_report(report, "oom-killed") == "1") {
+    if (value_in_report(report, report_keys::OOM_KILLED) == "1") {
         end.kind = ValidatorEnd::Kind::Failed;
         end.why = "ran past its memory limit of " + std::to_string(request.limits.memory_kib) + " KiB";
     }

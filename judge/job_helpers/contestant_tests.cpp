@@ -583,7 +583,7 @@ namespace {
                     m_interaction.validator.kind, m_interaction.program_first);
             ran_well = outcome == "AC" || outcome == "WA" || outcome == "JE";
         }
-        const std::string run_status = value_in_report(run_facts, "status");
+        const std::string run_status = value_in_report(run_facts, report_keys::STATUS);
         if (!ran_well && !m_package.interactive && (run_status == "RE" || run_status == "SG")
             && !over_cpu_limit(task, run_facts)
             && at_output_limit(task.answer_on_stdout ? m_stdout : output, output_kib))
