@@ -4,6 +4,7 @@
 #include "judge/job_helpers/child_run.h"
 #include "judge/job_helpers/report_file.h"
 #include "judge/job_helpers/test_files.h"
+#include "judge/job_helpers/work_folder.h"
 #include "reports/report_keys.h"
 
 #include <cerrno>
@@ -61,7 +62,7 @@ namespace {
 bool call_boxed_validator(const ValidatorRequest& request, const ValidatorBox& box, const std::string& output,
     ValidatorEnd& end, std::string& why)
 {
-    const std::string copy = box.folder + "/validator";
+    const std::string copy = box.folder + "/" + work_folder::VALIDATOR_BUILD;
     if (!remove_path(box.folder, why) || !remove_path(request.folder, why) || !make_folder(box.folder, box.group, why)
         || !make_folder(box.folder + "/feedback", box.group, why))
         return false;
@@ -79,7 +80,7 @@ bool call_boxed_validator(const ValidatorRequest& request, const ValidatorBox& b
     run.words = {box.runner, std::to_string(seconds_up(request.limits.wall_ms))};
     for (const std::string& word : request.program)
         run.words.push_back(!box.built.empty() && word.compare(0, box.built.size() + 1, box.built + "/") == 0
-                ? "./validator" + word.substr(box.built.size())
+                ? "./" + std::string(work_folder::VALIDATOR_BUILD) + word.substr(box.built.size())
                 : word);
     // Named from the working folder: the programs' user may pass through no folder above it.
     run.words.insert(run.words.end(), {"input", "answer", "feedback/"});

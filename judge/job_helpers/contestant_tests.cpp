@@ -355,13 +355,14 @@ namespace {
         {
             ValidatorBox box;
             box.runner = m_job.runner;
-            box.folder = m_job.run_folder_root + "/validator";
+            box.folder = m_job.run_folder_root + "/" + work_folder::VALIDATOR_BOX;
             box.built = package_places().validators + "/" + task.name;
-            box.report = m_job.work + "/validator/run.report";
+            box.report = work_path(m_job.work, work_folder::VALIDATOR_RUN_REPORT);
             // Hidden beside what the programs' box hides: the program's run folder.
             const std::string hide = hidden_for_run(m_job);
             box.variables = {{"HOURVANE_USER", m_job.run_user},
-                {"HOURVANE_HIDE", (hide.empty() ? "" : hide + ":") + m_job.run_folder_root + "/run"},
+                {"HOURVANE_HIDE",
+                    (hide.empty() ? "" : hide + ":") + m_job.run_folder_root + "/" + work_folder::RUN_FOLDER},
                 {"HOURVANE_REQUIRE_BOX", "1"}, {"HOURVANE_PROCESSES", "64"}};
             box.group = m_job.run_group;
             return box;
