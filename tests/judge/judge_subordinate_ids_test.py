@@ -12,6 +12,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 
 from judge_test_support import EXAMPLE, install, read_csv
@@ -153,6 +154,40 @@ class SubordinateIds(unittest.TestCase):
                             HOURVANE_USER=str(self.range[0] + 11), HOURVANE_PROCESSES="20")
         self.assertEqual(run.returncode, 0, run.stderr)
         self.assertLessEqual(int(self.read(folder, "made.txt")), 20)
+
+    def test_programs_that_fill_the_signal_queue_do_not_stop_a_neighbours_runner(self):
+        # Queued signals in a user namespace count for its owner too (the judge's user): two
+        # programs that queue them until refused fill a judge's RLIMIT_SIGPENDING of 200, and
+        # the runner beside them still keeps its limit.
+        limited = ["/usr/bin/prlimit", "--sigpending=200", self.runner]
+        fillers = []
+        folders = []
+        for number in (1, 2):
+            folder = self.work_folder()
+            folders.append(folder)
+            environment = dict(PATH="/usr/bin:/bin", HOURVANE_USER=str(self.range[0] + 20 + number))
+            fillers.append(subprocess.Popen(
+                limited + ["4", self.child, "sigqueue", "queued.txt", "write", "full.txt", "yes",
+                           "sleep", "3000"], env=environment, user=self.user.pw_uid,
+                group=self.user.pw_gid, extra_groups=[], stdin=subprocess.DEVNULL,
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, cwd=folder))
+        try:
+            for folder in folders:
+                for _ in range(300):
+                    if os.path.exists(os.path.join(folder, "full.txt")):
+                        break
+                    time.sleep(0.01)
+            self.assertEqual([os.path.exists(os.path.join(folder, "full.txt")) for folder in folders],
+                             [True, True])
+            beside = self.work_folder()
+            run = self.as_judge(limited + ["1", self.child, "write", "ran", "yes", "loop"], beside)
+            self.assertEqual(run.returncode, 0, run.stderr)
+            self.assertEqual(self.read(beside, "ran"), "yes")
+            ticks = int(self.read(beside, "Hourvane.Txt").split()[0])
+            self.assertTrue(18 <= ticks <= 20, ticks)
+        finally:
+            for filler in fillers:
+                filler.wait()
 
     def spy_contest(self):
         contest = os.path.join(self.folder, "contest")

@@ -76,20 +76,20 @@ TEST(RunnerTimeArgument, LimitOutside32BitsIsStop207BeforeTheChild)
     }
 }
 
-// With no pending signal allowed, the kernel makes no timer: no tick would ever come, and the
-// child would run without a limit.
-TEST(RunnerTickClock, NoTimerToBeHadIsStop8BeforeTheChild)
+// With no pending signal allowed (the user's count filled, by programs of the same user
+// beside the runner), the kernel makes no POSIX timer: the interval timer ticks instead, and the
+// child is held to its limit as ever.
+TEST(RunnerTickClock, NoRoomForQueuedSignalsStillKeepsTheLimit)
 {
     TempDirectory directory;
     RunResult result = testing_support::run_program("/usr/bin/prlimit",
-        {"--sigpending=0", RUNNER, "1", CHILD, "write", "ran", "yes"}, ENVIRONMENT, directory.path(), 10);
-    EXPECT_EQ(result.exit_status, 8);
-    EXPECT_TRUE(testing::internal::RE::FullMatch(
-        result.output, testing::internal::RE("Runtime error 008 at [0-9A-F]{4}:[0-9A-F]{4}\\.\r\n")))
-        << result.output;
-    EXPECT_EQ(
-        result.error, "Hourvane: cannot start the tick clock, so no time limit could be kept: not enough memory (8)\n");
-    EXPECT_TRUE(directory.list().empty()) << "no child, no run log";
+        {"--sigpending=0", RUNNER, "1", CHILD, "write", "ran", "yes", "loop"}, ENVIRONMENT, directory.path(), 10);
+    EXPECT_EQ(result.exit_status, 0) << result.error;
+    EXPECT_EQ(directory.read("ran"), "yes");
+    std::vector<long> lines = runner_testing::run_log_lines(directory);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_GE(lines[0], 18);
+    EXPECT_LE(lines[0], 20);
 }
 
 TEST(RunnerChild, ArgumentsAreTheTailSplitAtBlanksAndControlCharacters)

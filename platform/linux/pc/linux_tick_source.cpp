@@ -1,8 +1,10 @@
-// The timer tick on Linux: a POSIX timer on the monotonic clock raises interrupt 08h as a
+// The timer tick on Linux: a POSIX timer on the monotonic clock (the interval timer where the
+// user has no room for its queued signal) raises interrupt 08h as a
 // signal on the program's one thread, at the PC's rate, without drift and without losing ticks.
 #include <errno.h>
 #include <signal.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -20,6 +22,10 @@ constexpr unsigned __int128 TIMER_DIVISOR = 65536;
 constexpr unsigned __int128 NANOSECONDS = 1000000000;
 
 timer_t g_timer;
+// Without room for the POSIX timer's queued signal (the user's RLIMIT_SIGPENDING filled, by
+// programs of the same user beside this one): the interval timer, whose signal the kernel
+// sends whatever the count of queued ones.
+bool g_interval_timer = false;
 bool g_running = false;
 int64_t g_origin_ns = 0;
 uint64_t g_ticks_raised = 0;
@@ -50,10 +56,28 @@ bool posix_arm(uint64_t tick)
     unsigned __int128 step = static_cast<unsigned __int128>(tick) * TIMER_DIVISOR * NANOSECONDS;
     int64_t offset_ns = static_cast<int64_t>((step + TIMER_HZ - 1) / TIMER_HZ);
     int64_t deadline = g_origin_ns + offset_ns;
+    if (g_interval_timer) {
+        // Armed for the time left to the deadline; one already past is due at once.
+        int64_t left_us = (deadline - posix_now_ns() + 999) / 1000;
+        itimerval after = {};
+        after.it_value.tv_sec = left_us > 0 ? left_us / 1000000 : 0;
+        after.it_value.tv_usec = left_us > 0 ? left_us % 1000000 : 1;
+        return setitimer(ITIMER_REAL, &after, nullptr) == 0;
+    }
     itimerspec when = {};
     when.it_value.tv_sec = deadline / 1000000000;
     when.it_value.tv_nsec = deadline % 1000000000;
     return g_linux_pc_calls.timer_settime(g_timer, TIMER_ABSTIME, &when, nullptr) == 0;
+}
+
+void posix_stop_timer()
+{
+    if (g_interval_timer) {
+        itimerval none = {};
+        setitimer(ITIMER_REAL, &none, nullptr);
+    } else {
+        g_linux_pc_calls.timer_delete(g_timer);
+    }
 }
 
 // Every tick that fell due since the last one is raised, also those that fell due while the
@@ -92,8 +116,12 @@ int linux_tick_source_start()
     sigevent event = {};
     event.sigev_notify = SIGEV_SIGNAL;
     event.sigev_signo = TICK_SIGNAL;
-    if (g_linux_pc_calls.timer_create(CLOCK_MONOTONIC, &event, &g_timer) != 0)
-        return errno;
+    g_interval_timer = false;
+    if (g_linux_pc_calls.timer_create(CLOCK_MONOTONIC, &event, &g_timer) != 0) {
+        if (errno != EAGAIN)
+            return errno;
+        g_interval_timer = true;
+    }
     // The timer is not armed yet: no tick comes before the handler is in place.
     struct sigaction action = {};
     action.sa_handler = posix_on_tick;
@@ -107,14 +135,14 @@ int linux_tick_source_start()
     if (g_linux_syscalls.sigaction(TICK_SIGNAL, &action, nullptr) != 0
         || g_linux_pc_calls.clock_gettime(CLOCK_MONOTONIC, &origin) != 0) {
         int error = errno;
-        g_linux_pc_calls.timer_delete(g_timer);
+        posix_stop_timer();
         return error;
     }
     g_origin_ns = static_cast<int64_t>(origin.tv_sec) * 1000000000 + origin.tv_nsec;
     g_ticks_raised = 0;
     if (!posix_arm(1)) {
         int error = errno;
-        g_linux_pc_calls.timer_delete(g_timer);
+        posix_stop_timer();
         return error;
     }
     g_running = true;
