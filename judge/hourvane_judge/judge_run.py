@@ -6,7 +6,9 @@ import argparse
 import os
 import shutil
 import signal
+import subprocess
 import sys
+import tempfile
 import time
 from dataclasses import dataclass, field
 
@@ -65,6 +67,23 @@ def on_stop_signal(number, _frame):
 
 def signal_name(number):
     return signal.Signals(number).name
+
+
+def box_holds_memory(runner):
+    """Whether the runner here holds a memory limit for the box as a whole (a control group of
+    its own), as one run of /bin/true under one tells in its report."""
+    with tempfile.TemporaryDirectory() as folder:
+        report = os.path.join(folder, "probe.run")
+        environment = {"PATH": "/usr/bin:/bin", "HOURVANE_MEMORY": "262144",
+                       "HOURVANE_PROCESSES": "64", "HOURVANE_REPORT": report}
+        try:
+            subprocess.run([runner, "1", "/bin/true"], env=environment, cwd=folder,
+                           stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.DEVNULL, timeout=30, check=False)
+            with open(report, encoding="utf-8", errors="replace") as said:
+                return "memory-limit:box\n" in said.read()
+        except (OSError, subprocess.SubprocessError):
+            return False
 
 
 def checked_contest(options):
@@ -470,6 +489,10 @@ def judge_contest(arguments):
         lacking = without_subordinate_ids()
         if lacking:
             say(lacking)
+        if not box_holds_memory(program("HOURVANE", "Hourvane")):
+            say("no control group for the programs here: a task without a memory column runs "
+                "without a memory limit (the runner could hold one only for each process on its "
+                "own, which Java and Node.js exceed as they start)")
     notes = [note for note in contest.notes
              if note.split("/", 2)[1] in names]
     for language in contest.languages:

@@ -135,18 +135,8 @@ namespace {
             {{"PATH", "/usr/local/bin:/usr/bin:/bin"}, {"LANG", "C.UTF-8"}, {"HOME", "/tmp"}, {"TMPDIR", "/tmp"}});
     }
 
-    // A memory limit the judge sets by itself (one the organiser did not name): only for a root
-    // judge, whose runner holds it for the box as a whole. Without the box's group (as for
-    // most judges who are not root) it can be held only as each process's address space,
-    // which Java and Node.js exceed as they start: their compiles and runs would all fail.
-    std::string memory_by_default(const char* kib) { return geteuid() == 0 ? kib : ""; }
-
-    // The memory limit of a task's runs: the task's own, else 262144 KiB (256 MiB), so that no
-    // run can take the machine's memory.
-    std::string memory_of(const TaskToJudge& task)
-    {
-        return task.memory.empty() ? memory_by_default("262144") : task.memory;
-    }
+    // The memory limit of a task without one of its own, where the runner holds it for the box.
+    constexpr const char* DEFAULT_MEMORY_KIB = "262144";
 
     const char* setting_or(const char* name, const char* otherwise)
     {
@@ -317,6 +307,21 @@ namespace {
         int compile(const TaskToJudge& task, const Language& language, const std::string& folder,
             const std::string& source, const std::string& base);
         bool give_to_run_user(const std::string& path, mode_t mode);
+        bool box_holds_memory();
+
+        // The memory limit of a task's runs: the task's own, else 262144 KiB (256 MiB), so that
+        // no run can take the machine's memory, where the runner holds a limit for the box as a
+        // whole (a group). Without one it could hold it only for each process on its own: as
+        // address space, which Java and Node.js exceed as they start, or as data, which Java's
+        // thread stacks exceed; those runs get none.
+        std::string memory_of(const TaskToJudge& task)
+        {
+            return task.memory.empty() ? memory_by_default(DEFAULT_MEMORY_KIB) : task.memory;
+        }
+
+        // A memory limit the judge sets by itself (one the organiser did not name, as a
+        // compile's): only where the runner holds it for the box, as for a task's runs.
+        std::string memory_by_default(const char* kib) { return box_holds_memory() ? kib : ""; }
         bool remove_what_the_program_left(std::string& why);
         int judge_not_compiled(const TaskToJudge& task, const std::string& run_report, const std::string& test_report);
         int judge_output(
@@ -459,6 +464,8 @@ namespace {
         // The verdict of the test's checker while the scorer judges the test; empty otherwise.
         CheckerVerdict m_checked;
         std::string m_task = "-";
+        // Whether the runner holds a memory limit for the box here: unknown (-1) until asked.
+        int m_box_holds_memory = -1;
         // The bytes of the contestant's outputs and standard errors kept so far.
         uint64_t m_kept = 0;
         int m_test = 0;
@@ -644,6 +651,34 @@ namespace {
                 return false;
         }
         return true;
+    }
+
+    // A root judge's runner always makes the box's group; one who is not root has it where the
+    // machine delegates a group to its user, which one run of /bin/true in the box, with the
+    // limit, tells (its report's memory-limit is box), once per job.
+    bool Judging::box_holds_memory()
+    {
+        if (geteuid() == 0)
+            return true;
+        if (m_box_holds_memory < 0) {
+            const std::string report = m_job.work + "/reports/.memory.run";
+            ChildRun run;
+            run.words = {m_job.runner, "1", "/bin/true"};
+            run.variables
+                = {{"HOURVANE_REPORT", report}, {"HOURVANE_REPORT_AS_WRITTEN", "1"}, {"HOURVANE_USER", m_job.run_user},
+                    {"HOURVANE_HIDE", m_job.box ? hidden_for_run(m_job) : ""}, {"HOURVANE_MEMORY", DEFAULT_MEMORY_KIB},
+                    {"HOURVANE_PROCESSES", setting_or("HOURVANE_PROCESSES", "64")}};
+            name_the_environment(run);
+            add_core(run);
+            run.error_file = m_errors;
+            run.new_session = m_job.new_session;
+            run.ignore_interrupts = true;
+            std::string why;
+            const int status = run_child(run, true, why);
+            m_box_holds_memory = status == 0 && value_in_report(report_text(report), "memory-limit") == "box";
+            (void)remove_path(report, why);
+        }
+        return m_box_holds_memory == 1;
     }
 
     // The run folder's PATH handed to the user the programs run as, where they have one: the

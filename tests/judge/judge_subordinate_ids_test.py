@@ -189,6 +189,72 @@ class SubordinateIds(unittest.TestCase):
             for filler in fillers:
                 filler.wait()
 
+    def delegated_groups(self):
+        """Folders of cgroup v1's memory and pids hierarchies below this test's own groups, made
+        the judge's, as a machine delegates groups to a user; None where there are none."""
+        folders = []
+        with open("/proc/self/cgroup", encoding="utf-8") as own:
+            lines = [line.strip().split(":", 2) for line in own]
+        for controller in ("memory", "pids"):
+            mount = f"/sys/fs/cgroup/{controller}"
+            below = [path for _, names, path in lines if controller in names.split(",")]
+            if not below or not os.path.isdir(mount):
+                return None
+            folder = os.path.join(mount + below[0], f"hvtest-judge-{os.getpid()}")
+            os.makedirs(folder, exist_ok=True)
+            subprocess.run(["chown", "-R", f"{self.user.pw_uid}:{self.user.pw_gid}", folder], check=True)
+            folders.append(folder)
+        return folders
+
+    def test_a_task_without_a_memory_column_runs_under_256_mib_where_a_group_is_delegated(self):
+        # Touches 2 GiB, then writes the right answer: under the default it never gets there.
+        contest = os.path.join(self.folder, "memory")
+        shutil.copytree(EXAMPLE, contest)
+        shutil.rmtree(os.path.join(contest, "contestants"))
+        write_program(os.path.join(contest, "contestants", "hog"), "easy",
+                      "exec /usr/bin/python3 -c \"import sys; block = b'x' * (2 << 30); "
+                      "a, b = map(int, sys.stdin.read().split()); "
+                      "open('easy.res', 'w', newline='').write(f'{a + b}\\r\\n')\"\n")
+        subprocess.run(["chown", "-R", f"{self.user.pw_uid}:{self.user.pw_gid}", contest], check=True)
+        groups = self.delegated_groups()
+        if groups is None:
+            self.skipTest("no cgroup v1 memory and pids hierarchies to delegate here")
+        try:
+            for delegated in (True, False):
+                with self.subTest(delegated=delegated):
+                    results = os.path.join(self.folder, f"results-memory-{delegated}")
+                    os.mkdir(results)
+                    os.chown(results, self.user.pw_uid, self.user.pw_gid)
+                    enter = "".join(f'echo $$ > "{group}/cgroup.procs"; ' for group in groups)
+                    run = subprocess.run(
+                        ["sh", "-c", (enter if delegated else "") + 'exec "$@"', "sh", "setpriv",
+                         f"--reuid={self.user.pw_uid}", f"--regid={self.user.pw_gid}", "--clear-groups",
+                         self.command, contest, "--jobs", "1", "--results", results,
+                         "--contestants", "hog"],
+                        env=dict(PATH="/usr/bin:/bin", HOME=self.home, LC_ALL="C.UTF-8"),
+                        stdin=subprocess.DEVNULL, capture_output=True, text=True, cwd=self.folder)
+                    self.assertEqual(run.returncode, 0, run.stderr)
+                    rows = [row for row in read_csv(os.path.join(results, "results.csv"))[1:]
+                            if row[1] == "easy"]
+                    self.assertEqual(len(rows), 3)
+                    if delegated:
+                        self.assertNotIn("without a memory limit", run.stderr)
+                        for row in rows:
+                            self.assertNotEqual(row[3], "OK", row)
+                            self.assertEqual(row[10], "0", row)
+                            self.assertLessEqual(int(row[14] or 0), 262144 + 16384, row)
+                    else:
+                        # No limit: it holds far more than 256 MiB by the end of its second.
+                        self.assertEqual(run.stderr.count("runs without a memory limit"), 1, run.stderr)
+                        for row in rows:
+                            self.assertGreater(int(row[7]), 262144 + 16384, row)
+        finally:
+            for group in groups:
+                for inner in sorted((os.path.join(group, name) for name in os.listdir(group)
+                                     if os.path.isdir(os.path.join(group, name))), reverse=True):
+                    os.rmdir(inner)
+                os.rmdir(group)
+
     def spy_contest(self):
         contest = os.path.join(self.folder, "contest")
         if os.path.isdir(contest):
