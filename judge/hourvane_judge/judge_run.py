@@ -17,7 +17,8 @@ from . import (command_line, contest_unchanged, names_fit, package_tasks, packag
 from .contest import ContestError, read_contest
 from .contestant_users import UserError, check as check_users, without_subordinate_ids
 from .output_files import TablesNotWritten, write_tables
-from .reports import read_work
+from .report_keys import KEYS
+from .reports import read_report, read_work
 from .work_folder import NAMES
 from .wording import counted, part_of
 
@@ -80,10 +81,10 @@ def box_holds_memory(runner):
             subprocess.run([runner, "1", "/bin/true"], env=environment, cwd=folder,
                            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
                            stderr=subprocess.DEVNULL, timeout=30, check=False)
-            with open(report, encoding="utf-8", errors="replace") as said:
-                return "memory-limit:box\n" in said.read()
         except (OSError, subprocess.SubprocessError):
             return False
+        said = read_report(report)
+        return said is not None and said.get(KEYS.MEMORY_LIMIT) == "box"
 
 
 def checked_contest(options):

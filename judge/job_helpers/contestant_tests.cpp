@@ -661,7 +661,7 @@ namespace {
         if (geteuid() == 0)
             return true;
         if (m_box_holds_memory < 0) {
-            const std::string report = m_job.work + "/reports/.memory.run";
+            const std::string report = work_path(m_job.work, work_folder::MEMORY_PROBE);
             ChildRun run;
             run.words = {m_job.runner, "1", "/bin/true"};
             run.variables
@@ -675,7 +675,8 @@ namespace {
             run.ignore_interrupts = true;
             std::string why;
             const int status = run_child(run, true, why);
-            m_box_holds_memory = status == 0 && value_in_report(report_text(report), "memory-limit") == "box";
+            m_box_holds_memory
+                = status == 0 && value_in_report(report_text(report), report_keys::MEMORY_LIMIT) == "box";
             (void)remove_path(report, why);
         }
         return m_box_holds_memory == 1;
