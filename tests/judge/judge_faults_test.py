@@ -17,7 +17,7 @@ import tempfile
 import time
 import unittest
 
-from judge_test_support import (EXAMPLE, EXPECTED_STANDINGS, FAKE_SSH, install, judge,
+from judge_test_support import (EXAMPLE, EXPECTED_STANDINGS, FAKE_SSH, InstalledJudge, judge,
                                 read_csv, read_text)
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "judge"))
@@ -86,16 +86,8 @@ def slow_contest(folder, tests=40):
     return folder
 
 
-class Suite(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp()
-        os.chmod(cls.folder, 0o755)
-        cls.command = install(BUILD, os.path.join(cls.folder, "prefix"))
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder, ignore_errors=True)
+class Suite(InstalledJudge):
+    BUILD = BUILD
 
     def environment(self, marker, runs, **more):
         os.makedirs(runs, exist_ok=True)

@@ -9,10 +9,9 @@ import os
 import re
 import shutil
 import sys
-import tempfile
 import unittest
 
-from judge_test_support import EXAMPLE, install, judge, read_csv, read_text
+from judge_test_support import EXAMPLE, InstalledJudge, judge, read_csv, read_text
 
 BUILD = sys.argv.pop(1)
 
@@ -31,16 +30,8 @@ SUM_OF_INPUT = ("sum=0\nfor number in $(echo \"$line\" | tr -d '\\r'); do sum=$(
 HONEST_EASY = "#!/bin/sh\nread -r line\n" + SUM_OF_INPUT
 
 
-class Records(unittest.TestCase):
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp()
-        os.chmod(cls.folder, 0o755)
-        cls.command = install(BUILD, os.path.join(cls.folder, "prefix"))
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder, ignore_errors=True)
+class Records(InstalledJudge):
+    BUILD = BUILD
 
     def contest(self, name, programs):
         """The example contest with only the contestants of PROGRAMS ({name: {task: text}})."""

@@ -18,8 +18,8 @@ import tempfile
 import time
 import unittest
 
-from judge_test_support import (EXAMPLE, check_example_results, install, judge, read_csv,
-                                read_text, unnamed_uids)
+from judge_test_support import (EXAMPLE, InstalledJudge, check_example_results, install, judge,
+                                read_csv, read_text, unnamed_uids)
 
 BUILD = sys.argv.pop(1)
 TASKS = ("profit", "easy", "edge")
@@ -239,18 +239,10 @@ def as_judge_id(folder):
                 SCORER=os.path.join(folder, "prefix", "bin", "scorer"))
 
 
-class NotAsRoot(unittest.TestCase):
+class NotAsRoot(InstalledJudge):
     """The judge is not root: the programs run in the box's user namespace."""
 
-    @classmethod
-    def setUpClass(cls):
-        cls.folder = tempfile.mkdtemp()
-        os.chmod(cls.folder, 0o755)
-        cls.command = install(BUILD, os.path.join(cls.folder, "prefix"))
-
-    @classmethod
-    def tearDownClass(cls):
-        shutil.rmtree(cls.folder, ignore_errors=True)
+    BUILD = BUILD
 
     def run_as_judge(self, *arguments):
         return subprocess.run(list(arguments), env=as_judge_id(self.folder), user=JUDGE_ID,

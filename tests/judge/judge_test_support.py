@@ -5,7 +5,10 @@ import csv
 import os
 import pwd
 import re
+import shutil
 import subprocess
+import tempfile
+import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 EXAMPLE = os.path.join(ROOT, "examples", "contest")
@@ -16,6 +19,22 @@ def install(build, prefix):
     subprocess.run(["cmake", "--install", build, "--prefix", prefix], check=True,
                    stdout=subprocess.DEVNULL)
     return os.path.join(prefix, "bin", "hourvane-judge")
+
+
+class InstalledJudge(unittest.TestCase):
+    """Tests of the judge installed from the build BUILD (set by the subclass) into a folder of
+    the class's own, which the users the programs run as may enter."""
+    BUILD = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.mkdtemp()
+        os.chmod(cls.folder, 0o755)
+        cls.command = install(cls.BUILD, os.path.join(cls.folder, "prefix"))
+
+    @classmethod
+    def tearDownClass(cls):
+        shutil.rmtree(cls.folder, ignore_errors=True)
 
 
 def judge(command, contest, *options, environment=None):
